@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds and runs the whole suite with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the playback tests with ThreadSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+BUILD_DIR="$root/build-asan" BRIMTONE_SANITIZE=address,undefined \
+  CMAKE_ARGS="-DBRIMTONE_BENCH=OFF" "$root/scripts/test.sh"
+if [ -x "$root/scripts/tsan.sh" ]; then
+  "$root/scripts/tsan.sh"
+fi

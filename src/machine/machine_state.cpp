@@ -1,0 +1,7 @@
+#include "machine/machine_state.h"
+
+namespace brimtone {
+
+MachineState machine{};
+
+}  // namespace brimtone

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+namespace brimtone {
+
+// One 4 KB page of the 6502 address space is served by one read and one
+// write handler; both take the full 16-bit address.
+using PageReadHandler = uint8_t (*)(uint16_t address);
+using PageWriteHandler = void (*)(uint16_t address, uint8_t value);
+
+enum HaltState : uint8_t { Running = 0, Jammed = 1, RoutineDone = 2 };
+
+// The 128-byte NSF header, byte for byte as it is stored in the file.
+struct NsfHeader {
+  char magic[4];
+  uint8_t magicEnd;
+  uint8_t version;
+  uint8_t totalSongs;
+  uint8_t startingSong;
+  uint8_t loadAddress[2];
+  uint8_t initAddress[2];
+  uint8_t playAddress[2];
+  char songName[32];
+  char artist[32];
+  char rightsHolder[32];
+  uint8_t ntscSpeed[2];
+  uint8_t bankInit[8];
+  uint8_t palSpeed[2];
+  uint8_t palNtscFlags;
+  uint8_t expansion;
+  uint8_t reserved[4];
+};
+static_assert(sizeof(NsfHeader) == 128);
+
+inline uint16_t Le16(const uint8_t (&bytes)[2]) {
+  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+// What the last instruction touched, for its trace line.
+struct TraceContext {
+  uint16_t effectiveAddress;
+  uint8_t opcode;
+  uint16_t operand;
+  uint8_t value;
+};
+
+struct MachineState {
+  // Memory.
+  uint8_t ram[2048];
+  uint8_t sram[8192];
+  uint8_t page5[4096];
+  uint8_t* romImage;
+  int32_t romCapacity;
+  int32_t bankCount;
+  const uint8_t* bankSlots[8];
+  PageReadHandler readHandlers[16];
+  PageWriteHandler writeHandlers[16];
+  uint16_t mmc5Product;
+  uint8_t expansion;  // the byte InstallPageHandlers was given
+
+  // Loaded file and track.
+  NsfHeader header;
+  bool loaded;
+  std::atomic<uint8_t> currentTrack;  // written by the dialog, read by the play thread
+  int32_t callCounter;
+  FILE* traceFile;
+
+  // CPU.
+  uint16_t pc;
+  uint8_t a, x, y, sp, p;
+  uint32_t cycleCount;
+  HaltState haltState;
+  uint16_t instructionPc;
+  TraceContext trace;
+
+  // The 6502 stack page $0100-$01FF, inside ram.
+  uint8_t* stackPage() { return ram + 256; }
+};
+
+// The one emulated machine of the process.
+extern MachineState machine;
+
+}  // namespace brimtone

@@ -1,0 +1,6 @@
+// Placeholder until the real implementation lands.
+#include "machine/track_reset.h"
+
+namespace brimtone {
+void ResetTrack() {}
+}  // namespace brimtone

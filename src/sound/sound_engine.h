@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+namespace brimtone {
+
+// The sound engine: one module over one state, driven in CPU cycles.
+void SoundInit();
+void SoundSetOutputOptions(float volume, int smoothing, int triangleSymmetric);
+void SoundSetClocks(int palFlag, float cpuClockHz, float frameStepCycles);
+void SoundSetFormat(int sampleRate, int bitsPerSample, int channelCount);
+void SoundSetBankPointer(int slot, const uint8_t* bank);
+void SoundReset(int expansion);
+void SoundSetBuffer(uint8_t* buffer, int capacityBytes);
+int SoundTakeBytes(int rewind);
+void SoundSetCycle(uint32_t cycle);
+// The three below return the stall: DMC fetch cycles taken from the CPU.
+int SoundRenderTo(uint32_t cycle);
+int SoundWrite(uint16_t address, uint8_t value, uint32_t cycle);
+int SoundRead(uint16_t address, uint8_t* value, uint32_t cycle);
+void SoundRebuildTables(int mask);
+
+}  // namespace brimtone

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace brimtone::test {
+
+// Where the assembled fixtures, demos and the shared NSF files lie.
+std::string FixturePath(const std::string& name);  // e.g. "cpu_smoke.nsf"
+std::string DemoPath(const std::string& name);
+// The shared file's path, or "" when the shared folder is absent.
+std::string SharedNsfPath(const std::string& name);
+// A fresh, empty directory under the system's temporary folder.
+std::string MakeTempDir();
+
+}  // namespace brimtone::test
+
+// Skips the current test when a shared NSF file is not available.
+#define BRIMTONE_SHARED_NSF_OR_SKIP(var, name)                   \
+  const std::string var = ::brimtone::test::SharedNsfPath(name); \
+  if (var.empty()) GTEST_SKIP() << "shared NSF folder absent: " << name
