@@ -42,6 +42,10 @@ class Host {
   virtual int GetComboSelection(int control) = 0;
   // Ends the play thread, if any, and returns when it has gone.
   virtual void StopPlayback() = 0;
+  // Serves requests that other threads have sent to the dialog. A thread that
+  // waits on the dialog thread for the play thread to end calls this while it
+  // waits, so that the play thread's own dialog updates can complete.
+  virtual void ProcessPendingRequests() {}
 };
 
 // Installs the host; nullptr restores the silent default host, which answers
