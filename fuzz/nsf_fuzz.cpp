@@ -1,0 +1,83 @@
+// Loads arbitrary bytes as an NSF file and plays 60 frames of its first two
+// tracks through the frame loop, with the trace log open for part of the run.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "machine/host.h"
+#include "machine/loader.h"
+#include "machine/machine_state.h"
+#include "player/frame_loop.h"
+#include "sound/sound_engine.h"
+
+namespace {
+
+using namespace brimtone;
+
+class FuzzHost final : public Host {
+ public:
+  MessageAnswer ShowMessage(const std::string&, MessageButtons buttons) override {
+    // Say Yes to the version question so that odd versions are played too.
+    return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
+  }
+  void SetControlText(int, const std::string&) override {}
+  std::string GetControlText(int control) override {
+    return control == control::kLogPath ? logPath : std::string();
+  }
+  bool IsChecked(int) override { return false; }
+  int GetComboSelection(int) override { return 0; }
+  void StopPlayback() override {}
+
+  std::string logPath;
+};
+
+FuzzHost host;
+std::string inputPath;
+
+void InitOnce() {
+  const std::string dir = "/tmp/brimtone-fuzz-" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  inputPath = dir + "/input.nsf";
+  host.logPath = dir + "/trace.log";
+  SetHost(&host);
+  SoundInit();
+  SoundSetOutputOptions(1.5f, 1, 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool initialised = (InitOnce(), true);
+  (void)initialised;
+
+  FILE* file = std::fopen(inputPath.c_str(), "wb");
+  if (!file) return 0;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+
+  std::snprintf(nsfPath, sizeof nsfPath, "%s", inputPath.c_str());
+  LoadNsf();
+  if (!machine.loaded) return 0;
+
+  static uint8_t buffer[kBufferBytes];
+  const int tracks = machine.header.totalSongs > 1 ? 2 : 1;
+  for (int track = 0; track < tracks; ++track) {
+    machine.currentTrack = static_cast<uint8_t>(track);
+    traceSettings.traceEnabled = 1;
+    traceSettings.traceOverwrite = 1;
+    traceSettings.traceFrom = 2;
+    traceSettings.traceTo = 4;
+    FramePlaySetup();
+    for (int frame = 0; frame < 60; ++frame) {
+      FrameRun(buffer, kBufferBytes);
+      const int bytes = FrameEnd();
+      if (bytes < 0 || bytes > kBufferBytes) __builtin_trap();
+    }
+    FrameCloseTrace();
+  }
+  return 0;
+}

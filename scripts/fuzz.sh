@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Fuzzes the loader and the frame loop with libFuzzer, ASan and UBSan.
+#   scripts/fuzz.sh [SECONDS]   (default 60; CI runs the default)
+# The seed corpus is the project's fixtures and demos plus the shared test
+# files when present; findings are written to build-fuzz/findings/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-60}"
+build="$root/build-fuzz"
+CC=clang CXX=clang++ BUILD_DIR="$build" BRIMTONE_SANITIZE=address,undefined \
+  CMAKE_ARGS="-DBRIMTONE_FUZZ=ON -DBRIMTONE_GUI=OFF -DBRIMTONE_BENCH=OFF" \
+  BUILD_TARGETS="nsf_fuzz demos fixtures" "$root/scripts/build.sh"
+
+corpus="$build/corpus"
+findings="$build/findings"
+mkdir -p "$corpus" "$findings"
+cp -f "$build"/fixtures/*.nsf "$build"/demo/*.nsf "$corpus"/ 2>/dev/null || true
+cp -f "$root"/../shared/nsf/*.nsf "$corpus"/ 2>/dev/null || true
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+"$build/fuzz/nsf_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
+  -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 "$corpus"
