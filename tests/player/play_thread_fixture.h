@@ -1,0 +1,134 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "machine/loader.h"
+#include "machine/machine_state.h"
+#include "player/frame_loop.h"
+#include "player/memory_wave_output.h"
+#include "player/play_thread.h"
+#include "sound/sound_engine.h"
+#include "support/recording_host.h"
+#include "support/test_paths.h"
+
+namespace brimtone::test {
+
+using Frames = std::vector<std::vector<uint8_t>>;
+
+// Polls until the condition holds; false after ten seconds.
+inline bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+inline Frames BytesOf(const std::vector<MemoryWaveDevice::Queued>& queued) {
+  Frames frames;
+  for (const auto& q : queued) frames.push_back(q.bytes);
+  return frames;
+}
+
+// Compares frame by frame, naming the first frame that differs.
+inline void ExpectSameFrames(const Frames& actual, const Frames& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t f = 0; f < actual.size(); ++f) {
+    ASSERT_EQ(actual[f].size(), expected[f].size()) << "frame " << f;
+    ASSERT_TRUE(actual[f] == expected[f]) << "frame " << f << " differs";
+  }
+}
+
+// The play thread over an in-memory device and a recording host. Every test
+// ends with StopPlayback, so no thread outlives the host.
+class PlayThreadTest : public ::testing::Test {
+ protected:
+  static constexpr int kBuffers = 15;
+  static constexpr auto kWait = std::chrono::seconds(10);
+
+  void SetUp() override {
+    static const bool engineReady = (SoundInit(), SoundSetOutputOptions(1.5f, 1, 0), true);
+    (void)engineReady;
+    host_ = MakeHost();
+    SetDefaultFields();
+    traceSettings.traceEnabled = 0;
+    traceSettings.traceOverwrite = 1;
+    traceSettings.traceFrom = 0;
+    traceSettings.traceTo = 0;
+    machine.loaded = false;
+    SetWaveOutputFactory(device.Factory());
+  }
+
+  void TearDown() override {
+    StopPlayback();
+    SetWaveOutputFactory(nullptr);
+    machine.loaded = false;
+    host_.reset();
+  }
+
+  virtual std::unique_ptr<RecordingHost> MakeHost() { return std::make_unique<RecordingHost>(); }
+  RecordingHost& host() { return *host_; }
+
+  // Loads the fixture; false while the loader or the fixture is missing.
+  bool LoadTone() {
+    std::snprintf(nsfPath, sizeof nsfPath, "%s", FixturePath("playback_tone.nsf").c_str());
+    LoadNsf();
+    host_->Clear();
+    SetDefaultFields();
+    return machine.loaded;
+  }
+
+  // The frame loop run directly for the same file: what the play thread
+  // queues, buffer by buffer, when nothing interrupts it. At frame restartAt
+  // the track is restarted as the play thread does it, at restartTrack.
+  static Frames RenderDirect(int track, int frames, int restartAt = -1, int restartTrack = 0) {
+    machine.currentTrack = static_cast<uint8_t>(track);
+    FramePlaySetup();
+    Frames out;
+    uint8_t buffer[kBufferBytes];
+    for (int f = 0; f < frames; ++f) {
+      if (f == restartAt) {
+        machine.currentTrack = static_cast<uint8_t>(restartTrack);
+        FrameCloseTrace();
+        FrameRestartTrack();
+      }
+      FrameRun(buffer, kBufferBytes);
+      const int length = FrameEnd();
+      out.emplace_back(buffer, buffer + length);
+    }
+    FrameCloseTrace();
+    machine.currentTrack = static_cast<uint8_t>(track);
+    return out;
+  }
+
+  // Waits for the thread, which has no free buffer left, to queue count
+  // buffers in all.
+  void WaitForQueued(size_t count) {
+    ASSERT_TRUE(device.WaitForQueued(count, kWait)) << "queued " << device.queuedCount();
+  }
+
+  MemoryWaveDevice device;
+
+ private:
+  void SetDefaultFields() {
+    host_->SetControlText(control::kTraceFrom, "0");
+    host_->SetControlText(control::kTraceTo, "0");
+  }
+
+  std::unique_ptr<RecordingHost> host_;
+};
+
+#define BRIMTONE_LOAD_TONE_OR_SKIP() \
+  if (!LoadTone()) GTEST_SKIP() << "the loader does not accept playback_tone.nsf yet"
+
+}  // namespace brimtone::test
