@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,16 @@
 namespace brimtone::test {
 
 using Frames = std::vector<std::vector<uint8_t>>;
+
+// A fresh temporary directory, removed with everything in it at scope end.
+struct ScratchDir {
+  ScratchDir() = default;
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+  std::string File(const std::string& name) const { return path + "/" + name; }
+  const std::string path = MakeTempDir();
+};
 
 // Polls until the condition holds; false after ten seconds.
 inline bool Eventually(const std::function<bool()>& condition) {

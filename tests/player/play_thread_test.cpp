@@ -238,7 +238,8 @@ class StopDuringFrameTest : public PlayThreadTest {
 TEST_F(StopDuringFrameTest, StopLeavesTheFrameInProgressUnqueued) {
   BRIMTONE_LOAD_TONE_OR_SKIP();
   const int track = machine.currentTrack;
-  const std::string log = test::MakeTempDir() + "/trace.txt";
+  const test::ScratchDir dir;
+  const std::string log = dir.File("trace.txt");
   host().SetControlText(control::kLogPath, log);
   host().SetChecked(control::kTrace, true);
   host().SetControlText(control::kTraceFrom, "3");

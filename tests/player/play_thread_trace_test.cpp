@@ -37,8 +37,7 @@ class PlayThreadTraceTest : public PlayThreadTest {
  protected:
   void SetUp() override {
     PlayThreadTest::SetUp();
-    dir_ = test::MakeTempDir();
-    log = dir_ + "/trace.txt";
+    log = dir_.File("trace.txt");
   }
 
   void SetTraceFields(const char* from, const char* to, bool overwrite) {
@@ -52,7 +51,7 @@ class PlayThreadTraceTest : public PlayThreadTest {
   // The log the frame loop writes when it is run directly, starting with no
   // file, under the trace options the play thread last read.
   std::string DirectLog(int frames, int restartAt = -1) {
-    const std::string path = dir_ + "/direct.txt";
+    const std::string path = dir_.File("direct.txt");
     std::remove(path.c_str());
     host().SetControlText(control::kLogPath, path);
     RenderDirect(machine.currentTrack, frames, restartAt, machine.currentTrack);
@@ -63,7 +62,7 @@ class PlayThreadTraceTest : public PlayThreadTest {
   std::string log;
 
  private:
-  std::string dir_;
+  test::ScratchDir dir_;
 };
 
 TEST_F(PlayThreadTraceTest, TraceWindowOpensWritesAndClosesTheLog) {
