@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -462,8 +464,13 @@ TEST_F(Loader, AllocationFailureLeavesNoImageAndALaterLoadRecovers) {
   EXPECT_TRUE(host_.messages().empty());
 }
 
-class SharedFile : public Loader,
-                   public ::testing::WithParamInterface<std::pair<const char*, int>> {};
+struct SharedCase {
+  const char* name;
+  int expansion;
+  friend void PrintTo(const SharedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SharedFile : public Loader, public ::testing::WithParamInterface<SharedCase> {};
 
 TEST_P(SharedFile, LoadsWithItsDataInPlace) {
   const auto [name, expansion] = GetParam();
@@ -483,12 +490,18 @@ TEST_P(SharedFile, LoadsWithItsDataInPlace) {
   EXPECT_EQ(std::memcmp(machine.romImage + offset, bytes.data() + 128, bytes.size() - 128), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SharedFile,
-                         ::testing::Values(std::pair{"db_apu.nsf", 0}, std::pair{"db_vrc6.nsf", 1},
-                                           std::pair{"db_mmc5.nsf", 8},
-                                           std::pair{"db_n163.nsf", 16},
-                                           std::pair{"bhop_saw_vol_test.nsf", 1},
-                                           std::pair{"pently_demo.nsf", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, SharedFile,
+    ::testing::Values(SharedCase{"db_apu.nsf", 0}, SharedCase{"db_vrc6.nsf", 1},
+                      SharedCase{"db_mmc5.nsf", 8}, SharedCase{"db_n163.nsf", 16},
+                      SharedCase{"bhop_saw_vol_test.nsf", 1}, SharedCase{"pently_demo.nsf", 0}),
+    [](const ::testing::TestParamInfo<SharedCase>& shared) {
+      std::string name = shared.param.name;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
 
 }  // namespace
 }  // namespace brimtone
