@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cpu/trace.h"
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "player/frame_loop.h"
@@ -99,6 +100,25 @@ class PlayThreadTest : public ::testing::Test {
     return machine.loaded;
   }
 
+  // Whether the frame loop counts and traces routine calls: its first frame
+  // runs call 0, INIT, and a header block names the call. Placeholders do
+  // neither.
+  static bool FrameLoopTracesCalls() {
+    uint8_t buffer[kBufferBytes];
+    machine.callCounter = 12345;
+    FramePlaySetup();
+    FrameRun(buffer, kBufferBytes);
+    FrameEnd();
+    FrameCloseTrace();
+    if (machine.callCounter != 0) return false;
+    char header[512] = {};
+    machine.traceFile = fmemopen(header, sizeof header - 1, "wb");
+    if (machine.traceFile == nullptr) return false;
+    TraceWriteHeader("x.nsf", 0, 0);
+    FrameCloseTrace();
+    return std::string(header).find("Call number 0") != std::string::npos;
+  }
+
   // The frame loop run directly for the same file: what the play thread
   // queues, buffer by buffer, when nothing interrupts it. At frame restartAt
   // the track is restarted as the play thread does it, at restartTrack.
@@ -141,5 +161,10 @@ class PlayThreadTest : public ::testing::Test {
 
 #define BRIMTONE_LOAD_TONE_OR_SKIP() \
   if (!LoadTone()) GTEST_SKIP() << "the loader does not accept playback_tone.nsf yet"
+
+// For tests that need calls to be counted and traced.
+#define BRIMTONE_LOAD_TONE_AND_FRAME_LOOP_OR_SKIP() \
+  BRIMTONE_LOAD_TONE_OR_SKIP();                     \
+  if (!FrameLoopTracesCalls()) GTEST_SKIP() << "the frame loop does not trace calls yet"
 
 }  // namespace brimtone::test

@@ -236,7 +236,7 @@ class StopDuringFrameTest : public PlayThreadTest {
 };
 
 TEST_F(StopDuringFrameTest, StopLeavesTheFrameInProgressUnqueued) {
-  BRIMTONE_LOAD_TONE_OR_SKIP();
+  BRIMTONE_LOAD_TONE_AND_FRAME_LOOP_OR_SKIP();
   const int track = machine.currentTrack;
   const test::ScratchDir dir;
   const std::string log = dir.File("trace.txt");

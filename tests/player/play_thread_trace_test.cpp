@@ -66,7 +66,7 @@ class PlayThreadTraceTest : public PlayThreadTest {
 };
 
 TEST_F(PlayThreadTraceTest, TraceWindowOpensWritesAndClosesTheLog) {
-  BRIMTONE_LOAD_TONE_OR_SKIP();
+  BRIMTONE_LOAD_TONE_AND_FRAME_LOOP_OR_SKIP();
   struct Case {
     const char* name;
     const char* from;
@@ -107,7 +107,7 @@ TEST_F(PlayThreadTraceTest, TraceWindowOpensWritesAndClosesTheLog) {
 }
 
 TEST_F(PlayThreadTraceTest, RestartTracesTheWindowOfTheNewRunOnly) {
-  BRIMTONE_LOAD_TONE_OR_SKIP();
+  BRIMTONE_LOAD_TONE_AND_FRAME_LOOP_OR_SKIP();
   SetTraceFields("2", "1000", false);
   StartPlayback();
   WaitForQueued(kBuffers);
