@@ -44,9 +44,9 @@ void RaiseThreadPriority() {
 #ifdef __linux__
   const id_t tid = static_cast<id_t>(gettid());
   errno = 0;
-  const int nice = getpriority(PRIO_PROCESS, tid);
-  if (nice == -1 && errno != 0) return;
-  setpriority(PRIO_PROCESS, tid, nice - 1);
+  const int current = getpriority(PRIO_PROCESS, tid);
+  if (current == -1 && errno != 0) return;
+  setpriority(PRIO_PROCESS, tid, current - 1);
 #endif
 }
 
