@@ -14,6 +14,13 @@ namespace {
 
 class TrackReset : public ::testing::Test {
  protected:
+  // The loader owns the image: keep it aside and put it back afterwards.
+  void SetUp() override {
+    savedImage_ = machine.romImage;
+    savedCapacity_ = machine.romCapacity;
+    savedBankCount_ = machine.bankCount;
+  }
+
   void UseImage(int banks) {
     image_.assign(static_cast<size_t>(banks) * 4096, 0);
     machine.romImage = image_.data();
@@ -34,14 +41,17 @@ class TrackReset : public ::testing::Test {
   }
 
   void TearDown() override {
-    machine.romImage = nullptr;
-    machine.romCapacity = 0;
-    machine.bankCount = 0;
+    machine.romImage = savedImage_;
+    machine.romCapacity = savedCapacity_;
+    machine.bankCount = savedBankCount_;
     std::memset(machine.bankSlots, 0, sizeof machine.bankSlots);
     std::memset(&machine.header, 0, sizeof machine.header);
   }
 
   std::vector<uint8_t> image_;
+  uint8_t* savedImage_ = nullptr;
+  int32_t savedCapacity_ = 0;
+  int32_t savedBankCount_ = 0;
 };
 
 TEST_F(TrackReset, ChoosesTheInitialBanks) {
