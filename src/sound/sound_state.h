@@ -36,7 +36,7 @@ enum ExpansionChip : uint8_t {
 };
 
 // The leading fields of squares and noise, so that one ClockEnvelope and the
-// shared register helpers serve both.
+// shared register writes serve both.
 struct EnvelopeVoice {
   uint16_t period;
   int32_t timer;

@@ -4,7 +4,7 @@
 
 #include "sound/sound_state.h"
 
-// Operations on the engine's own voices: register helpers, frame-sequencer
+// Operations on the engine's own voices: register writes, frame-sequencer
 // clocks and the span renderers. Each renderer adds level x cycles into the
 // voice's sums and moves its timers by exactly n cycles.
 namespace brimtone {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -138,7 +139,7 @@ TEST_F(RenderLoopTest, DisabledChannelsAreLeftOutOfTheMix) {
 
 // Output bytes of one sample frame for each format, from a mixed left and
 // right value (the triangle's two tables; the DMC is left out).
-TEST_F(RenderLoopTest, FormatsClipAndStoreAsSpecified) {
+TEST_F(RenderLoopTest, FormatsClipAndStoreTheirLayout) {
   struct Case {
     int bits;
     int channels;
@@ -238,6 +239,50 @@ TEST_F(RenderLoopTest, LaterAccessRendersTheGapWithTheOldSettings) {
   const std::vector<int16_t> samples = Samples();
   ASSERT_EQ(samples.size(), 24u);  // samples close at 41 ... 974
   for (int16_t sample : samples) EXPECT_EQ(sample, DmcLevel(127));
+}
+
+// Accesses cut spans wherever they fall; cutting must not change a single
+// output sample. (Fetch cycles stalled inside a frame are not carried into the
+// next one, so only the very end of the runs may differ in length.)
+TEST_F(RenderLoopTest, CuttingSpansAtAccessesChangesNoSample) {
+  auto renderBusyFrames = [this](uint32_t accessEvery) {
+    StartEngine(kChipMmc5, 1);
+    for (size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
+    const uint8_t setup[][2] = {
+        {0x15, 0x1F}, {0x00, 0x9F}, {0x02, 0x40}, {0x03, 0x01}, {0x04, 0x4C}, {0x06, 0x23},
+        {0x07, 0x02}, {0x08, 0x90}, {0x0A, 0x80}, {0x0B, 0x00}, {0x0C, 0x06}, {0x0E, 0x85},
+        {0x0F, 0x08}, {0x10, 0x4D}, {0x12, 0x00}, {0x13, 0x20}, {0x15, 0x1F}, {0x01, 0x93}};
+    for (const auto& write : setup) Write(static_cast<uint16_t>(0x4000 + write[0]), write[1]);
+    Write(0x5015, 0x03);
+    Write(0x5000, 0x3F);
+    Write(0x5002, 0x99);
+    Write(0x5003, 0x00);
+    std::vector<int16_t> out;
+    uint32_t start = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+      SoundSetCycle(start);
+      SoundSetBuffer(buffer.data(), 1570);
+      uint32_t cycle = start;
+      while (accessEvery != 0 && cycle + accessEvery < kFrame) {
+        cycle += accessEvery;
+        uint8_t value = 0;
+        cycle += static_cast<uint32_t>(SoundRead(0x4009, &value, cycle));
+      }
+      start = static_cast<uint32_t>(SoundRenderTo(kFrame));
+      const std::vector<int16_t> samples = Samples();
+      out.insert(out.end(), samples.begin(), samples.end());
+    }
+    return out;
+  };
+  const std::vector<int16_t> straight = renderBusyFrames(0);
+  for (uint32_t every : {1u, 7u, 40u, 41u, 997u, 7458u}) {
+    SCOPED_TRACE(every);
+    std::vector<int16_t> cut = renderBusyFrames(every);
+    ASSERT_NEAR(static_cast<double>(cut.size()), static_cast<double>(straight.size()), 2.0);
+    const size_t common = std::min(cut.size(), straight.size());
+    cut.resize(common);
+    EXPECT_EQ(cut, std::vector<int16_t>(straight.begin(), straight.begin() + common));
+  }
 }
 
 TEST_F(RenderLoopTest, RenderingWithoutASampleClockOnlyMovesThePosition) {
