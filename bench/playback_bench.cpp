@@ -1,7 +1,9 @@
 // The play thread's CPU time per second of playback. Each file plays for a
 // few seconds into an in-memory device that hands buffers back at real-time
-// pace, as a sound card would; the thread's own CPU clock, from opening the
-// device to closing it, is divided by the seconds of sound it queued.
+// pace, one frame's time per buffer, as a sound card would; the thread's own
+// CPU clock, from opening the device to closing it, is divided by the
+// emulated time of the frames it queued. Frames count rather than bytes: a
+// routine that runs on past the frame end leaves its buffer part-filled.
 // Target: under 2 % of one core.
 //   playback_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -28,7 +30,6 @@ using namespace brimtone;
 
 constexpr double kSeconds = 3.0;
 constexpr double kFramesPerSecond = 1789772.75 / kFrameCycles;
-constexpr double kBytesPerSecond = 88200.0;
 
 double ThreadCpuSeconds() {
   timespec now{};
@@ -97,7 +98,7 @@ void PlaybackCpu(benchmark::State& state, const std::string& path) {
     SetWaveOutputFactory(nullptr);
 
     cpuTotal += cpuSeconds.load();
-    audioTotal += static_cast<double>(device.queuedBytes()) / kBytesPerSecond;
+    audioTotal += static_cast<double>(device.queuedCount()) / kFramesPerSecond;
   }
   state.counters["audio_s"] = audioTotal;
   state.counters["thread_cpu_ms_per_audio_s"] = audioTotal > 0 ? 1000 * cpuTotal / audioTotal : 0;

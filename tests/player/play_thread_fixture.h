@@ -1,6 +1,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -35,6 +37,27 @@ struct ScratchDir {
   std::string File(const std::string& name) const { return path + "/" + name; }
   const std::string path = MakeTempDir();
 };
+
+inline void WriteAll(int fd, const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t written = write(fd, bytes, size);
+    if (written <= 0) return;
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
+inline bool ReadAll(int fd, void* data, size_t size) {
+  auto* bytes = static_cast<uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t got = read(fd, bytes, size);
+    if (got <= 0) return false;
+    bytes += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
+}
 
 // Polls until the condition holds; false after ten seconds.
 inline bool Eventually(const std::function<bool()>& condition) {
@@ -119,27 +142,60 @@ class PlayThreadTest : public ::testing::Test {
     return std::string(header).find("Call number 0") != std::string::npos;
   }
 
+  // One stretch of a direct run: a play start (FramePlaySetup) or a restart
+  // as the play thread makes it, then frames at the given track.
+  struct Segment {
+    bool restart;
+    int track;
+    int frames;
+  };
+
   // The frame loop run directly for the same file: what the play thread
-  // queues, buffer by buffer, when nothing interrupts it. At frame restartAt
-  // the track is restarted as the play thread does it, at restartTrack.
-  static Frames RenderDirect(int track, int frames, int restartAt = -1, int restartTrack = 0) {
-    machine.currentTrack = static_cast<uint8_t>(track);
-    FramePlaySetup();
-    Frames out;
-    uint8_t buffer[kBufferBytes];
-    for (int f = 0; f < frames; ++f) {
-      if (f == restartAt) {
-        machine.currentTrack = static_cast<uint8_t>(restartTrack);
-        FrameCloseTrace();
-        FrameRestartTrack();
+  // queues, buffer by buffer, when it follows the same plan. The engine keeps
+  // voice state from one play to the next, so the run happens in a child
+  // process, from the state as it is now, and leaves the state of this one
+  // untouched for the play thread that is started next.
+  static Frames RenderDirect(const std::vector<Segment>& plan) {
+    int channel[2];
+    if (pipe(channel) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+      close(channel[0]);
+      uint8_t buffer[kBufferBytes];
+      for (const Segment& segment : plan) {
+        machine.currentTrack = static_cast<uint8_t>(segment.track);
+        if (segment.restart) {
+          FrameCloseTrace();
+          FrameRestartTrack();
+        } else {
+          FramePlaySetup();
+        }
+        for (int f = 0; f < segment.frames; ++f) {
+          FrameRun(buffer, kBufferBytes);
+          const int32_t length = FrameEnd();
+          WriteAll(channel[1], &length, sizeof length);
+          WriteAll(channel[1], buffer, static_cast<size_t>(length));
+        }
       }
-      FrameRun(buffer, kBufferBytes);
-      const int length = FrameEnd();
-      out.emplace_back(buffer, buffer + length);
+      FrameCloseTrace();
+      _exit(0);
     }
-    FrameCloseTrace();
-    machine.currentTrack = static_cast<uint8_t>(track);
+    close(channel[1]);
+    Frames out;
+    int32_t length = 0;
+    while (ReadAll(channel[0], &length, sizeof length) && length >= 0 && length <= kBufferBytes) {
+      std::vector<uint8_t> frame(static_cast<size_t>(length));
+      if (!ReadAll(channel[0], frame.data(), frame.size())) break;
+      out.push_back(std::move(frame));
+    }
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
     return out;
+  }
+
+  static Frames RenderDirect(int track, int frames) {
+    return RenderDirect({{false, track, frames}});
   }
 
   // Waits for the thread, which has no free buffer left, to queue count

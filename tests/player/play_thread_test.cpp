@@ -140,7 +140,7 @@ TEST_F(PlayThreadTest, PlayReadsTheTraceOptionsFromTheDialog) {
 
 TEST_F(PlayThreadTest, QueuesWhatTheFrameLoopRendersOneFrameEachFreeBuffer) {
   BRIMTONE_LOAD_TONE_OR_SKIP();
-  const int track = machine.currentTrack;
+  const Frames expected = RenderDirect(machine.currentTrack, 2 * kBuffers + 7);
   StartPlayback();
   WaitForQueued(kBuffers);
   // No buffer is free: the thread waits instead of rendering ahead.
@@ -154,9 +154,7 @@ TEST_F(PlayThreadTest, QueuesWhatTheFrameLoopRendersOneFrameEachFreeBuffer) {
   WaitForQueued(2 * kBuffers + 7);
   StopPlayback();
 
-  const Frames played = test::BytesOf(device.queued());
-  test::ExpectSameFrames(played, RenderDirect(track, static_cast<int>(played.size())));
-  EXPECT_EQ(played.size(), static_cast<size_t>(2 * kBuffers + 7));
+  test::ExpectSameFrames(test::BytesOf(device.queued()), expected);
 
   const std::vector<Event> events = device.events();
   const std::vector<Event> setUp(events.begin(), events.begin() + 1 + kBuffers);
@@ -180,6 +178,7 @@ TEST_F(PlayThreadTest, PlayWhilePlayingCutsTheSoundAndStartsTheTrackFromInit) {
     SCOPED_TRACE("restart at track " + std::to_string(newTrack));
     MemoryWaveDevice fresh;
     SetWaveOutputFactory(fresh.Factory());
+    const Frames expected = RenderDirect({{false, 0, kBuffers}, {true, newTrack, kBuffers}});
     machine.currentTrack = 0;
     StartPlayback();
     ASSERT_TRUE(fresh.WaitForQueued(kBuffers, kWait));  // all busy: the 16th frame waits
@@ -197,8 +196,7 @@ TEST_F(PlayThreadTest, PlayWhilePlayingCutsTheSoundAndStartsTheTrackFromInit) {
       EXPECT_EQ(queued[i].resetsBefore, i < static_cast<size_t>(kBuffers) ? 0 : 1)
           << "buffer " << i;
     }
-    test::ExpectSameFrames(test::BytesOf(queued),
-                           RenderDirect(0, 2 * kBuffers, kBuffers, newTrack));
+    test::ExpectSameFrames(test::BytesOf(queued), expected);
     host().SetControlText(control::kTraceFrom, "0");
   }
 }
@@ -206,6 +204,7 @@ TEST_F(PlayThreadTest, PlayWhilePlayingCutsTheSoundAndStartsTheTrackFromInit) {
 TEST_F(PlayThreadTest, PlayAfterStopStartsFromInitAgain) {
   BRIMTONE_LOAD_TONE_OR_SKIP();
   const int track = machine.currentTrack;
+  const Frames twice = RenderDirect({{false, track, kBuffers}, {false, track, kBuffers}});
   StartPlayback();
   WaitForQueued(kBuffers);
   StopPlayback();
@@ -215,7 +214,8 @@ TEST_F(PlayThreadTest, PlayAfterStopStartsFromInitAgain) {
            device.queuedCount() >= static_cast<size_t>(kBuffers);
   }));
   StopPlayback();
-  test::ExpectSameFrames(test::BytesOf(device.queued()), RenderDirect(track, kBuffers));
+  test::ExpectSameFrames(test::BytesOf(device.queued()),
+                         Frames(twice.begin() + kBuffers, twice.end()));
 }
 
 // Presses Stop in the middle of the frame that opens the trace log: the play
@@ -237,7 +237,7 @@ class StopDuringFrameTest : public PlayThreadTest {
 
 TEST_F(StopDuringFrameTest, StopLeavesTheFrameInProgressUnqueued) {
   BRIMTONE_LOAD_TONE_AND_FRAME_LOOP_OR_SKIP();
-  const int track = machine.currentTrack;
+  const Frames expected = RenderDirect(machine.currentTrack, 3);
   const test::ScratchDir dir;
   const std::string log = dir.File("trace.txt");
   host().SetControlText(control::kLogPath, log);
@@ -254,9 +254,7 @@ TEST_F(StopDuringFrameTest, StopLeavesTheFrameInProgressUnqueued) {
   std::ifstream in(log, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("Call number 3\r\n"), std::string::npos) << "the log was not closed";
-
-  traceSettings.traceEnabled = 0;
-  test::ExpectSameFrames(played, RenderDirect(track, 3));
+  test::ExpectSameFrames(played, expected);
   EXPECT_EQ(device.events().back(), Event::kClose);
 }
 

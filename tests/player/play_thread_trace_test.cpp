@@ -54,7 +54,12 @@ class PlayThreadTraceTest : public PlayThreadTest {
     const std::string path = dir_.File("direct.txt");
     std::remove(path.c_str());
     host().SetControlText(control::kLogPath, path);
-    RenderDirect(machine.currentTrack, frames, restartAt, machine.currentTrack);
+    const int track = machine.currentTrack;
+    if (restartAt < 0) {
+      RenderDirect(track, frames);
+    } else {
+      RenderDirect({{false, track, restartAt}, {true, track, frames - restartAt}});
+    }
     host().SetControlText(control::kLogPath, log);
     return ReadFile(path);
   }

@@ -16,7 +16,11 @@ using SdlPlaybackTest = PlayThreadTest;
 
 TEST_F(SdlPlaybackTest, PlaysThroughSdlWhatTheFrameLoopRenders) {
   BRIMTONE_LOAD_TONE_AND_FRAME_LOOP_OR_SKIP();
-  const int track = machine.currentTrack;
+  // 2.5 seconds of sound: more than the device can take in 1.5 seconds.
+  std::vector<uint8_t> rendered;
+  for (const auto& frame : RenderDirect(machine.currentTrack, 150)) {
+    rendered.insert(rendered.end(), frame.begin(), frame.end());
+  }
   const test::ScratchDir dir;
   const std::string file = dir.File("out.raw");
   test::UseSdlDiskDriver(file);  // real-time pace, as a sound card
@@ -28,11 +32,6 @@ TEST_F(SdlPlaybackTest, PlaysThroughSdlWhatTheFrameLoopRenders) {
   EXPECT_TRUE(host().messages().empty());
 
   const std::vector<uint8_t> written = test::ReadBytes(file);
-  // 2.5 seconds of sound: more than the device can take in 1.5 seconds.
-  std::vector<uint8_t> rendered;
-  for (const auto& frame : RenderDirect(track, 150)) {
-    rendered.insert(rendered.end(), frame.begin(), frame.end());
-  }
   // The device plays silence until the first buffer arrives; the render may
   // itself begin with silence. Align the two on their first sound.
   const size_t fileStart = test::FirstSound(written);
