@@ -109,7 +109,8 @@ void RenderVoice(N163Chip& chip, int k, float x) {
 
 void RenderSpan(N163Chip& chip, uint32_t cycles) {
   const float x = static_cast<float>(cycles);
-  if (x <= 0.0f) return;
+  // Without a clock a step would never move the timer: the chip stands still.
+  if (x <= 0.0f || !(chip.stepFactor[chip.voiceCountMinusOne] > 0.0f)) return;
   for (int k = 7 - chip.voiceCountMinusOne; k < 8; ++k) {
     if (chip.frequency[k] != 0) RenderVoice(chip, k, x);
   }

@@ -176,6 +176,13 @@ TEST(N163Timing, InactiveOrFrequencyZeroVoicesAddNothing) {
   }
 }
 
+TEST(N163Timing, WithoutAClockNothingMoves) {
+  FreshN163();
+  SetVoice(7, kFortyCycles, 0xE0, 0x00, 15, 0);
+  for (float& factor : n163Chip.stepFactor) factor = 0.0f;  // as before any clock is set
+  EXPECT_EQ(LevelsPerCycle(100), std::vector<int32_t>(100, 0));
+}
+
 TEST(N163Timing, ChangesTakeEffectAtTheNextSampleStep) {
   // 9830 steps about every 100 cycles; the changes come at cycle 250, halfway
   // through a step, which still ends at 300.
