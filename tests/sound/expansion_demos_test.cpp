@@ -1,0 +1,122 @@
+// The demo NSF files of the expansion chips, run as the play thread runs a
+// file: each opens its song with the expansion voices over a 2A03 bass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cpu/cpu.h"
+#include "machine/loader.h"
+#include "machine/machine_state.h"
+#include "machine/track_reset.h"
+#include "sound/sound_engine.h"
+#include "support/recording_host.h"
+#include "support/test_paths.h"
+
+namespace brimtone {
+namespace {
+
+constexpr uint32_t kFrame = 29781;
+constexpr int kRate = 44100;
+constexpr int kFramesPerStep = 8;
+constexpr int kSongFrames = 32 * kFramesPerStep;
+
+// Equal temperament, A4 = 440 Hz; note 0 is A4.
+double Note(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
+
+// Loads the demo and plays frames, one 1570-byte buffer each, returning the
+// 16-bit mono samples of every frame.
+std::vector<std::vector<int16_t>> PlayDemo(const std::string& name, int frames) {
+  test::RecordingHost host;
+  std::snprintf(nsfPath, sizeof nsfPath, "%s", test::DemoPath(name).c_str());
+  LoadNsf();
+  if (!machine.loaded) return {};
+  SoundInit();
+  SoundSetOutputOptions(1.5f, 1, 0);
+  SoundSetClocks(0, 1789772.75f, 7457.5f);
+  SoundSetFormat(kRate, 16, 1);
+  SoundReset(machine.header.expansion);
+  ResetTrack();
+  machine.cycleCount = 0;
+  machine.haltState = RoutineDone;
+
+  std::vector<std::vector<int16_t>> out;
+  std::vector<uint8_t> buffer(1570);
+  for (int frame = 0; frame < frames; ++frame) {
+    if (machine.haltState == RoutineDone) machine.haltState = Running;
+    SoundSetCycle(machine.cycleCount);
+    SoundSetBuffer(buffer.data(), static_cast<int>(buffer.size()));
+    CpuRun(kFrame);
+    if (machine.cycleCount < kFrame) {
+      machine.cycleCount = static_cast<uint32_t>(SoundRenderTo(kFrame));
+    } else {
+      machine.cycleCount -= kFrame;
+    }
+    const int bytes = SoundTakeBytes(0);
+    std::vector<int16_t>& samples = out.emplace_back();
+    for (int i = 0; i + 1 < bytes; i += 2) {
+      samples.push_back(static_cast<int16_t>(buffer[i] | (buffer[i + 1] << 8)));
+    }
+  }
+  return out;
+}
+
+// Power of one frequency over the samples (Goertzel, Hann window against the
+// leakage of the squares' strong partials).
+double Power(const std::vector<int16_t>& samples, double frequency) {
+  const double pi = std::acos(-1.0);
+  const double coefficient = 2.0 * std::cos(2.0 * pi * frequency / kRate);
+  const auto n = static_cast<double>(samples.size());
+  double s1 = 0, s2 = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const double window = 0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(i) / n);
+    const double s0 = samples[i] * window + coefficient * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / n;
+}
+
+TEST(ExpansionDemos, EveryVoiceSoundsItsNoteAndTheSongLoops) {
+  // Steps where no voice's note is a strong partial of another's.
+  struct Case {
+    const char* file;
+    uint8_t expansion;
+    int step;
+    std::vector<int> notes;   // sounding in that step
+    std::vector<int> absent;  // clear of every note and its strong partials
+  } cases[] = {
+      // Lead D5, pulse 2 A3, sawtooth F3, bass C3.
+      {"vrc6_demo.nsf", 1, 10, {5, -12, -16, -21}, {-7, -10, 2}},
+      // Lead C5, square 2 G4, bass G2.
+      {"mmc5_demo.nsf", 8, 10, {3, -2, -26}, {-4, -9, 7}},
+      // Lead D5, voice 6 F4, bass D3.
+      {"n163_demo.nsf", 16, 0, {5, -4, -19}, {-2, 1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const int frames = 2 * kSongFrames;
+    const std::vector<std::vector<int16_t>> output = PlayDemo(c.file, frames);
+    ASSERT_EQ(output.size(), static_cast<size_t>(frames)) << "demo not loaded";
+    EXPECT_EQ(machine.header.expansion, c.expansion);
+    // PLAY call 1 starts step 0 in frame 1; the step comes again a song later.
+    // Its first frame holds the lead's attack.
+    for (int start : {2 + c.step * kFramesPerStep, 2 + c.step * kFramesPerStep + kSongFrames}) {
+      SCOPED_TRACE(start);
+      std::vector<int16_t> step;
+      for (int f = start; f < start + kFramesPerStep - 1; ++f) {
+        step.insert(step.end(), output[f].begin(), output[f].end());
+      }
+      double quietest = 1e300, loudestAbsent = 0;
+      for (int note : c.notes) quietest = std::min(quietest, Power(step, Note(note)));
+      for (int note : c.absent) loudestAbsent = std::max(loudestAbsent, Power(step, Note(note)));
+      EXPECT_GT(quietest, 20 * loudestAbsent);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brimtone
