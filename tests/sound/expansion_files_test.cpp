@@ -1,5 +1,6 @@
-// The demo NSF files of the expansion chips, run as the play thread runs a
-// file: each opens its song with the expansion voices over a 2A03 bass.
+// NSF files with expansion voices, run as the play thread runs a file: the
+// project's demos and, when the shared folder is there, a file of another
+// author's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "machine/machine_state.h"
 #include "machine/track_reset.h"
 #include "sound/sound_engine.h"
+#include "sound/vrc6_voices.h"
 #include "support/recording_host.h"
 #include "support/test_paths.h"
 
@@ -27,11 +29,15 @@ constexpr int kSongFrames = 32 * kFramesPerStep;
 // Equal temperament, A4 = 440 Hz; note 0 is A4.
 double Note(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
 
-// Loads the demo and plays frames, one 1570-byte buffer each, returning the
-// 16-bit mono samples of every frame.
-std::vector<std::vector<int16_t>> PlayDemo(const std::string& name, int frames) {
+struct FrameOutput {
+  std::vector<int16_t> samples;  // 16-bit mono
+  Vrc6Saw saw;                   // as the frame left it
+};
+
+// Loads the file and plays frames, one 1570-byte buffer each.
+std::vector<FrameOutput> PlayFile(const std::string& path, int frames) {
   test::RecordingHost host;
-  std::snprintf(nsfPath, sizeof nsfPath, "%s", test::DemoPath(name).c_str());
+  std::snprintf(nsfPath, sizeof nsfPath, "%s", path.c_str());
   LoadNsf();
   if (!machine.loaded) return {};
   SoundInit();
@@ -43,7 +49,7 @@ std::vector<std::vector<int16_t>> PlayDemo(const std::string& name, int frames) 
   machine.cycleCount = 0;
   machine.haltState = RoutineDone;
 
-  std::vector<std::vector<int16_t>> out;
+  std::vector<FrameOutput> out;
   std::vector<uint8_t> buffer(1570);
   for (int frame = 0; frame < frames; ++frame) {
     if (machine.haltState == RoutineDone) machine.haltState = Running;
@@ -56,10 +62,11 @@ std::vector<std::vector<int16_t>> PlayDemo(const std::string& name, int frames) 
       machine.cycleCount -= kFrame;
     }
     const int bytes = SoundTakeBytes(0);
-    std::vector<int16_t>& samples = out.emplace_back();
+    FrameOutput& frameOut = out.emplace_back();
     for (int i = 0; i + 1 < bytes; i += 2) {
-      samples.push_back(static_cast<int16_t>(buffer[i] | (buffer[i + 1] << 8)));
+      frameOut.samples.push_back(static_cast<int16_t>(buffer[i] | (buffer[i + 1] << 8)));
     }
+    frameOut.saw = vrc6Voices.saw;
   }
   return out;
 }
@@ -78,6 +85,22 @@ double Power(const std::vector<int16_t>& samples, double frequency) {
     s1 = s0;
   }
   return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / n;
+}
+
+// Frequency of a rising ramp, of whatever height: each cycle ends in the
+// one fall of the waveform.
+double RampFrequency(const std::vector<int16_t>& samples) {
+  size_t first = 0, last = 0;
+  int falls = 0;
+  for (size_t i = 2; i < samples.size(); ++i) {
+    if (samples[i] < samples[i - 1] && samples[i - 1] >= samples[i - 2]) {
+      if (falls == 0) first = i;
+      last = i;
+      ++falls;
+    }
+  }
+  return falls < 2 ? 0
+                   : (falls - 1) * static_cast<double>(kRate) / static_cast<double>(last - first);
 }
 
 TEST(ExpansionDemos, EveryVoiceSoundsItsNoteAndTheSongLoops) {
@@ -99,7 +122,7 @@ TEST(ExpansionDemos, EveryVoiceSoundsItsNoteAndTheSongLoops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const int frames = 2 * kSongFrames;
-    const std::vector<std::vector<int16_t>> output = PlayDemo(c.file, frames);
+    const std::vector<FrameOutput> output = PlayFile(test::DemoPath(c.file), frames);
     ASSERT_EQ(output.size(), static_cast<size_t>(frames)) << "demo not loaded";
     EXPECT_EQ(machine.header.expansion, c.expansion);
     // PLAY call 1 starts step 0 in frame 1; the step comes again a song later.
@@ -108,7 +131,7 @@ TEST(ExpansionDemos, EveryVoiceSoundsItsNoteAndTheSongLoops) {
       SCOPED_TRACE(start);
       std::vector<int16_t> step;
       for (int f = start; f < start + kFramesPerStep - 1; ++f) {
-        step.insert(step.end(), output[f].begin(), output[f].end());
+        step.insert(step.end(), output[f].samples.begin(), output[f].samples.end());
       }
       double quietest = 1e300, loudestAbsent = 0;
       for (int note : c.notes) quietest = std::min(quietest, Power(step, Note(note)));
@@ -116,6 +139,47 @@ TEST(ExpansionDemos, EveryVoiceSoundsItsNoteAndTheSongLoops) {
       EXPECT_GT(quietest, 20 * loudestAbsent);
     }
   }
+}
+
+TEST(SharedFiles, Vrc6SawVolumeFollowsItsRateAtThePitchOfItsPeriod) {
+  BRIMTONE_SHARED_NSF_OR_SKIP(path, "bhop_saw_vol_test.nsf");
+  // The file steps the sawtooth's rate from 63 down, one step a frame.
+  const std::vector<FrameOutput> output = PlayFile(path, 300);
+  ASSERT_EQ(output.size(), 300u);
+  int levelsChecked = 0, pitchesChecked = 0;
+  std::vector<int16_t> block;  // consecutive frames of one period, ramps that do not wrap
+  int blockFrames = 0;
+  for (size_t f = 1; f < output.size(); ++f) {
+    const Vrc6Saw& before = output[f - 1].saw;
+    const Vrc6Saw& saw = output[f].saw;
+    const std::vector<int16_t>& samples = output[f].samples;
+    const bool steady = saw.enabled != 0 && before.enabled != 0 && saw.period == before.period &&
+                        saw.rate <= 42 && before.rate <= 42;
+    if (!steady) {
+      block.clear();
+      blockFrames = 0;
+      continue;
+    }
+    // The ramp tops out at 6 * rate; the frame may still begin on the rate
+    // before.
+    const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+    const int a = saw.tableLeft[6 * saw.rate >> 3], b = saw.tableLeft[6 * before.rate >> 3];
+    EXPECT_GE(*high - *low, std::min(a, b)) << "frame " << f;
+    EXPECT_LE(*high - *low, std::max(a, b)) << "frame " << f;
+    ++levelsChecked;
+
+    // One sawtooth cycle is 14 * (period + 1) cycles.
+    block.insert(block.end(), samples.begin(), samples.end());
+    if (saw.rate >= 8 && ++blockFrames == 10) {
+      EXPECT_NEAR(RampFrequency(block), 1789772.75 / (14.0 * (saw.period + 1)), 0.5)
+          << "frames up to " << f;
+      ++pitchesChecked;
+      block.clear();
+      blockFrames = 0;
+    }
+  }
+  EXPECT_GT(levelsChecked, 50);
+  EXPECT_GT(pitchesChecked, 4);
 }
 
 }  // namespace
