@@ -17,8 +17,9 @@ constexpr uint8_t kDataPortAddressMask = 0x7F;
 // of cycles left can never swallow a sample step and stop decreasing.
 constexpr uint32_t kMaxFloatSpan = 1u << 16;
 
-// Cycles per 65536 frequency units, per CPU cycle per second, for m active
-// voices: each voice is updated once every 15 * m cycles.
+// Times the CPU clock: the cycles per sample step at frequency 1 with m voices
+// active, as each voice is updated once every 15 * m cycles and steps when its
+// phase passes 65536. Scaling with the clock keeps the pitch in seconds.
 constexpr float StepConstant(int m) { return static_cast<float>(m * 983040.0 / 1789772.5); }
 
 // Sums wrap instead of overflowing: a render held back too long gives a wrong
@@ -32,7 +33,7 @@ void AdvanceAddress(N163Chip& chip) {
   if (chip.autoIncrement != 0) chip.address = (chip.address + 1) & kDataPortAddressMask;
 }
 
-// Stores one byte of a frequency and reports whether it changed.
+// Stores some bits of a frequency and reports whether it changed.
 bool SetFrequencyBits(uint32_t& frequency, uint32_t mask, uint32_t bits) {
   const uint32_t updated = (frequency & ~mask) | bits;
   const bool changed = updated != frequency;
@@ -166,8 +167,8 @@ void MixN163(int32_t h, const uint8_t* enable, bool stereo, int32_t& left, int32
 void BuildN163Tables(int voice, int16_t gainLeft, int16_t gainRight) {
   if (voice < 0 || voice > 7) return;
   N163Chip& chip = n163Chip;
-  // 239 rather than 240: the full-volume extremes come out at -6169 and 5398
-  // for a gain of 12288, the levels the rest of the mix is balanced against.
+  // The divisor is 239, not 240: at a gain of 12288 the full-volume extremes
+  // are -6169 and 5398.
   for (int v = 0; v < 16; ++v) {
     for (int s = 0; s < 16; ++s) {
       chip.tableLeft[voice][v * 16 + s] = static_cast<int16_t>((s - 8) * v * gainLeft / 239);
