@@ -13,18 +13,23 @@
 namespace brimtone {
 namespace {
 
-void ReadLogPath() {
+// False when the path does not fit: a cut-off path would name another file.
+bool ReadLogPath() {
   const std::string path = CurrentHost().GetControlText(control::kLogPath);
-  std::snprintf(traceSettings.logPath, sizeof traceSettings.logPath, "%s", path.c_str());
+  const bool fits = path.size() < sizeof traceSettings.logPath;
+  std::snprintf(traceSettings.logPath, sizeof traceSettings.logPath, "%s",
+                fits ? path.c_str() : "");
+  return fits;
 }
 
 void OpenLog() {
   // A second opening while one is held (new settings arriving before the
   // restart that goes with them) would leak the first.
   FrameCloseTrace();
-  ReadLogPath();
-  const char* mode = traceSettings.traceOverwrite.load() ? "wb" : "a+b";
-  machine.traceFile = std::fopen(traceSettings.logPath, mode);
+  if (ReadLogPath()) {
+    const char* mode = traceSettings.traceOverwrite.load() ? "wb" : "a+b";
+    machine.traceFile = std::fopen(traceSettings.logPath, mode);
+  }
   if (!machine.traceFile) {
     CurrentHost().ShowMessage("Unable to open log file for writing", MessageButtons::Ok);
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -270,16 +271,25 @@ TEST_F(FrameLoopTest, AppendGrowsTheLogAndOverwriteEmptiesIt) {
   }
 }
 
-TEST_F(FrameLoopTest, UnwritableLogIsReportedAndPlaybackGoesOn) {
-  Load(kSteady);
-  SetLogPath(dir_ + "/no such folder/trace.log");
-  EnableTrace(0, 5);
-  FramePlaySetup();
-  const std::vector<int> bytes = RunFrames(4);
-  EXPECT_EQ(host_.messageTexts(), std::vector<std::string>{"Unable to open log file for writing"});
-  EXPECT_EQ(machine.traceFile, nullptr);
-  EXPECT_EQ(bytes.back(), 1468);
-  EXPECT_EQ(machine.callCounter, 3);
+TEST_F(FrameLoopTest, UnusableLogPathIsReportedAndPlaybackGoesOn) {
+  // A path too long for the 260-byte buffer is refused rather than cut
+  // short, which would name some other file.
+  const std::string longName = dir_ + "/" + std::string(kPathCapacity, 'x');
+  const std::string cutShort = longName.substr(0, kPathCapacity - 1);
+  for (const std::string& path : {dir_ + "/no such folder/trace.log", longName}) {
+    SCOPED_TRACE(path.substr(0, 60));
+    Load(kSteady);
+    SetLogPath(path);
+    EnableTrace(0, 5);
+    FramePlaySetup();
+    const std::vector<int> bytes = RunFrames(4);
+    EXPECT_EQ(host_.messageTexts(),
+              std::vector<std::string>{"Unable to open log file for writing"});
+    EXPECT_EQ(machine.traceFile, nullptr);
+    EXPECT_EQ(bytes.back(), 1468);
+    EXPECT_EQ(machine.callCounter, 3);
+  }
+  EXPECT_FALSE(std::filesystem::exists(cutShort));
 }
 
 TEST_F(FrameLoopTest, RestartClosesTheLogAndReopensItForTheNewTrack) {

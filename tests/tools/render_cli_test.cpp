@@ -46,6 +46,7 @@ std::string PlayerBytes(const std::string& file, int track, int frames,
                         const std::string& logPath = "", uint32_t from = 0, uint32_t to = 0,
                         bool overwrite = true) {
   test::RecordingHost host;
+  host.ScriptAnswers({MessageAnswer::Yes});  // as --yes does
   host.SetControlText(control::kLogPath, logPath);
   SoundInit();
   SoundSetOutputOptions(1.5f, 1, 0);
@@ -191,7 +192,7 @@ TEST_F(RenderCliTest, LoaderWarningsAndTheVersionQuestionWithYes) {
     std::string says;
   };
   const Case cases[] = {
-      {&version2, {"--yes"}, "Open anyway? Yes"},
+      {&version2, {"--yes"}, "Warning: File has an invalid version number.  Open anyway? Yes"},
       {&noTracks, {}, "Warning: NSF has a total of zero tracks! Brimtone will assume 255 tracks."},
   };
   for (const Case& c : cases) {
