@@ -95,7 +95,9 @@ class FrameLoopTest : public ::testing::Test {
     LoadNsf();
     ASSERT_TRUE(machine.loaded) << "the test image did not load";
     machine.currentTrack = track;
+    const std::string logPath = host_.text(control::kLogPath);
     host_.Clear();
+    SetLogPath(logPath);
   }
 
   // Runs frames as the play thread does and returns the bytes of each.

@@ -1,19 +1,13 @@
 // brimtone-render run as a separate process, checked against the frame loop
-// run in this process on the same file.
+// driven directly in another fresh process on the same file.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "machine/loader.h"
-#include "machine/machine_state.h"
-#include "player/frame_loop.h"
-#include "sound/sound_engine.h"
-#include "support/recording_host.h"
 #include "support/test_paths.h"
 #include "tools/nsf_image.h"
 #include "tools/tool_runner.h"
@@ -22,6 +16,7 @@ namespace brimtone {
 namespace {
 
 using test::NsfImage;
+using test::PlayerBytes;
 using test::ReadFileBytes;
 using test::RunRender;
 using test::ToolRun;
@@ -38,36 +33,6 @@ std::string Demo() {
 
 int LineCount(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
-// What the play thread would queue for the file: frames × FrameRun/FrameEnd.
-// A non-empty log path traces calls from..to into it.
-std::string PlayerBytes(const std::string& file, int track, int frames,
-                        const std::string& logPath = "", uint32_t from = 0, uint32_t to = 0,
-                        bool overwrite = true) {
-  test::RecordingHost host;
-  host.ScriptAnswers({MessageAnswer::Yes});  // as --yes does
-  host.SetControlText(control::kLogPath, logPath);
-  SoundInit();
-  SoundSetOutputOptions(1.5f, 1, 0);
-  std::snprintf(nsfPath, sizeof nsfPath, "%s", file.c_str());
-  LoadNsf();
-  if (!machine.loaded) return "not loaded";
-  if (track >= 0) machine.currentTrack = static_cast<uint8_t>(track);
-  traceSettings.traceEnabled = logPath.empty() ? 0 : 1;
-  traceSettings.traceOverwrite = overwrite ? 1 : 0;
-  traceSettings.traceFrom = from;
-  traceSettings.traceTo = to;
-  FramePlaySetup();
-  std::string bytes;
-  uint8_t buffer[kBufferBytes];
-  for (int i = 0; i < frames; ++i) {
-    FrameRun(buffer, kBufferBytes);
-    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(FrameEnd()));
-  }
-  FrameCloseTrace();
-  traceSettings.traceEnabled = 0;
-  return bytes;
 }
 
 // The samples of a sound file as little-endian bytes, and its format.
@@ -204,7 +169,7 @@ TEST_F(RenderCliTest, LoaderWarningsAndTheVersionQuestionWithYes) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(LineCount(run.err), 1) << run.err;
     EXPECT_EQ(run.err.find(kTool + c.says), 0u) << run.err;
-    EXPECT_EQ(run.out, PlayerBytes(file, -1, 2));
+    EXPECT_TRUE(run.out == PlayerBytes(file, -1, 2));
   }
 }
 
@@ -232,7 +197,7 @@ TEST_F(RenderCliTest, UnwritableOutputsExitWith3) {
   }
   // The audio of the last case was still rendered in full.
   SF_INFO info;
-  EXPECT_EQ(SoundFileBytes(Path("ok.wav"), info), PlayerBytes(demo, -1, 5));
+  EXPECT_TRUE(SoundFileBytes(Path("ok.wav"), info) == PlayerBytes(demo, -1, 5));
 }
 
 TEST_F(RenderCliTest, LengthOptionsRenderWholeFramesAsThePlayerQueuesThem) {
@@ -266,7 +231,7 @@ TEST_F(RenderCliTest, LengthOptionsRenderWholeFramesAsThePlayerQueuesThem) {
 TEST_F(RenderCliTest, SoundFilesHoldTheRawSamplesAndRepeatByteForByte) {
   const std::string demo = Demo();
   const std::string raw = RunRender({demo, "-t", "3", "--frames", "300", "-o", "-"}).out;
-  ASSERT_EQ(raw, PlayerBytes(demo, 2, 300));
+  ASSERT_TRUE(raw == PlayerBytes(demo, 2, 300));
   struct Case {
     const char* name;
     int majorFormat;
@@ -296,7 +261,7 @@ TEST_F(RenderCliTest, DefaultOutputIsTheFilesNameAsWavInTheCurrentDirectory) {
   const ToolRun run = RunRender({demo, "--frames", "3"}, {cwd, ""});
   EXPECT_EQ(run.status, 0) << run.err;
   SF_INFO info;
-  EXPECT_EQ(SoundFileBytes(cwd + "/demo.wav", info), PlayerBytes(demo, -1, 3));
+  EXPECT_TRUE(SoundFileBytes(cwd + "/demo.wav", info) == PlayerBytes(demo, -1, 3));
 }
 
 TEST_F(RenderCliTest, TraceLogIsThePlayersLog) {
@@ -322,7 +287,7 @@ TEST_F(RenderCliTest, TraceLogIsThePlayersLog) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     const ToolRun run = RunRender(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, PlayerBytes(demo, -1, 8, Path("player.log"), c.from, c.to, c.overwrite));
+    EXPECT_TRUE(run.out == PlayerBytes(demo, -1, 8, Path("player.log"), c.from, c.to, c.overwrite));
     const std::string log = ReadFileBytes(Path("tool.log"));
     EXPECT_TRUE(log == ReadFileBytes(Path("player.log"))) << "the logs differ";
     EXPECT_EQ(log.rfind(old, 0) == 0, !c.overwrite);

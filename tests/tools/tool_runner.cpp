@@ -20,16 +20,15 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
   return argv;
 }
 
-[[noreturn]] void Exec(std::vector<std::string> args) {
-  args.insert(args.begin(), BRIMTONE_RENDER_TOOL);
+[[noreturn]] void Exec(const char* program, std::vector<std::string> args) {
+  args.insert(args.begin(), program);
   std::vector<char*> argv = Argv(args);
   execv(argv[0], argv.data());
   _exit(127);
 }
 
-}  // namespace
-
-ToolRun RunRender(const std::vector<std::string>& args, const ToolRunOptions& options) {
+ToolRun Run(const char* program, const std::vector<std::string>& args,
+            const ToolRunOptions& options) {
   const std::string dir = MakeTempDir();
   const std::string outPath = options.stdoutPath.empty() ? dir + "/stdout" : options.stdoutPath;
   const std::string errPath = dir + "/stderr";
@@ -41,7 +40,7 @@ ToolRun RunRender(const std::vector<std::string>& args, const ToolRunOptions& op
     if (out < 0 || err < 0) _exit(126);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    Exec(args);
+    Exec(program, args);
   }
   ToolRun run;
   int status = 0;
@@ -53,10 +52,27 @@ ToolRun RunRender(const std::vector<std::string>& args, const ToolRunOptions& op
   return run;
 }
 
+}  // namespace
+
+ToolRun RunRender(const std::vector<std::string>& args, const ToolRunOptions& options) {
+  return Run(BRIMTONE_RENDER_TOOL, args, options);
+}
+
+std::string PlayerBytes(const std::string& file, int track, int frames, const std::string& logPath,
+                        uint32_t from, uint32_t to, bool overwrite) {
+  std::vector<std::string> args = {file, std::to_string(track), std::to_string(frames)};
+  if (!logPath.empty()) {
+    args.insert(args.end(),
+                {logPath, std::to_string(from), std::to_string(to), overwrite ? "1" : "0"});
+  }
+  const ToolRun run = Run(BRIMTONE_FRAME_DUMP, args, {});
+  return run.status == 0 ? run.out : "reference failed with status " + std::to_string(run.status);
+}
+
 std::string RunRenderOnTerminal(const std::vector<std::string>& args) {
   int terminal = -1;
   const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) Exec(args);
+  if (pid == 0) Exec(BRIMTONE_RENDER_TOOL, args);
   std::string shown;
   if (pid < 0) return shown;
   char chunk[4096];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ struct ToolRunOptions {
 
 // Runs brimtone-render with the arguments and waits for it.
 ToolRun RunRender(const std::vector<std::string>& args, const ToolRunOptions& options = {});
+
+// The bytes the player queues for `frames` frames of the file, from a fresh
+// process; track counts from 0, -1 keeps the file's starting track. A log
+// path traces calls from..to into it.
+std::string PlayerBytes(const std::string& file, int track, int frames,
+                        const std::string& logPath = "", uint32_t from = 0, uint32_t to = 0,
+                        bool overwrite = true);
 
 // Runs it with standard error on a terminal and returns what the terminal
 // showed.
