@@ -11,7 +11,8 @@ class ProgressBar {
  public:
   ProgressBar(std::FILE* stream, uint64_t total, bool enabled);
   void Update(uint64_t done);
-  // Completes the line so that later messages start on a fresh one.
+  // Completes the line so that later messages start on a fresh one; a later
+  // Update draws the bar again below them.
   void Finish();
 
  private:

@@ -61,8 +61,9 @@ void ApplyTraceOptions(const RenderOptions& options) {
 }
 
 // Renders the frames exactly as the play thread fills its buffers.
-bool RenderFrames(const RenderOptions& options, AudioSink& sink) {
+bool RenderFrames(const RenderOptions& options, AudioSink& sink, TerminalHost& host) {
   ProgressBar progress(stderr, options.frames, !options.quiet);
+  host.SetBeforeMessage([&progress] { progress.Finish(); });
   uint8_t buffer[kBufferBytes];
   bool written = true;
   FramePlaySetup();
@@ -73,6 +74,7 @@ bool RenderFrames(const RenderOptions& options, AudioSink& sink) {
   }
   FrameCloseTrace();
   progress.Finish();
+  host.SetBeforeMessage(nullptr);
   return written;
 }
 
@@ -117,7 +119,7 @@ int RunRenderTool(int argc, const char* const* argv) {
   if (!sink) return Fail(kExitOutput, "cannot write " + outputName + ": " + error);
 
   ApplyTraceOptions(options);
-  const bool written = RenderFrames(options, *sink);
+  const bool written = RenderFrames(options, *sink, host);
   if (!sink->Close() || !written) return Fail(kExitOutput, "cannot write " + outputName);
   if (host.logOpenFailed()) {
     return Fail(kExitOutput, "cannot write the trace log " + *options.tracePath);

@@ -45,6 +45,7 @@ MessageAnswer TerminalHost::ShowMessage(const std::string& text, MessageButtons 
     logOpenFailed_ = true;
     line += ": " + logPath_;
   }
+  if (beforeMessage_) beforeMessage_();
   std::fprintf(err_, "brimtone-render: %s\n", line.c_str());
   ++messageCount_;
   return answer;

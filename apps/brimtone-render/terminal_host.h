@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "machine/host.h"
 
@@ -22,6 +24,11 @@ class TerminalHost final : public Host {
   int GetComboSelection(int) override { return 0; }
   void StopPlayback() override {}
 
+  // Called before a message is printed, so that a progress line can end.
+  void SetBeforeMessage(std::function<void()> beforeMessage) {
+    beforeMessage_ = std::move(beforeMessage);
+  }
+
   bool logOpenFailed() const { return logOpenFailed_; }
   int messageCount() const { return messageCount_; }
 
@@ -29,6 +36,7 @@ class TerminalHost final : public Host {
   std::FILE* err_;
   bool answerYes_;
   std::string logPath_;
+  std::function<void()> beforeMessage_;
   bool logOpenFailed_ = false;
   int messageCount_ = 0;
 };
