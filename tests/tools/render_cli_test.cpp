@@ -296,13 +296,13 @@ TEST_F(RenderCliTest, TraceLogIsThePlayersLog) {
 
 TEST_F(RenderCliTest, ProgressBarOnlyOnATerminalAndNotWithQuiet) {
   const std::string demo = Demo();
-  const std::string shown =
-      test::RunRenderOnTerminal({demo, "--frames", "200", "-o", Path("a.wav")});
-  EXPECT_NE(shown.find("\r["), std::string::npos) << shown;
-  EXPECT_NE(shown.find("100%"), std::string::npos) << shown;
-  const std::string quiet =
+  const auto shown = test::RunRenderOnTerminal({demo, "--frames", "200", "-o", Path("a.wav")});
+  if (!shown) GTEST_SKIP() << "no terminal available";
+  EXPECT_NE(shown->find("\r["), std::string::npos) << *shown;
+  EXPECT_NE(shown->find("100%"), std::string::npos) << *shown;
+  const auto quiet =
       test::RunRenderOnTerminal({demo, "--frames", "200", "-q", "-o", Path("b.wav")});
-  EXPECT_EQ(quiet, "");
+  EXPECT_EQ(quiet, std::string());
   EXPECT_TRUE(RunRender({demo, "--frames", "200", "-o", Path("c.wav")}).err.empty());
 }
 

@@ -69,12 +69,12 @@ std::string PlayerBytes(const std::string& file, int track, int frames, const st
   return run.status == 0 ? run.out : "reference failed with status " + std::to_string(run.status);
 }
 
-std::string RunRenderOnTerminal(const std::vector<std::string>& args) {
+std::optional<std::string> RunRenderOnTerminal(const std::vector<std::string>& args) {
   int terminal = -1;
   const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (pid == 0) Exec(BRIMTONE_RENDER_TOOL, args);
+  if (pid < 0) return std::nullopt;
   std::string shown;
-  if (pid < 0) return shown;
   char chunk[4096];
   for (;;) {
     const ssize_t n = read(terminal, chunk, sizeof chunk);

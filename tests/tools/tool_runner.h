@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ std::string PlayerBytes(const std::string& file, int track, int frames,
                         bool overwrite = true);
 
 // Runs it with standard error on a terminal and returns what the terminal
-// showed.
-std::string RunRenderOnTerminal(const std::vector<std::string>& args);
+// showed; none when no terminal can be opened.
+std::optional<std::string> RunRenderOnTerminal(const std::vector<std::string>& args);
 
 }  // namespace brimtone::test
