@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "cpu/cpu.h"
 #include "machine/loader.h"
 #include "machine/machine_state.h"
-#include "machine/track_reset.h"
+#include "player/frame_loop.h"
+#include "sound/n163_chip.h"
 #include "sound/sound_engine.h"
 #include "sound/vrc6_voices.h"
 #include "support/recording_host.h"
@@ -21,7 +21,6 @@
 namespace brimtone {
 namespace {
 
-constexpr uint32_t kFrame = 29781;
 constexpr int kRate = 44100;
 constexpr int kFramesPerStep = 8;
 constexpr int kSongFrames = 32 * kFramesPerStep;
@@ -29,12 +28,16 @@ constexpr int kSongFrames = 32 * kFramesPerStep;
 // Equal temperament, A4 = 440 Hz; note 0 is A4.
 double Note(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
 
+// The samples of one frame and what the code last wrote.
 struct FrameOutput {
   std::vector<int16_t> samples;  // 16-bit mono
-  Vrc6Saw saw;                   // as the frame left it
+  Vrc6Voices vrc6;
+  uint32_t n163Frequency;  // Namco 163 voice 7
+  uint8_t n163Volume, n163Length, n163Voices;
 };
 
-// Loads the file and plays frames, one 1570-byte buffer each.
+// Loads the file and plays frames through the play thread's frame loop, one
+// 1570-byte buffer each.
 std::vector<FrameOutput> PlayFile(const std::string& path, int frames) {
   test::RecordingHost host;
   std::snprintf(nsfPath, sizeof nsfPath, "%s", path.c_str());
@@ -42,31 +45,22 @@ std::vector<FrameOutput> PlayFile(const std::string& path, int frames) {
   if (!machine.loaded) return {};
   SoundInit();
   SoundSetOutputOptions(1.5f, 1, 0);
-  SoundSetClocks(0, 1789772.75f, 7457.5f);
-  SoundSetFormat(kRate, 16, 1);
-  SoundReset(machine.header.expansion);
-  ResetTrack();
-  machine.cycleCount = 0;
-  machine.haltState = RoutineDone;
+  FramePlaySetup();
 
   std::vector<FrameOutput> out;
-  std::vector<uint8_t> buffer(1570);
+  std::vector<uint8_t> buffer(kBufferBytes);
   for (int frame = 0; frame < frames; ++frame) {
-    if (machine.haltState == RoutineDone) machine.haltState = Running;
-    SoundSetCycle(machine.cycleCount);
-    SoundSetBuffer(buffer.data(), static_cast<int>(buffer.size()));
-    CpuRun(kFrame);
-    if (machine.cycleCount < kFrame) {
-      machine.cycleCount = static_cast<uint32_t>(SoundRenderTo(kFrame));
-    } else {
-      machine.cycleCount -= kFrame;
-    }
-    const int bytes = SoundTakeBytes(0);
+    FrameRun(buffer.data(), kBufferBytes);
+    const int bytes = FrameEnd();
     FrameOutput& frameOut = out.emplace_back();
     for (int i = 0; i + 1 < bytes; i += 2) {
       frameOut.samples.push_back(static_cast<int16_t>(buffer[i] | (buffer[i + 1] << 8)));
     }
-    frameOut.saw = vrc6Voices.saw;
+    frameOut.vrc6 = vrc6Voices;
+    frameOut.n163Frequency = n163Chip.frequency[7];
+    frameOut.n163Volume = n163Chip.volume[7];
+    frameOut.n163Length = n163Chip.waveLength[7];
+    frameOut.n163Voices = static_cast<uint8_t>(n163Chip.voiceCountMinusOne + 1);
   }
   return out;
 }
@@ -85,6 +79,26 @@ double Power(const std::vector<int16_t>& samples, double frequency) {
     s1 = s0;
   }
   return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / n;
+}
+
+// Upward crossings of the mean, located between samples: the frequency of a
+// steady tone.
+double Fundamental(const std::vector<int16_t>& samples) {
+  double mean = 0;
+  for (int16_t sample : samples) mean += sample;
+  mean /= static_cast<double>(samples.size());
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    const double a = samples[i - 1] - mean, b = samples[i] - mean;
+    if (a < 0 && b >= 0) {
+      const double at = static_cast<double>(i - 1) + a / (a - b);
+      if (first < 0) first = at;
+      last = at;
+      ++crossings;
+    }
+  }
+  return crossings < 2 ? 0 : (crossings - 1) * kRate / (last - first);
 }
 
 // Frequency of a rising ramp, of whatever height: each cycle ends in the
@@ -150,8 +164,8 @@ TEST(SharedFiles, Vrc6SawVolumeFollowsItsRateAtThePitchOfItsPeriod) {
   std::vector<int16_t> block;  // consecutive frames of one period, ramps that do not wrap
   int blockFrames = 0;
   for (size_t f = 1; f < output.size(); ++f) {
-    const Vrc6Saw& before = output[f - 1].saw;
-    const Vrc6Saw& saw = output[f].saw;
+    const Vrc6Saw& before = output[f - 1].vrc6.saw;
+    const Vrc6Saw& saw = output[f].vrc6.saw;
     const std::vector<int16_t>& samples = output[f].samples;
     const bool steady = saw.enabled != 0 && before.enabled != 0 && saw.period == before.period &&
                         saw.rate <= 42 && before.rate <= 42;
@@ -180,6 +194,60 @@ TEST(SharedFiles, Vrc6SawVolumeFollowsItsRateAtThePitchOfItsPeriod) {
   }
   EXPECT_GT(levelsChecked, 50);
   EXPECT_GT(pitchesChecked, 4);
+}
+
+TEST(SharedFiles, FullVolumeTonesSoundAtThePitchTheCodeWrites) {
+  // Each file holds a full-volume tone for a while; its frequency in Hz from
+  // what the code wrote, or 0 while it is silent.
+  struct Case {
+    const char* file;
+    double (*tone)(const FrameOutput&);
+    int peakToPeak;  // at the program's gains
+  } cases[] = {
+      {"db_vrc6.nsf",
+       [](const FrameOutput& f) {
+         const Vrc6Pulse& p = f.vrc6.pulse[0];
+         return p.enabled != 0 && p.volume == 15 ? 1789772.75 / (16.0 * (p.period + 1)) : 0.0;
+       },
+       2 * 6144},
+      {"db_n163.nsf",
+       [](const FrameOutput& f) {
+         return f.n163Volume == 15
+                    ? 1789772.75 * f.n163Frequency / (983040.0 * f.n163Voices * f.n163Length)
+                    : 0.0;
+       },
+       5398 + 6169},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    BRIMTONE_SHARED_NSF_OR_SKIP(path, c.file);
+    const std::vector<FrameOutput> output = PlayFile(path, 900);
+    ASSERT_EQ(output.size(), 900u);
+    int blocks = 0;
+    std::vector<int16_t> block;
+    int blockFrames = 0;
+    for (size_t f = 1; f + 1 < output.size(); ++f) {
+      const double frequency = c.tone(output[f]);
+      // Frames whole inside the tone: the one before and after play it too.
+      if (frequency == 0 || c.tone(output[f - 1]) != frequency ||
+          c.tone(output[f + 1]) != frequency) {
+        block.clear();
+        blockFrames = 0;
+        continue;
+      }
+      const std::vector<int16_t>& samples = output[f].samples;
+      const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+      EXPECT_EQ(*high - *low, c.peakToPeak) << "frame " << f;
+      block.insert(block.end(), samples.begin(), samples.end());
+      if (++blockFrames == 10) {
+        EXPECT_NEAR(Fundamental(block), frequency, frequency * 0.0005) << "frames up to " << f;
+        ++blocks;
+        block.clear();
+        blockFrames = 0;
+      }
+    }
+    EXPECT_GE(blocks, 10);
+  }
 }
 
 }  // namespace
