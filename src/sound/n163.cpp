@@ -41,21 +41,34 @@ bool SetFrequencyBits(uint32_t& frequency, uint32_t mask, uint32_t bits) {
   return changed;
 }
 
+// A new frequency takes effect at the voice's next step. A frequency is
+// written a byte at a time, though, and a step that falls between the bytes
+// takes its period from a partial value: from a low byte alone it can last
+// half a second or more. So the step under way ends no later than a whole
+// step at the new frequency.
+void FrequencyChanged(N163Chip& chip, int k) {
+  chip.stepPeriod[k] = -1.0f;
+  if (chip.frequency[k] == 0) return;
+  const float period =
+      chip.stepFactor[chip.voiceCountMinusOne] / static_cast<float>(chip.frequency[k]);
+  chip.timer[k] = std::min(chip.timer[k], period);
+}
+
 void DecodeRegister(N163Chip& chip, uint8_t address, uint8_t value) {
   const int k = (address - 0x40) >> 3;
   switch (address & 7) {
     case 0:
-      if (SetFrequencyBits(chip.frequency[k], 0x000FF, value)) chip.stepPeriod[k] = -1.0f;
+      if (SetFrequencyBits(chip.frequency[k], 0x000FF, value)) FrequencyChanged(chip, k);
       break;
     case 2:
       if (SetFrequencyBits(chip.frequency[k], 0x0FF00, uint32_t{value} << 8)) {
-        chip.stepPeriod[k] = -1.0f;
+        FrequencyChanged(chip, k);
       }
       break;
     case 4:
       chip.waveLength[k] = static_cast<uint8_t>(32 - (value & 0x1C));
       if (SetFrequencyBits(chip.frequency[k], 0x30000, uint32_t{value & 3u} << 16)) {
-        chip.stepPeriod[k] = -1.0f;
+        FrequencyChanged(chip, k);
       }
       break;
     case 6:

@@ -43,6 +43,9 @@ std::vector<FrameOutput> PlayFile(const std::string& path, int frames) {
   std::snprintf(nsfPath, sizeof nsfPath, "%s", path.c_str());
   LoadNsf();
   if (!machine.loaded) return {};
+  // Voice state that SoundReset keeps starts as at program start.
+  vrc6Voices = {};
+  n163Chip = {};
   SoundInit();
   SoundSetOutputOptions(1.5f, 1, 0);
   FramePlaySetup();

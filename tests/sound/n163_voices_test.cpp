@@ -211,6 +211,17 @@ TEST(N163Timing, ChangesTakeEffectAtTheNextSampleStep) {
   }
 }
 
+TEST(N163Timing, ANoteWrittenAByteAtATimeStepsAtItsWholeFrequency) {
+  // The low byte alone, $01, would make the first step last 983040 cycles.
+  FreshN163();
+  FillWave(0, 0x3F, Alternating);
+  SetVoice(7, 0, 0xE0, 0x00, 15, 0);
+  Poke(0x78, 0x01);
+  LevelsPerCycle(10);
+  Poke(0x7A, 0x60);  // 0x6001: a step about every 40 cycles
+  ExpectNear(Flips(LevelsPerCycle(130)), {40, 80, 120});
+}
+
 TEST(N163Timing, FrequencyZeroHoldsThePhase) {
   FreshN163();
   FillWave(0, 0x3F, [](int b) { return static_cast<uint8_t>(b * 0x11 + 0x10); });
