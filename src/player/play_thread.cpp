@@ -85,9 +85,6 @@ void PlayLoop(WaveOutput& device, Buffers& buffers) {
     // lost but served on the next pass.
     if (playerControl.restartRequested.exchange(0) != 0) {
       device.Reset();
-      // The restarted track's calls are counted from INIT again; a log left
-      // open would collect calls outside the trace window.
-      FrameCloseTrace();
       FrameRestartTrack();
     }
     WaveBuffer* buffer = FirstFreeBuffer(buffers);

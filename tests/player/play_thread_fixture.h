@@ -165,7 +165,6 @@ class PlayThreadTest : public ::testing::Test {
       for (const Segment& segment : plan) {
         machine.currentTrack = static_cast<uint8_t>(segment.track);
         if (segment.restart) {
-          FrameCloseTrace();
           FrameRestartTrack();
         } else {
           FramePlaySetup();
