@@ -8,6 +8,7 @@
 
 #include "cpu/cpu_tables.h"
 #include "machine/machine_state.h"
+#include "machine/page_handlers.h"
 
 #define BRIMTONE_INLINE [[gnu::always_inline]] inline
 
@@ -17,12 +18,25 @@ namespace brimtone::cpu {
 inline constexpr bool kPageCycle = true;
 inline constexpr bool kNoPageCycle = false;
 
+// The ROM and RAM handlers, which serve nearly every access, are done here
+// without the indirect call; they behave exactly as the handlers do.
 BRIMTONE_INLINE uint8_t Read(uint16_t address) {
-  return machine.readHandlers[address >> 12](address);
+  const PageReadHandler handler = machine.readHandlers[address >> 12];
+  if (handler == ReadRomBank) {
+    const uint8_t* bank = machine.bankSlots[(address >> 12) & 7];
+    return bank ? bank[address & 0x0FFF] : 0;
+  }
+  if (handler == ReadRam) return machine.ram[address & 0x07FF];
+  return handler(address);
 }
 
 BRIMTONE_INLINE void Write(uint16_t address, uint8_t value) {
-  machine.writeHandlers[address >> 12](address, value);
+  const PageWriteHandler handler = machine.writeHandlers[address >> 12];
+  if (handler == WriteRam) {
+    machine.ram[address & 0x07FF] = value;
+  } else if (handler != WriteIgnored) {
+    handler(address, value);
+  }
 }
 
 // The registers live here during a run so that they stay in host registers
