@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sound/expansion_voices.h"
+#include "sound/sample_divider.h"
 #include "sound/sound_state.h"
 
 namespace brimtone {
@@ -16,9 +17,9 @@ struct Mix {
 };
 
 template <typename Voice>
-void Add(Mix& mix, const Voice& voice, int32_t h, bool stereo) {
-  mix.left += voice.sumLeft / h;
-  if (stereo) mix.right += voice.sumRight / h;
+inline void Add(Mix& mix, const Voice& voice, const SampleDivider& h, bool stereo) {
+  mix.left += h.Divide(voice.sumLeft);
+  if (stereo) mix.right += h.Divide(voice.sumRight);
 }
 
 template <typename Voice>
@@ -38,7 +39,8 @@ void ClearOwnSums() {
   ClearSums(sound.mmc5Pcm);
 }
 
-Mix MixVoices(int32_t h, bool stereo) {
+Mix MixVoices(int32_t cycles, bool stereo) {
+  const SampleDivider& h = DividerFor(cycles);
   const uint8_t* enable = sound.ChannelEnable;
   Mix mix;
   if (enable[kChTriangle]) Add(mix, sound.triangle, h, stereo);
@@ -54,7 +56,7 @@ Mix MixVoices(int32_t h, bool stereo) {
   if (enable[kChSquare2]) Add(mix, sound.square2, h, stereo);
   switch (sound.expansionChip) {
     case kChipVrc6:
-      MixVrc6(h, enable, stereo, mix.left, mix.right);
+      MixVrc6(cycles, enable, stereo, mix.left, mix.right);
       break;
     case kChipMmc5:
       if (enable[kChMmc5Square1]) Add(mix, sound.mmc5Square1, h, stereo);
@@ -62,7 +64,7 @@ Mix MixVoices(int32_t h, bool stereo) {
       if (enable[kChMmc5Pcm]) Add(mix, sound.mmc5Pcm, h, stereo);
       break;
     case kChipN163:
-      MixN163(h, enable, stereo, mix.left, mix.right);
+      MixN163(cycles, enable, stereo, mix.left, mix.right);
       break;
     default:
       break;
