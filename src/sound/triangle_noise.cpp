@@ -131,6 +131,14 @@ void RenderNoise(NoiseChannel& noise, uint32_t n) {
     }
   }
   if (n == 0) return;
+  if (noise.shiftRegister == 0 && noise.outputBit) {
+    // A register of zeros (left by a tap of 0) only shifts in zeros: the
+    // output stays 1.
+    noise.sumLeft += static_cast<int32_t>(n) * left;
+    noise.sumRight += static_cast<int32_t>(n) * right;
+    noise.timer = period - static_cast<int32_t>(n % static_cast<uint32_t>(period));
+    return;
+  }
   // Whole periods, each ending in a shift: the first sounds the current output
   // bit, each later one the complement of the bit its shift took from bit 14.
   const uint32_t whole = n / static_cast<uint32_t>(period);
