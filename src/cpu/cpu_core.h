@@ -18,33 +18,33 @@ namespace brimtone::cpu {
 inline constexpr bool kPageCycle = true;
 inline constexpr bool kNoPageCycle = false;
 
-// The ROM and RAM handlers, which serve nearly every access, are done here
-// without the indirect call; they behave exactly as the handlers do.
-BRIMTONE_INLINE uint8_t Read(uint16_t address) {
-  const PageReadHandler handler = machine.readHandlers[address >> 12];
-  if (handler == ReadRomBank) {
-    const uint8_t* bank = machine.bankSlots[(address >> 12) & 7];
-    return bank ? bank[address & 0x0FFF] : 0;
-  }
-  if (handler == ReadRam) return machine.ram[address & 0x07FF];
-  return handler(address);
-}
+// Where the bytes of an address's page lie when its handler is a plain
+// memory (ROM bank, RAM or SRAM): the code's own page is read through this.
+struct CodeWindow {
+  const uint8_t* base;  // none: the page's handler must be called
+  uint16_t mask;
+};
 
-BRIMTONE_INLINE void Write(uint16_t address, uint8_t value) {
-  const PageWriteHandler handler = machine.writeHandlers[address >> 12];
-  if (handler == WriteRam) {
-    machine.ram[address & 0x07FF] = value;
-  } else if (handler != WriteIgnored) {
-    handler(address, value);
-  }
+[[gnu::noinline]] inline CodeWindow CodeWindowAt(uint16_t address) {
+  const int page = address >> 12;
+  const PageReadHandler handler = machine.readHandlers[page];
+  if (handler == ReadRomBank) return {machine.bankSlots[page & 7], 0x0FFF};
+  if (handler == ReadRam) return {machine.ram, 0x07FF};
+  if (handler == ReadSram) return {machine.sram + (address & 0x1000), 0x0FFF};
+  return {nullptr, 0};
 }
 
 // The registers live here during a run so that they stay in host registers
 // across handler calls; cycleCount stays in machine because handlers read and
-// advance it.
+// advance it. The ROM and RAM handlers, which serve nearly every access, are
+// done here without the indirect call; they behave exactly as the handlers do.
 struct Core {
   uint16_t pc;
   uint8_t a, x, y, sp, p;
+  // The memory of the page the code runs in, for fetches without the
+  // handler lookup; dropped whenever a handler runs, as one may switch banks.
+  int codePage = -1;
+  CodeWindow code{};
 
   void Load() {
     pc = machine.pc;
@@ -64,14 +64,48 @@ struct Core {
     machine.p = p;
   }
 
+  // ---- Memory access through the page handlers.
+
+  BRIMTONE_INLINE uint8_t Read(uint16_t address) {
+    const PageReadHandler handler = machine.readHandlers[address >> 12];
+    if (handler == ReadRomBank) {
+      const uint8_t* bank = machine.bankSlots[(address >> 12) & 7];
+      return bank ? bank[address & 0x0FFF] : 0;
+    }
+    if (handler == ReadRam) return machine.ram[address & 0x07FF];
+    codePage = -1;
+    return handler(address);
+  }
+
+  BRIMTONE_INLINE void Write(uint16_t address, uint8_t value) {
+    const PageWriteHandler handler = machine.writeHandlers[address >> 12];
+    if (handler == WriteRam) {
+      machine.ram[address & 0x07FF] = value;
+    } else if (handler != WriteIgnored) {
+      codePage = -1;
+      handler(address, value);
+    }
+  }
+
   // ---- Fetch and stack.
 
-  BRIMTONE_INLINE uint8_t Fetch() { return Read(pc++); }
+  // A code byte: from the cached window when the address lies in its page.
+  BRIMTONE_INLINE uint8_t FetchAt(uint16_t address) {
+    if ((address >> 12) != codePage) {
+      const CodeWindow window = CodeWindowAt(address);
+      if (window.base == nullptr) return Read(address);
+      codePage = address >> 12;
+      code = window;
+    }
+    return code.base[address & code.mask];
+  }
+
+  BRIMTONE_INLINE uint8_t Fetch() { return FetchAt(pc++); }
 
   // Two-byte operands are fetched high byte first.
   BRIMTONE_INLINE uint16_t FetchWord() {
-    const uint8_t high = Read(static_cast<uint16_t>(pc + 1));
-    const uint8_t low = Read(pc);
+    const uint8_t high = FetchAt(static_cast<uint16_t>(pc + 1));
+    const uint8_t low = FetchAt(pc);
     pc = static_cast<uint16_t>(pc + 2);
     return static_cast<uint16_t>(low | (high << 8));
   }
@@ -326,6 +360,7 @@ struct Core {
     p |= kFlagI;
     const uint8_t high = machine.readHandlers[0xF](0xFFFF);
     const uint8_t low = machine.readHandlers[0xF](0xFFFE);
+    codePage = -1;
     pc = static_cast<uint16_t>(low | (high << 8));
     return Read(pc) == 0;
   }
