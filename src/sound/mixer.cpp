@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "sound/expansion_voices.h"
+#include "sound/n163_chip.h"
 #include "sound/sample_divider.h"
 #include "sound/sound_state.h"
+#include "sound/vrc6_voices.h"
 
 namespace brimtone {
 
@@ -16,55 +18,43 @@ struct Mix {
   int32_t right = 0;
 };
 
-template <typename Voice>
-inline void Add(Mix& mix, const Voice& voice, const SampleDivider& h, bool stereo) {
-  mix.left += h.Divide(voice.sumLeft);
-  if (stereo) mix.right += h.Divide(voice.sumRight);
+template <bool kStereo>
+void Add(Mix& mix, const ChannelSums& sums, int channel, const SampleDivider& h) {
+  if (!sound.ChannelEnable[channel]) return;
+  mix.left += h.Divide(sums.left[channel]);
+  if (kStereo) mix.right += h.Divide(sums.right[channel]);
 }
 
-template <typename Voice>
-void ClearSums(Voice& voice) {
-  voice.sumLeft = 0;
-  voice.sumRight = 0;
-}
-
-void ClearOwnSums() {
-  ClearSums(sound.square1);
-  ClearSums(sound.square2);
-  ClearSums(sound.triangle);
-  ClearSums(sound.noise);
-  ClearSums(sound.dmc);
-  ClearSums(sound.mmc5Square1);
-  ClearSums(sound.mmc5Square2);
-  ClearSums(sound.mmc5Pcm);
-}
-
-Mix MixVoices(int32_t cycles, bool stereo) {
+template <bool kStereo>
+Mix MixChannels(const ChannelSums& sums, int32_t cycles, uint8_t gainIndex) {
   const SampleDivider& h = DividerFor(cycles);
-  const uint8_t* enable = sound.ChannelEnable;
   Mix mix;
-  if (enable[kChTriangle]) Add(mix, sound.triangle, h, stereo);
-  if (enable[kChNoise]) Add(mix, sound.noise, h, stereo);
-  if (enable[kChDmc]) {
+  Add<kStereo>(mix, sums, kChTriangle, h);
+  Add<kStereo>(mix, sums, kChNoise, h);
+  if (sound.ChannelEnable[kChDmc]) {
     // The DMC's level attenuates triangle and noise.
-    const double gain = sound.dmc.TriNoiseGain[sound.dmc.gainIndex & 0x7F];
+    const double gain = sound.dmc.TriNoiseGain[gainIndex & 0x7F];
     mix.left = static_cast<int32_t>(mix.left * gain);
-    mix.right = static_cast<int32_t>(mix.right * gain);
-    Add(mix, sound.dmc, h, stereo);
+    if (kStereo) mix.right = static_cast<int32_t>(mix.right * gain);
+    Add<kStereo>(mix, sums, kChDmc, h);
   }
-  if (enable[kChSquare1]) Add(mix, sound.square1, h, stereo);
-  if (enable[kChSquare2]) Add(mix, sound.square2, h, stereo);
+  Add<kStereo>(mix, sums, kChSquare1, h);
+  Add<kStereo>(mix, sums, kChSquare2, h);
   switch (sound.expansionChip) {
     case kChipVrc6:
-      MixVrc6(cycles, enable, stereo, mix.left, mix.right);
+      for (int channel = kChVrc6Pulse1; channel <= kChVrc6Saw; ++channel) {
+        Add<kStereo>(mix, sums, channel, h);
+      }
       break;
     case kChipMmc5:
-      if (enable[kChMmc5Square1]) Add(mix, sound.mmc5Square1, h, stereo);
-      if (enable[kChMmc5Square2]) Add(mix, sound.mmc5Square2, h, stereo);
-      if (enable[kChMmc5Pcm]) Add(mix, sound.mmc5Pcm, h, stereo);
+      for (int channel = kChMmc5Square1; channel <= kChMmc5Pcm; ++channel) {
+        Add<kStereo>(mix, sums, channel, h);
+      }
       break;
     case kChipN163:
-      MixN163(cycles, enable, stereo, mix.left, mix.right);
+      for (int channel = kChN163First; channel < kMixChannelCount; ++channel) {
+        Add<kStereo>(mix, sums, channel, h);
+      }
       break;
     default:
       break;
@@ -83,29 +73,66 @@ uint8_t* Store(uint8_t* out, int32_t value) {
   return out;
 }
 
+// Moves a voice's sums into the channel's slot and clears them.
+template <typename Voice>
+void Take(ChannelSums& sums, int channel, Voice& voice) {
+  sums.left[channel] = voice.sumLeft;
+  sums.right[channel] = voice.sumRight;
+  voice.sumLeft = 0;
+  voice.sumRight = 0;
+}
+
+// Every voice is cleared, stepped by the current chip or not.
+void TakeAllSums(ChannelSums& sums) {
+  Take(sums, kChSquare1, sound.square1);
+  Take(sums, kChSquare2, sound.square2);
+  Take(sums, kChTriangle, sound.triangle);
+  Take(sums, kChNoise, sound.noise);
+  Take(sums, kChDmc, sound.dmc);
+  Take(sums, kChMmc5Square1, sound.mmc5Square1);
+  Take(sums, kChMmc5Square2, sound.mmc5Square2);
+  Take(sums, kChMmc5Pcm, sound.mmc5Pcm);
+  if (sound.expansionChip == kChipVrc6) {
+    Take(sums, kChVrc6Pulse1, vrc6Voices.pulse[0]);
+    Take(sums, kChVrc6Pulse2, vrc6Voices.pulse[1]);
+    Take(sums, kChVrc6Saw, vrc6Voices.saw);
+  }
+  if (sound.expansionChip == kChipN163) {
+    N163Chip& chip = n163Chip;
+    for (int k = 0; k < 8; ++k) {
+      sums.left[kChN163First + k] = chip.sumLeft[k];
+      sums.right[kChN163First + k] = chip.sumRight[k];
+      chip.sumLeft[k] = 0;
+      chip.sumRight[k] = 0;
+    }
+  }
+}
+
 }  // namespace
 
-void MixAndWriteSample() {
-  const int32_t h = std::max<int32_t>(sound.cyclesInSample, 1);
-  const bool stereo = sound.channelCount == 2;
-  const Mix mix = MixVoices(h, stereo);
-  ClearOwnSums();
-  sound.cyclesInSample = 0;
-
-  uint8_t* out = Store(sound.writePointer, mix.left);
-  if (stereo) Store(out, mix.right);
+void WriteSample(const ChannelSums& sums, int32_t h, uint8_t gainIndex) {
+  uint8_t* out = sound.writePointer;
+  if (sound.channelCount == 2) {
+    const Mix mix = MixChannels<true>(sums, h, gainIndex);
+    Store(Store(out, mix.left), mix.right);
+  } else {
+    Store(out, MixChannels<false>(sums, h, gainIndex).left);
+  }
   sound.writePointer += sound.bytesPerFrame;
   sound.bytesWritten += sound.bytesPerFrame;
 }
 
-void DiscardHeldSamples() {
+void MixAndWriteSample() {
+  ChannelSums sums;
+  TakeAllSums(sums);
   const int32_t h = std::max<int32_t>(sound.cyclesInSample, 1);
-  int32_t left = 0;
-  int32_t right = 0;
-  // The expansion voices clear their sums as they are mixed.
-  if (sound.expansionChip == kChipVrc6) MixVrc6(h, sound.ChannelEnable, true, left, right);
-  if (sound.expansionChip == kChipN163) MixN163(h, sound.ChannelEnable, true, left, right);
-  ClearOwnSums();
+  sound.cyclesInSample = 0;
+  WriteSample(sums, h, sound.dmc.gainIndex);
+}
+
+void DiscardHeldSamples() {
+  ChannelSums sums;
+  TakeAllSums(sums);
   sound.cyclesInSample = 0;
 }
 
