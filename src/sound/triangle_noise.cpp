@@ -109,10 +109,29 @@ uint32_t ShiftNoiseBy(uint16_t& shiftRegister, uint32_t m, uint8_t tap) {
 
 }  // namespace
 
+bool NoiseIsSteady(const NoiseChannel& noise) {
+  return noise.shiftRegister == 0 && noise.outputBit && noise.timer > 0 && noise.period > 0;
+}
+
+void RunSteadyNoiseTimer(NoiseChannel& noise, uint32_t n) {
+  const auto timer = static_cast<uint32_t>(noise.timer);
+  if (n < timer) {
+    noise.timer -= static_cast<int32_t>(n);
+  } else {
+    noise.timer = noise.period - static_cast<int32_t>((n - timer) % noise.period);
+  }
+}
+
 void RenderNoise(NoiseChannel& noise, uint32_t n) {
   if (noise.lengthCounter == 0) return;
   const int32_t left = noise.tableLeft[noise.volume];
   const int32_t right = noise.tableRight[noise.volume];
+  if (NoiseIsSteady(noise)) {
+    noise.sumLeft += static_cast<int32_t>(n) * left;
+    noise.sumRight += static_cast<int32_t>(n) * right;
+    RunSteadyNoiseTimer(noise, n);
+    return;
+  }
   // Step as the timer runs until it has just been reloaded with a whole period.
   const int32_t period = noise.period;
   while (n != 0) {
