@@ -87,35 +87,51 @@ BlockSums blockSums;
 void PlanBlock(uint32_t remaining) {
   block.count = 0;
   block.frameStep = false;
+  float frame = sound.frameCountdown;
+  float sample = sound.sampleCountdown;
+  int32_t held = sound.cyclesInSample;
   int32_t bytes = sound.bytesWritten;
   while (block.count < kBlockSpans) {
-    const uint32_t n = SpanLength(UINT32_MAX);
-    if (n > remaining) return;
-    const float frameLeft = sound.frameCountdown - static_cast<float>(n);
-    const float sampleLeft = sound.sampleCountdown - static_cast<float>(n);
+    // The span's length as SpanLength finds it, when nothing cuts it short.
+    const float next = frame < sample ? frame : sample;
+    const int32_t limit = kMaxHeldCycles - held;
+    if (!(next < static_cast<float>(limit))) break;
+    // The ceiling, and at least one cycle.
+    int32_t cycles = 1;
+    if (next > 1.0f) {
+      cycles = static_cast<int32_t>(next);
+      if (static_cast<float>(cycles) < next) ++cycles;
+      if (cycles >= limit) break;
+    }
+    const auto n = static_cast<uint32_t>(cycles);
+    if (n > remaining) break;
+    const float frameLeft = frame - static_cast<float>(n);
+    const float sampleLeft = sample - static_cast<float>(n);
     const bool frameStep = frameLeft <= 0.0f;
-    const bool sample = sampleLeft <= 0.0f;
-    if (sample ? bytes + sound.bytesPerFrame > sound.bufferCapacity
-               : !frameStep || sound.cyclesInSample + static_cast<int32_t>(n) >= kMaxHeldCycles) {
-      return;
+    const bool sampleDue = sampleLeft <= 0.0f;
+    if (sampleDue ? bytes + sound.bytesPerFrame > sound.bufferCapacity
+                  : !frameStep || held + static_cast<int32_t>(n) >= kMaxHeldCycles) {
+      break;
     }
     remaining -= n;
+    held += static_cast<int32_t>(n);
+    frame = frameStep ? frameLeft + sound.frameStepCycles : frameLeft;
+    sample = sampleDue ? sampleLeft + sound.cyclesPerSample : sampleLeft;
     block.length[block.count] = n;
-    block.sampleCycles[block.count] = 0;
-    sound.cyclesInSample += static_cast<int32_t>(n);
-    sound.frameCountdown = frameStep ? frameLeft + sound.frameStepCycles : frameLeft;
-    sound.sampleCountdown = sample ? sampleLeft + sound.cyclesPerSample : sampleLeft;
-    if (sample) {
-      block.sampleCycles[block.count] = sound.cyclesInSample < 1 ? 1 : sound.cyclesInSample;
-      sound.cyclesInSample = 0;
+    block.sampleCycles[block.count] = sampleDue ? (held < 1 ? 1 : held) : 0;
+    if (sampleDue) {
+      held = 0;
       bytes += sound.bytesPerFrame;
     }
     ++block.count;
     if (frameStep) {
       block.frameStep = true;
-      return;
+      break;
     }
   }
+  sound.frameCountdown = frame;
+  sound.sampleCountdown = sample;
+  sound.cyclesInSample = held;
 }
 
 // Steps and mixes a planned block. The frame step comes last: it changes

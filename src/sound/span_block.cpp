@@ -132,6 +132,12 @@ void StepNoise(NoiseChannel& noise, const SpanBlock& block, BlockSums& out) {
 }
 
 uint32_t StepDmc(DmcChannel& dmc, const SpanBlock& block, BlockSums& out) {
+  if (!dmc.active && (!dmc.DmcSmoothing || dmc.slewTarget == dmc.level)) {
+    // Idle at a level it is not gliding from.
+    StepConstant(dmc, kChDmc, dmc.tableLeft[dmc.level], dmc.tableRight[dmc.level], block, out);
+    for (int i = 0; i < block.count; ++i) out.gainIndex[i] = dmc.gainIndex;
+    return 0;
+  }
   uint32_t fetches = 0;
   for (int i = 0; i < block.count; ++i) {
     fetches += RenderDmc(dmc, block.length[i]);
