@@ -138,11 +138,7 @@ void PlanBlock(uint32_t remaining) {
 // nothing the block's samples mix. Returns the DMC's fetches.
 uint32_t RenderBlock() {
   const uint32_t fetches = StepVoicesOverBlock(block, blockSums);
-  for (int i = 0; i < block.count; ++i) {
-    if (block.sampleCycles[i] != 0) {
-      WriteSample(blockSums.sums[i], block.sampleCycles[i], blockSums.gainIndex[i]);
-    }
-  }
+  WriteSamples(blockSums.sums, block.sampleCycles, blockSums.gainIndex, block.count);
   if (block.frameStep) FrameSequencerStep();
   return fetches;
 }
