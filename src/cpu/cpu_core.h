@@ -93,7 +93,10 @@ struct Core {
   BRIMTONE_INLINE uint8_t FetchAt(uint16_t address) {
     if ((address >> 12) != codePage) {
       const CodeWindow window = CodeWindowAt(address);
-      if (window.base == nullptr) return Read(address);
+      if (window.base == nullptr) {
+        codePage = -1;
+        return machine.readHandlers[address >> 12](address);
+      }
       codePage = address >> 12;
       code = window;
     }
