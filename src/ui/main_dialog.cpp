@@ -79,6 +79,7 @@ MainDialog::MainDialog(Prompter& prompter)
                  Qt::WindowCloseButtonHint);
   CreateControls();
   ConnectCommands();
+  control(control::kLoad)->setFocus();
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = rect();

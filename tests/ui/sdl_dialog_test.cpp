@@ -1,0 +1,101 @@
+// The whole program path: a settings file names the demo, Play and Stop are
+// clicked on a real X server, and SDL's disk driver records what the device
+// played. It must be the demo as the frame loop renders it headless.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "dialog_fixture.h"
+#include "machine/host.h"
+#include "machine/machine_state.h"
+#include "nsf_image.h"
+#include "pending_parts.h"
+#include "player/frame_loop.h"
+#include "player/play_thread.h"
+#include "settings_bytes.h"
+#include "support/test_paths.h"
+#include "ui/main_dialog.h"
+#include "ui/settings_file.h"
+
+#if defined(BRIMTONE_HAVE_SDL_OUTPUT) && __has_include("player/sdl/sdl_wave_output.h")
+#include "player/sdl/sdl_wave_output.h"
+#define BRIMTONE_SDL_READY 1
+#endif
+
+namespace brimtone {
+namespace {
+
+#ifdef BRIMTONE_SDL_READY
+constexpr int kBytesPerSecond = 88200;
+
+// The first frames of the current track, rendered without a device.
+std::string RenderHeadless(int seconds) {
+  std::string pcm;
+  std::vector<uint8_t> buffer(kBufferBytes);
+  FramePlaySetup();
+  while (pcm.size() < static_cast<std::size_t>(seconds * kBytesPerSecond)) {
+    FrameRun(buffer.data(), kBufferBytes);
+    const int bytes = FrameEnd();
+    pcm.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(bytes));
+  }
+  FrameCloseTrace();
+  return pcm;
+}
+
+// Drops the silence before the first sound, in whole 16-bit samples.
+std::string FromFirstSound(const std::string& pcm) {
+  std::size_t i = 0;
+  while (i + 1 < pcm.size() && pcm[i] == 0 && pcm[i + 1] == 0) i += 2;
+  return pcm.substr(i);
+}
+#endif
+
+TEST(SdlDialog, PlayAndStopWriteTheDemoThroughTheDiskDriver) {
+#ifndef BRIMTONE_SDL_READY
+  GTEST_SKIP() << "not built yet: the SDL audio device (src/player/sdl)";
+#else
+  for (const char* part :
+       {"machine/loader", "machine/page_handlers", "machine/track_reset", "cpu/cpu",
+        "sound/sound_engine", "player/frame_loop", "player/play_thread"}) {
+    BRIMTONE_SKIP_IF_PENDING(part);
+  }
+  const std::string demo = test::DemoPath("demo.nsf");
+  if (!std::filesystem::exists(demo)) GTEST_SKIP() << "not built yet: " << demo;
+
+  const std::string dir = test::MakeTempDir();
+  test::ResetProgramState(dir);
+  const std::string recording = dir + "/device.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+  test::WriteBytes(settingsPath, test::SettingsBytes(0, 1, 0, 0, demo, ""));
+  SetWaveOutputFactory([] { return std::make_unique<SdlWaveOutput>(); });
+  {
+    test::ScriptedPrompter prompter;
+    MainDialog dialog(prompter);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(machine.loaded);
+    QTest::mouseClick(dialog.control(control::kPlay), Qt::LeftButton);
+    QTest::qWait(3000);
+    QTest::mouseClick(dialog.control(control::kStop), Qt::LeftButton);
+    EXPECT_FALSE(playerControl.playThread.load());
+    EXPECT_TRUE(prompter.messageTexts().empty());
+  }
+  SetWaveOutputFactory(nullptr);
+
+  const std::string played = FromFirstSound(test::ReadBytes(recording));
+  const std::string rendered = FromFirstSound(RenderHeadless(4));
+  std::filesystem::remove_all(dir);
+  ASSERT_GE(played.size(), static_cast<std::size_t>(2 * kBytesPerSecond))
+      << "the device recorded less than two seconds of sound";
+  const std::size_t compared = 2 * kBytesPerSecond;
+  EXPECT_TRUE(played.compare(0, compared, rendered, 0, compared) == 0)
+      << "the device's first two seconds differ from the headless render";
+#endif
+}
+
+}  // namespace
+}  // namespace brimtone
