@@ -1,17 +1,113 @@
-// Placeholder until the real implementation lands.
 #include "machine/page_handlers.h"
 
+#include <cstddef>
+
+#include "machine/machine_state.h"
+#include "sound/sound_engine.h"
+
 namespace brimtone {
-void InstallPageHandlers(uint8_t) {}
-uint8_t ReadRam(uint16_t) { return 0; }
-void WriteRam(uint16_t, uint8_t) {}
-uint8_t ReadOpenBus(uint16_t a) { return static_cast<uint8_t>(a >> 8); }
+namespace {
+
+constexpr uint8_t kVrc6 = 1;
+constexpr uint8_t kMmc5 = 8;
+constexpr uint8_t kNamco163 = 16;
+
+constexpr uint16_t kFirstStoredPage5Address = 0x5200;
+constexpr uint16_t kMmc5MultiplierLow = 0x5205;
+constexpr uint16_t kMmc5MultiplierHigh = 0x5206;
+constexpr uint16_t kFirstBankRegister = 0x5FF8;
+constexpr std::size_t kBankBytes = 4096;
+
+}  // namespace
+
+void InstallPageHandlers(uint8_t expansion) {
+  machine.expansion = expansion;
+  for (int page = 8; page < 16; ++page) {
+    machine.readHandlers[page] = ReadRomBank;
+    machine.writeHandlers[page] = WriteIgnored;
+  }
+  for (int page = 0; page < 2; ++page) {
+    machine.readHandlers[page] = ReadRam;
+    machine.writeHandlers[page] = WriteRam;
+  }
+  for (int page = 2; page < 4; ++page) {
+    machine.readHandlers[page] = ReadOpenBus;
+    machine.writeHandlers[page] = WriteIgnored;
+  }
+  machine.readHandlers[4] = ReadSoundPort;
+  machine.writeHandlers[4] = WriteSoundPort;
+  machine.readHandlers[5] = ReadPage5;
+  machine.writeHandlers[5] = WritePage5;
+  for (int page = 6; page < 8; ++page) {
+    machine.readHandlers[page] = ReadSram;
+    machine.writeHandlers[page] = WriteSram;
+  }
+  // A file naming two chips at once (say 17) gets neither routing.
+  if (expansion == kVrc6) {
+    for (int page = 9; page < 12; ++page) machine.writeHandlers[page] = WriteSoundPort;
+  }
+  if (expansion == kNamco163) machine.writeHandlers[15] = WriteSoundPort;
+}
+
+uint8_t ReadRam(uint16_t address) { return machine.ram[address & 0x07FF]; }
+
+void WriteRam(uint16_t address, uint8_t value) { machine.ram[address & 0x07FF] = value; }
+
+uint8_t ReadOpenBus(uint16_t address) { return static_cast<uint8_t>(address >> 8); }
+
 void WriteIgnored(uint16_t, uint8_t) {}
-uint8_t ReadSoundPort(uint16_t) { return 0; }
-void WriteSoundPort(uint16_t, uint8_t) {}
-uint8_t ReadPage5(uint16_t) { return 0; }
-void WritePage5(uint16_t, uint8_t) {}
-uint8_t ReadSram(uint16_t) { return 0; }
-void WriteSram(uint16_t, uint8_t) {}
-uint8_t ReadRomBank(uint16_t) { return 0; }
+
+// The engine renders up to the access first; the DMC fetches it makes on the
+// way take bus cycles from the CPU, so they are added to its time.
+uint8_t ReadSoundPort(uint16_t address) {
+  uint8_t value = 0;
+  machine.cycleCount += static_cast<uint32_t>(SoundRead(address, &value, machine.cycleCount));
+  return value;
+}
+
+void WriteSoundPort(uint16_t address, uint8_t value) {
+  machine.cycleCount += static_cast<uint32_t>(SoundWrite(address, value, machine.cycleCount));
+}
+
+uint8_t ReadPage5(uint16_t address) {
+  if (machine.expansion == kMmc5) {
+    if (address == kMmc5MultiplierLow) return static_cast<uint8_t>(machine.mmc5Product);
+    if (address == kMmc5MultiplierHigh) return static_cast<uint8_t>(machine.mmc5Product >> 8);
+  }
+  return machine.page5[address & 0x0FFF];
+}
+
+void WritePage5(uint16_t address, uint8_t value) {
+  // $5000-$51FF is never stored, so the driver stub at $5000 survives any
+  // program; on MMC5 the range holds its sound registers.
+  if (address < kFirstStoredPage5Address) {
+    if (machine.expansion == kMmc5) WriteSoundPort(address, value);
+    return;
+  }
+  machine.page5[address & 0x0FFF] = value;
+  if (machine.expansion == kMmc5 &&
+      (address == kMmc5MultiplierLow || address == kMmc5MultiplierHigh)) {
+    machine.mmc5Product = static_cast<uint16_t>(machine.page5[kMmc5MultiplierLow & 0x0FFF] *
+                                                machine.page5[kMmc5MultiplierHigh & 0x0FFF]);
+  }
+  // Out-of-range bank numbers keep the slot's bank; the register still reads back the byte.
+  if (address >= kFirstBankRegister && value < machine.bankCount) {
+    const int slot = address & 7;
+    const uint8_t* bank = machine.romImage + value * kBankBytes;
+    machine.bankSlots[slot] = bank;
+    SoundSetBankPointer(slot, bank);
+  }
+}
+
+uint8_t ReadSram(uint16_t address) { return machine.sram[address & 0x1FFF]; }
+
+void WriteSram(uint16_t address, uint8_t value) { machine.sram[address & 0x1FFF] = value; }
+
+// A slot is empty before the first track reset and after the image it
+// pointed into was released; it then reads as zero.
+uint8_t ReadRomBank(uint16_t address) {
+  const uint8_t* bank = machine.bankSlots[(address >> 12) & 7];
+  return bank ? bank[address & 0x0FFF] : 0;
+}
+
 }  // namespace brimtone

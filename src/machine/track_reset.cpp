@@ -1,6 +1,61 @@
-// Placeholder until the real implementation lands.
 #include "machine/track_reset.h"
 
+#include <cstring>
+
+#include "machine/machine_state.h"
+#include "sound/sound_engine.h"
+
 namespace brimtone {
-void ResetTrack() {}
+namespace {
+
+constexpr int kBankSize = 4096;
+constexpr int kSlotCount = 8;
+// page5 offsets 0-15 hold the DriverStub and stay as they are.
+constexpr int kPage5Kept = 16;
+
+bool IsBankSwitched(const NsfHeader& header) {
+  for (uint8_t bank : header.bankInit) {
+    if (bank != 0) return true;
+  }
+  return false;
+}
+
+// Bank numbers outside the image select bank 0.
+int InitialBank(int slot) {
+  const NsfHeader& header = machine.header;
+  int bank;
+  if (IsBankSwitched(header)) {
+    bank = header.bankInit[slot];
+  } else {
+    bank = 8 - (Le16(header.loadAddress) >> 12) + slot;
+  }
+  return bank < 0 || bank >= machine.bankCount ? 0 : bank;
+}
+
+}  // namespace
+
+void ResetTrack() {
+  std::memset(machine.ram, 0, sizeof machine.ram);
+  std::memset(machine.sram, 0, sizeof machine.sram);
+  std::memset(machine.page5 + kPage5Kept, 0, sizeof machine.page5 - kPage5Kept);
+
+  SoundSetCycle(0);
+  SoundWrite(0x4015, 0x00, 0);
+  SoundWrite(0x4015, 0x0F, 0);
+  SoundWrite(0x4017, 0x00, 0);
+
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const uint8_t* bank =
+        machine.romImage != nullptr ? machine.romImage + InitialBank(slot) * kBankSize : nullptr;
+    machine.bankSlots[slot] = bank;
+    SoundSetBankPointer(slot, bank);
+  }
+
+  machine.a = machine.currentTrack;
+  machine.x = 0;  // NTSC
+  machine.pc = 0x5000;
+  machine.sp = 0xFF;
+  machine.p = 0x04;
+}
+
 }  // namespace brimtone

@@ -1,0 +1,398 @@
+#pragma once
+
+// The interpreter's working state and its building blocks: memory access,
+// addressing modes and the operations. Internal to cpu.cpp; every function
+// is meant to be inlined into the one dispatch loop.
+
+#include <cstdint>
+
+#include "cpu/cpu_tables.h"
+#include "machine/machine_state.h"
+
+#define BRIMTONE_INLINE [[gnu::always_inline]] inline
+
+namespace brimtone::cpu {
+
+// Whether an indexed read pays a cycle for crossing a page.
+inline constexpr bool kPageCycle = true;
+inline constexpr bool kNoPageCycle = false;
+
+BRIMTONE_INLINE uint8_t Read(uint16_t address) {
+  return machine.readHandlers[address >> 12](address);
+}
+
+BRIMTONE_INLINE void Write(uint16_t address, uint8_t value) {
+  machine.writeHandlers[address >> 12](address, value);
+}
+
+// The registers live here during a run so that they stay in host registers
+// across handler calls; cycleCount stays in machine because handlers read and
+// advance it.
+struct Core {
+  uint16_t pc;
+  uint8_t a, x, y, sp, p;
+
+  void Load() {
+    pc = machine.pc;
+    a = machine.a;
+    x = machine.x;
+    y = machine.y;
+    sp = machine.sp;
+    p = machine.p;
+  }
+
+  void Store() const {
+    machine.pc = pc;
+    machine.a = a;
+    machine.x = x;
+    machine.y = y;
+    machine.sp = sp;
+    machine.p = p;
+  }
+
+  // ---- Fetch and stack.
+
+  BRIMTONE_INLINE uint8_t Fetch() { return Read(pc++); }
+
+  // Two-byte operands are fetched high byte first.
+  BRIMTONE_INLINE uint16_t FetchWord() {
+    const uint8_t high = Read(static_cast<uint16_t>(pc + 1));
+    const uint8_t low = Read(pc);
+    pc = static_cast<uint16_t>(pc + 2);
+    return static_cast<uint16_t>(low | (high << 8));
+  }
+
+  BRIMTONE_INLINE void Push(uint8_t value) { machine.ram[0x100 + sp--] = value; }
+  BRIMTONE_INLINE uint8_t Pull() { return machine.ram[0x100 + ++sp]; }
+
+  BRIMTONE_INLINE void SetNz(uint8_t r) {
+    p = static_cast<uint8_t>((p & ~(kFlagN | kFlagZ)) | NzFlagTable[r]);
+  }
+  BRIMTONE_INLINE void SetFlag(uint8_t flag, bool on) {
+    p = static_cast<uint8_t>(on ? (p | flag) : (p & ~flag));
+  }
+  BRIMTONE_INLINE uint8_t Carry() const { return p & kFlagC; }
+
+  // ---- Addressing modes: each returns the effective address and records
+  // what the trace line shows of it.
+
+  BRIMTONE_INLINE uint16_t Zp() {
+    const uint8_t operand = Fetch();
+    machine.trace.effectiveAddress = operand;
+    return operand;
+  }
+
+  BRIMTONE_INLINE uint16_t ZpIndexed(uint8_t index) {
+    const uint8_t operand = Fetch();
+    const uint16_t address = static_cast<uint8_t>(operand + index);
+    machine.trace.operand = operand;
+    machine.trace.effectiveAddress = address;
+    return address;
+  }
+  BRIMTONE_INLINE uint16_t ZpX() { return ZpIndexed(x); }
+  BRIMTONE_INLINE uint16_t ZpY() { return ZpIndexed(y); }
+
+  BRIMTONE_INLINE uint16_t Abs() {
+    const uint16_t address = FetchWord();
+    machine.trace.effectiveAddress = address;
+    return address;
+  }
+
+  // The page-crossing cycle is added before the data access so that its
+  // handler already sees it.
+  BRIMTONE_INLINE void PageCycle(bool pageCycle, uint16_t base, uint16_t address) {
+    if (pageCycle && ((base ^ address) & 0xFF00) != 0) ++machine.cycleCount;
+  }
+
+  BRIMTONE_INLINE uint16_t AbsIndexed(uint8_t index, bool pageCycle) {
+    const uint16_t base = FetchWord();
+    const auto address = static_cast<uint16_t>(base + index);
+    machine.trace.operand = base;
+    machine.trace.effectiveAddress = address;
+    PageCycle(pageCycle, base, address);
+    return address;
+  }
+  BRIMTONE_INLINE uint16_t AbsX(bool pageCycle) { return AbsIndexed(x, pageCycle); }
+  BRIMTONE_INLINE uint16_t AbsY(bool pageCycle) { return AbsIndexed(y, pageCycle); }
+
+  // (zp,X): the pointer bytes come from RAM, wrapping within the zero page.
+  BRIMTONE_INLINE uint16_t IndX() {
+    const uint8_t operand = Fetch();
+    const auto at = static_cast<uint8_t>(operand + x);
+    const auto address =
+        static_cast<uint16_t>(machine.ram[at] | (machine.ram[static_cast<uint8_t>(at + 1)] << 8));
+    machine.trace.operand = operand;
+    machine.trace.effectiveAddress = address;
+    return address;
+  }
+
+  // (zp),Y
+  BRIMTONE_INLINE uint16_t IndY(bool pageCycle) {
+    const uint8_t operand = Fetch();
+    const auto pointer = static_cast<uint16_t>(
+        machine.ram[operand] | (machine.ram[static_cast<uint8_t>(operand + 1)] << 8));
+    const auto address = static_cast<uint16_t>(pointer + y);
+    machine.trace.operand = operand;
+    machine.trace.effectiveAddress = address;
+    PageCycle(pageCycle, pointer, address);
+    return address;
+  }
+
+  // ---- Data access. The Zp forms go straight to RAM.
+
+  BRIMTONE_INLINE uint8_t Imm() {
+    const uint8_t value = Fetch();
+    machine.trace.value = value;
+    return value;
+  }
+  BRIMTONE_INLINE uint8_t LoadZp(uint16_t address) {
+    const uint8_t value = machine.ram[address];
+    machine.trace.value = value;
+    return value;
+  }
+  BRIMTONE_INLINE uint8_t LoadMem(uint16_t address) {
+    const uint8_t value = Read(address);
+    machine.trace.value = value;
+    return value;
+  }
+  BRIMTONE_INLINE void StoreZp(uint16_t address, uint8_t value) {
+    machine.ram[address] = value;
+    machine.trace.value = value;
+  }
+  BRIMTONE_INLINE void StoreMem(uint16_t address, uint8_t value) {
+    Write(address, value);
+    machine.trace.value = value;
+  }
+
+  // Read-modify-write: one read, one write of the result.
+  using Modifier = uint8_t (Core::*)(uint8_t);
+  template <Modifier op>
+  BRIMTONE_INLINE void ModifyZp(uint16_t address) {
+    const uint8_t result = (this->*op)(machine.ram[address]);
+    machine.ram[address] = result;
+    machine.trace.value = result;
+  }
+  template <Modifier op>
+  BRIMTONE_INLINE void ModifyMem(uint16_t address) {
+    const uint8_t result = (this->*op)(Read(address));
+    Write(address, result);
+    machine.trace.value = result;
+  }
+
+  // The last operand byte re-read through its handler, plus one; the
+  // unofficial stores mask with it.
+  BRIMTONE_INLINE uint8_t HighPlusOne() {
+    return static_cast<uint8_t>(Read(static_cast<uint16_t>(pc - 1)) + 1);
+  }
+
+  // ---- Official operations.
+
+  BRIMTONE_INLINE void Adc(uint8_t m) {
+    const unsigned sum = a + m + Carry();
+    SetFlag(kFlagV, (~(a ^ m) & (a ^ sum) & 0x80) != 0);
+    SetFlag(kFlagC, sum > 0xFF);
+    a = static_cast<uint8_t>(sum);
+    SetNz(a);
+  }
+  BRIMTONE_INLINE void Sbc(uint8_t m) {
+    const int difference = a - m - (1 - Carry());
+    SetFlag(kFlagV, ((a ^ m) & (a ^ difference) & 0x80) != 0);
+    SetFlag(kFlagC, difference >= 0);
+    a = static_cast<uint8_t>(difference);
+    SetNz(a);
+  }
+  BRIMTONE_INLINE void And(uint8_t m) { SetNz(a &= m); }
+  BRIMTONE_INLINE void Ora(uint8_t m) { SetNz(a |= m); }
+  BRIMTONE_INLINE void Eor(uint8_t m) { SetNz(a ^= m); }
+  BRIMTONE_INLINE void Compare(uint8_t reg, uint8_t m) {
+    SetFlag(kFlagC, reg >= m);
+    SetNz(static_cast<uint8_t>(reg - m));
+  }
+  BRIMTONE_INLINE void Cmp(uint8_t m) { Compare(a, m); }
+  BRIMTONE_INLINE void Cpx(uint8_t m) { Compare(x, m); }
+  BRIMTONE_INLINE void Cpy(uint8_t m) { Compare(y, m); }
+  BRIMTONE_INLINE void Bit(uint8_t m) {
+    p = static_cast<uint8_t>((p & ~(kFlagN | kFlagV | kFlagZ)) | (m & (kFlagN | kFlagV)) |
+                             ((a & m) == 0 ? kFlagZ : 0));
+  }
+  BRIMTONE_INLINE void Lda(uint8_t m) { SetNz(a = m); }
+  BRIMTONE_INLINE void Ldx(uint8_t m) { SetNz(x = m); }
+  BRIMTONE_INLINE void Ldy(uint8_t m) { SetNz(y = m); }
+
+  BRIMTONE_INLINE uint8_t Asl(uint8_t m) {
+    SetFlag(kFlagC, (m & 0x80) != 0);
+    const auto r = static_cast<uint8_t>(m << 1);
+    SetNz(r);
+    return r;
+  }
+  BRIMTONE_INLINE uint8_t Lsr(uint8_t m) {
+    SetFlag(kFlagC, (m & 0x01) != 0);
+    const auto r = static_cast<uint8_t>(m >> 1);
+    SetNz(r);
+    return r;
+  }
+  BRIMTONE_INLINE uint8_t Rol(uint8_t m) {
+    const auto r = static_cast<uint8_t>((m << 1) | Carry());
+    SetFlag(kFlagC, (m & 0x80) != 0);
+    SetNz(r);
+    return r;
+  }
+  BRIMTONE_INLINE uint8_t Ror(uint8_t m) {
+    const auto r = static_cast<uint8_t>((m >> 1) | (Carry() << 7));
+    SetFlag(kFlagC, (m & 0x01) != 0);
+    SetNz(r);
+    return r;
+  }
+  BRIMTONE_INLINE uint8_t Inc(uint8_t m) {
+    const auto r = static_cast<uint8_t>(m + 1);
+    SetNz(r);
+    return r;
+  }
+  BRIMTONE_INLINE uint8_t Dec(uint8_t m) {
+    const auto r = static_cast<uint8_t>(m - 1);
+    SetNz(r);
+    return r;
+  }
+
+  // Taken or not, the branch records its offset and target.
+  BRIMTONE_INLINE void Branch(bool taken) {
+    const uint8_t offset = Fetch();
+    const auto target = static_cast<uint16_t>(pc + static_cast<int8_t>(offset));
+    machine.trace.value = offset;
+    machine.trace.operand = offset;
+    machine.trace.effectiveAddress = target;
+    if (taken) {
+      machine.cycleCount += ((target ^ pc) & 0xFF00) != 0 ? 2 : 1;
+      pc = target;
+    }
+  }
+
+  BRIMTONE_INLINE void Jsr() {
+    const uint16_t target = FetchWord();
+    const auto last = static_cast<uint16_t>(pc - 1);
+    Push(static_cast<uint8_t>(last >> 8));
+    Push(static_cast<uint8_t>(last));
+    machine.trace.effectiveAddress = target;
+    machine.trace.value = 0;
+    pc = target;
+  }
+  BRIMTONE_INLINE void JmpAbs() {
+    pc = FetchWord();
+    machine.trace.effectiveAddress = pc;
+    machine.trace.value = 0;
+  }
+  // The pointer's high byte comes from the same page as its low byte.
+  BRIMTONE_INLINE void JmpInd() {
+    const uint16_t pointer = FetchWord();
+    const uint8_t low = Read(pointer);
+    const uint8_t high = Read(static_cast<uint16_t>((pointer & 0xFF00) | ((pointer + 1) & 0xFF)));
+    pc = static_cast<uint16_t>(low | (high << 8));
+    machine.trace.operand = pointer;
+    machine.trace.effectiveAddress = pc;
+  }
+  BRIMTONE_INLINE void Rts() {
+    const uint8_t low = Pull();
+    const uint8_t high = Pull();
+    pc = static_cast<uint16_t>((low | (high << 8)) + 1);
+  }
+  BRIMTONE_INLINE void Rti() {
+    p = Pull();
+    const uint8_t low = Pull();
+    const uint8_t high = Pull();
+    pc = static_cast<uint16_t>(low | (high << 8));
+  }
+
+  // Returns true when the vector leads to a zero byte: the CPU jams there
+  // instead of looping through BRK forever.
+  BRIMTONE_INLINE bool Brk() {
+    pc = static_cast<uint16_t>(pc + 1);
+    Push(static_cast<uint8_t>(pc >> 8));
+    Push(static_cast<uint8_t>(pc));
+    Push(p | kFlagB | kFlagUnused);
+    p |= kFlagI;
+    const uint8_t high = machine.readHandlers[0xF](0xFFFF);
+    const uint8_t low = machine.readHandlers[0xF](0xFFFE);
+    pc = static_cast<uint16_t>(low | (high << 8));
+    return Read(pc) == 0;
+  }
+
+  // ---- Unofficial operations.
+
+  BRIMTONE_INLINE uint8_t Aso(uint8_t m) {
+    const uint8_t r = Asl(m);
+    Ora(r);
+    return r;
+  }
+  BRIMTONE_INLINE uint8_t Rla(uint8_t m) {
+    const uint8_t r = Rol(m);
+    And(r);
+    return r;
+  }
+  BRIMTONE_INLINE uint8_t Lse(uint8_t m) {
+    const uint8_t r = Lsr(m);
+    Eor(r);
+    return r;
+  }
+  // ROR leaves the old bit 0 in C, which is the carry the addition takes.
+  BRIMTONE_INLINE uint8_t Rra(uint8_t m) {
+    const uint8_t r = Ror(m);
+    Adc(r);
+    return r;
+  }
+  BRIMTONE_INLINE uint8_t Dcm(uint8_t m) {
+    const auto r = static_cast<uint8_t>(m - 1);
+    Cmp(r);
+    return r;
+  }
+  BRIMTONE_INLINE uint8_t Ins(uint8_t m) {
+    const auto r = static_cast<uint8_t>(m + 1);
+    Sbc(r);
+    return r;
+  }
+  BRIMTONE_INLINE void Lax(uint8_t m) { SetNz(a = x = m); }
+  BRIMTONE_INLINE void Las(uint8_t m) { SetNz(a = x = sp = static_cast<uint8_t>(sp & m)); }
+  BRIMTONE_INLINE void Alr(uint8_t m) {
+    const auto t = static_cast<uint8_t>(a & m);
+    SetFlag(kFlagC, (t & 0x01) != 0);
+    SetNz(a = static_cast<uint8_t>(t >> 1));
+  }
+  BRIMTONE_INLINE void Anc(uint8_t m) {
+    And(m);
+    SetFlag(kFlagC, (a & 0x80) != 0);
+  }
+  // An AND followed by ROR A: V is left alone.
+  BRIMTONE_INLINE void Arr(uint8_t m) {
+    const auto t = static_cast<uint8_t>(a & m);
+    a = static_cast<uint8_t>((t >> 1) | (Carry() << 7));
+    SetFlag(kFlagC, (t & 0x01) != 0);
+    SetNz(a);
+  }
+  BRIMTONE_INLINE void Xaa(uint8_t m) { SetNz(a = static_cast<uint8_t>(x & m)); }
+  BRIMTONE_INLINE void Oal(uint8_t m) { SetNz(a = x = static_cast<uint8_t>(a & (m | 0xEE))); }
+  // C is set on a borrow, the opposite sense to CMP.
+  BRIMTONE_INLINE void Sax(uint8_t m) {
+    const auto ax = static_cast<uint8_t>(a & x);
+    SetFlag(kFlagC, ax < m);
+    SetNz(x = static_cast<uint8_t>(ax - m));
+  }
+  BRIMTONE_INLINE void Tas(uint16_t address) {
+    sp = static_cast<uint8_t>(a & x & HighPlusOne());
+    StoreMem(address, sp);
+  }
+  BRIMTONE_INLINE void Say(uint16_t address) {
+    y = static_cast<uint8_t>(y & HighPlusOne());
+    StoreMem(address, y);
+  }
+  BRIMTONE_INLINE void Xas(uint16_t address) {
+    x = static_cast<uint8_t>(x & HighPlusOne());
+    StoreMem(address, x);
+  }
+  BRIMTONE_INLINE void Axa(uint16_t address) {
+    Read(address);
+    StoreMem(address, static_cast<uint8_t>(a & x & HighPlusOne()));
+  }
+  // SKW abs,X reads its address and drops the byte.
+  BRIMTONE_INLINE void SkwIndexed() { LoadMem(AbsX(kPageCycle)); }
+};
+
+}  // namespace brimtone::cpu

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace brimtone {
+
+constexpr int kRomBankBytes = 4096;
+// romCapacity is a signed 32-bit count, so no image may be larger.
+constexpr int64_t kMaxRomImageBytes = INT32_MAX / kRomBankBytes * kRomBankBytes;
+
+// Whole banks that hold dataBytes placed at the load address's offset within
+// its bank. Data too large for any image gives kMaxRomImageBytes + 1.
+int64_t RomImageBytes(uint16_t loadAddress, int64_t dataBytes);
+
+// Makes machine.romImage at least `bytes` long, a multiple of kRomBankBytes.
+// The image never shrinks; a larger size first releases the present image.
+// False when the memory cannot be had: the machine then has no image at all.
+bool ReserveRomImage(int64_t bytes);
+
+// Frees the image and forgets every bank pointer into it, in the machine and
+// in the sound engine, so that nothing can read the freed memory.
+void ReleaseRomImage();
+
+// Allocates the image: new (std::nothrow) unless replaced. A replacement
+// returns memory from new[] or nullptr; passing nullptr restores the default.
+using RomAllocator = uint8_t* (*)(std::size_t bytes);
+void SetRomAllocator(RomAllocator allocator);
+
+}  // namespace brimtone

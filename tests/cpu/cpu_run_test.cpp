@@ -1,0 +1,124 @@
+// CpuRun's contract with its caller: the cycle target, the halt states, stall
+// cycles from handlers and the DriverStub's INIT/PLAY sequence.
+#include <gtest/gtest.h>
+
+#include "cpu/cpu_fixture.h"
+
+namespace brimtone::test {
+namespace {
+
+class CpuRunTest : public FlatBusTest {
+ protected:
+  // A loop that never ends: count in $10/$11, with a handler access each pass.
+  static void PlaceCountingLoop() {
+    Place(0x8000, {
+                      0xE6, 0x10,        // loop: INC $10
+                      0xD0, 0x02,        //       BNE skip
+                      0xE6, 0x11,        //       INC $11
+                      0xAD, 0x00, 0x60,  // skip: LDA $6000
+                      0x4C, 0x00, 0x80,  //       JMP loop
+                  });
+  }
+};
+
+TEST_F(CpuRunTest, ReturnsAtOnceWhenJammedOrAtTheTarget) {
+  Place(0x8000, {0xEA});
+  const struct {
+    const char* name;
+    HaltState state;
+    uint32_t cycleCount, target;
+  } cases[] = {
+      {"at the target", Running, 100, 100},
+      {"above the target", Running, 101, 100},
+      {"jammed", Jammed, 0, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.haltState = c.state;
+    machine.cycleCount = c.cycleCount;
+    CpuRun(c.target);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(machine.pc, 0x8000);
+    EXPECT_EQ(machine.cycleCount, c.cycleCount);
+  }
+  machine.haltState = RoutineDone;  // not tested on entry: the core runs on
+  machine.cycleCount = 0;
+  CpuRun(1);
+  EXPECT_EQ(machine.pc, 0x8001);
+}
+
+TEST_F(CpuRunTest, InstructionStartedBelowTheTargetCompletes) {
+  Place(0x8000, {0xAD, 0x00, 0x60, 0xEA});  // LDA $6000; NOP
+  machine.cycleCount = 9;
+  CpuRun(10);
+  EXPECT_EQ(machine.cycleCount, 13u);
+  EXPECT_EQ(machine.pc, 0x8003);
+}
+
+TEST_F(CpuRunTest, ARunSplitIntoFramesExecutesTheSameInstructions) {
+  PlaceCountingLoop();
+  CpuRun(100000);
+  const uint32_t wholeCycles = machine.cycleCount;
+  const uint16_t wholePc = machine.pc;
+  const uint8_t wholeLow = machine.ram[0x10], wholeHigh = machine.ram[0x11];
+
+  Reset();
+  PlaceCountingLoop();
+  uint32_t elapsed = 0;
+  for (int frame = 0; frame < 100; ++frame) {
+    const uint32_t start = machine.cycleCount;
+    CpuRun(1000);
+    ASSERT_GE(machine.cycleCount, 1000u);
+    elapsed += machine.cycleCount - start;
+    machine.cycleCount -= 1000;  // the overshoot carries into the next frame
+  }
+  EXPECT_EQ(elapsed, wholeCycles);
+  EXPECT_EQ(machine.pc, wholePc);
+  EXPECT_EQ(machine.ram[0x10], wholeLow);
+  EXPECT_EQ(machine.ram[0x11], wholeHigh);
+  // 15 cycles a pass, 19 when $10 wraps.
+  const int passes = wholeLow + 256 * wholeHigh;
+  EXPECT_GE(passes, 100000 / 19);
+  EXPECT_LE(passes, 100000 / 15 + 1);
+}
+
+TEST_F(CpuRunTest, StallCyclesFromHandlersAreSeenByLaterAccesses) {
+  stallPerPage4Access = 3;
+  Place(0x8000, {0xEE, 0x00, 0x40, 0xEA});  // INC $4000; NOP
+  CpuRun(1);
+  const std::vector<BusAccess> bus = {{'R', 0x8000, 0xEE, 0},
+                                      {'R', 0x8002, 0x40, 6},
+                                      {'R', 0x8001, 0x00, 6},
+                                      {'R', 0x4000, 0x00, 6},
+                                      {'W', 0x4000, 0x01, 9}};
+  EXPECT_EQ(log, bus);
+  EXPECT_EQ(machine.cycleCount, 12u);
+  log.clear();
+  CpuRun(13);
+  EXPECT_EQ(log.front(), (BusAccess{'R', 0x8003, 0xEA, 12}));
+}
+
+TEST_F(CpuRunTest, DriverStubCallsInitOnceThenPlayOnEveryResume) {
+  Place(0x5000, {0x20, 0x00, 0x80, 0xF2, 0x20, 0x10, 0x80, 0x4C, 0x03, 0x50});
+  Place(0x8000, {0x8D, 0x00, 0x60, 0x60});  // INIT: STA $6000 (the track); RTS
+  Place(0x8010, {0xEE, 0x01, 0x60, 0x60});  // PLAY: INC $6001; RTS
+  machine.pc = 0x5000;
+  machine.a = 3;
+  machine.haltState = RoutineDone;
+  for (int call = 0; call <= 3; ++call) {
+    SCOPED_TRACE(call);
+    ASSERT_EQ(machine.haltState, RoutineDone);
+    machine.haltState = Running;
+    machine.cycleCount = 0;
+    CpuRun(29781);
+    EXPECT_EQ(machine.haltState, RoutineDone);
+    EXPECT_EQ(machine.pc, 0x5004);
+    EXPECT_EQ(machine.sp, 0xFF);
+    EXPECT_LT(machine.cycleCount, 29781u) << "the HLT returns at once";
+    EXPECT_EQ(memory[0x6000], 3);
+    EXPECT_EQ(memory[0x6001], call);
+  }
+}
+
+}  // namespace
+}  // namespace brimtone::test
