@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "machine/rom_image.h"
 #include "ui/main_dialog.h"
 #include "ui/prompter.h"
 #include "ui/settings_file.h"
@@ -50,9 +51,12 @@ int RunBrimtone(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brimtone")));
 
   settingsPath = CurrentDirectory() + "/Brimtone.dat";
-  QtPrompter prompter;
-  MainDialog dialog(prompter);
-  dialog.exec();
+  {
+    QtPrompter prompter;
+    MainDialog dialog(prompter);
+    dialog.exec();
+  }
+  ReleaseRomImage();
   return 0;
 }
 
