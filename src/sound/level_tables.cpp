@@ -1,9 +1,51 @@
 #include "sound/level_tables.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "sound/expansion_voices.h"
+#include "sound/sound_engine.h"
+#include "sound/sound_state.h"
+
 namespace brimtone {
 
-// Placeholder until the engine's gains land.
-void ChannelGain(int, uint16_t, int32_t& left, int32_t& right) { left = right = 0; }
+namespace {
+
+// Channels 0-10: squares, triangle, noise, DMC, VRC6 pulses and sawtooth,
+// MMC5 squares and PCM.
+constexpr uint16_t kFullScale[kChN163First] = {4096, 4096,  4096, 4096, 16384, 4096,
+                                               4096, 16384, 4096, 4096, 16384};
+constexpr uint16_t kN163FullScale = 8192;
+
+// The master volume is applied in double precision; a product beyond the
+// 32-bit range is held at its top instead of wrapping.
+int32_t ScaleByMaster(int32_t gain) {
+  const double scaled = std::trunc(gain * static_cast<double>(sound.MasterVolume));
+  const double top = static_cast<double>(INT32_MAX);
+  const int32_t whole = static_cast<int32_t>(std::clamp(scaled, -top, top));
+  return whole / 255;
+}
+
+// The tables hold signed 16-bit levels: a larger gain is clamped so that the
+// loudest entries stay at the extremes instead of wrapping to the other sign.
+int16_t TableGain(int32_t gain) { return static_cast<int16_t>(std::clamp(gain, -32767, 32767)); }
+
+}  // namespace
+
+void ChannelGain(int channel, uint16_t fullScale, int32_t& left, int32_t& right) {
+  left = right = 0;
+  if (channel < 0 || channel >= kMixChannelCount) return;
+  left = right = sound.ChannelVolume[channel] * fullScale;
+  if (sound.channelCount == 2) {
+    // -128 has no mirror image on the right; it counts as fully left.
+    const int32_t pan = std::max<int32_t>(sound.ChannelPan[channel], -127);
+    if (pan < 0) right = (pan + 127) * right / 127;
+    if (pan > 0) left = (127 - pan) * left / 127;
+  }
+  left = ScaleByMaster(left);
+  right = ScaleByMaster(right);
+}
 
 void BuildLinearTables(int16_t* left, int16_t* right, int entries, int16_t gainLeft,
                        int16_t gainRight) {
@@ -11,6 +53,81 @@ void BuildLinearTables(int16_t* left, int16_t* right, int entries, int16_t gainL
   for (int i = 0; i < entries; ++i) {
     left[i] = static_cast<int16_t>(i * gainLeft / divisor);
     right[i] = static_cast<int16_t>(i * gainRight / divisor);
+  }
+}
+
+void BuildCentredTables(int16_t* left, int16_t* right, int entries, int16_t gainLeft,
+                        int16_t gainRight) {
+  const int centre = entries / 2;
+  for (int i = 0; i < entries; ++i) {
+    left[i] = static_cast<int16_t>((i - centre) * gainLeft / entries);
+    right[i] = static_cast<int16_t>((i - centre) * gainRight / entries);
+  }
+}
+
+void BuildTriangleTables(int16_t* left, int16_t* right, int16_t gainLeft, int16_t gainRight,
+                         bool symmetric) {
+  // Levels in eighths of the gain; truncation toward zero keeps the two
+  // halves mirror images.
+  static constexpr int8_t kStepped[32] = {0,  1,  2,  3,  4,  5,  6,  7,  7,  6,  5,
+                                          4,  3,  2,  1,  0,  -1, -2, -3, -4, -5, -6,
+                                          -7, -8, -8, -7, -6, -5, -4, -3, -2, -1};
+  static constexpr int8_t kSymmetric[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  7,  6,
+                                            5,  4,  3,  2,  1,  0,  -1, -2, -3, -4, -5,
+                                            -6, -7, -8, -7, -6, -5, -4, -3, -2, -1};
+  const int8_t* units = symmetric ? kSymmetric : kStepped;
+  for (int i = 0; i < 32; ++i) {
+    left[i] = static_cast<int16_t>(units[i] * gainLeft / 8);
+    right[i] = static_cast<int16_t>(units[i] * gainRight / 8);
+  }
+}
+
+void SoundRebuildTables(int mask) {
+  const uint32_t bits = static_cast<uint32_t>(mask);
+  for (int channel = 0; channel < kChN163First; ++channel) {
+    if (!(bits & (1u << channel))) continue;
+    int32_t left = 0;
+    int32_t right = 0;
+    ChannelGain(channel, kFullScale[channel], left, right);
+    const int16_t gl = TableGain(left);
+    const int16_t gr = TableGain(right);
+    switch (channel) {
+      case kChSquare1:
+        BuildLinearTables(sound.square1.tableLeft, sound.square1.tableRight, 16, gl, gr);
+        break;
+      case kChSquare2:
+        BuildLinearTables(sound.square2.tableLeft, sound.square2.tableRight, 16, gl, gr);
+        break;
+      case kChTriangle:
+        BuildTriangleTables(sound.triangle.tableLeft, sound.triangle.tableRight, gl, gr,
+                            sound.TriangleSymmetric != 0);
+        break;
+      case kChNoise:
+        BuildLinearTables(sound.noise.tableLeft, sound.noise.tableRight, 16, gl, gr);
+        break;
+      case kChDmc:
+        BuildCentredTables(sound.dmc.tableLeft, sound.dmc.tableRight, 128, gl, gr);
+        break;
+      case kChMmc5Square1:
+        BuildLinearTables(sound.mmc5Square1.tableLeft, sound.mmc5Square1.tableRight, 16, gl, gr);
+        break;
+      case kChMmc5Square2:
+        BuildLinearTables(sound.mmc5Square2.tableLeft, sound.mmc5Square2.tableRight, 16, gl, gr);
+        break;
+      case kChMmc5Pcm:
+        BuildCentredTables(sound.mmc5Pcm.tableLeft, sound.mmc5Pcm.tableRight, 256, gl, gr);
+        break;
+      default:  // VRC6 pulse 1, pulse 2, sawtooth
+        BuildVrc6Tables(channel, gl, gr);
+        break;
+    }
+  }
+  for (int voice = 0; voice < 8; ++voice) {
+    if (!(bits & (1u << (kChN163First + voice)))) continue;
+    int32_t left = 0;
+    int32_t right = 0;
+    ChannelGain(kChN163First + voice, kN163FullScale, left, right);
+    BuildN163Tables(voice, TableGain(left), TableGain(right));
   }
 }
 

@@ -1,18 +1,193 @@
-// Placeholder until the real implementation lands.
 #include "sound/sound_engine.h"
 
+#include <initializer_list>
+
+#include "sound/expansion_voices.h"
+#include "sound/sound_state.h"
+#include "sound/voices.h"
+
 namespace brimtone {
-void SoundInit() {}
-void SoundSetOutputOptions(float, int, int) {}
-void SoundSetClocks(int, float, float) {}
-void SoundSetFormat(int, int, int) {}
-void SoundSetBankPointer(int, const uint8_t*) {}
-void SoundReset(int) {}
-void SoundSetBuffer(uint8_t*, int) {}
-int SoundTakeBytes(int) { return 0; }
-void SoundSetCycle(uint32_t) {}
-int SoundRenderTo(uint32_t) { return 0; }
-int SoundWrite(uint16_t, uint8_t, uint32_t) { return 0; }
-int SoundRead(uint16_t, uint8_t*, uint32_t) { return 0; }
-void SoundRebuildTables(int) {}
+
+SoundEngine sound;
+
+namespace {
+
+constexpr int kAllChannels = -1;
+constexpr int kTriangleMask = 1 << kChTriangle;
+
+// A shorter sample period takes effect at once; a longer one only from the
+// next sample, so the wait for the next sample never shrinks below zero.
+void SetCyclesPerSample() {
+  sound.cyclesPerSample = sound.cpuClock / static_cast<float>(sound.sampleRate);
+  if (sound.sampleCountdown > sound.cyclesPerSample) sound.sampleCountdown = sound.cyclesPerSample;
+}
+
+bool IsKnownChip(int expansion) {
+  switch (expansion) {
+    case kChipVrc6:
+    case kChipVrc7:
+    case kChipFds:
+    case kChipMmc5:
+    case kChipN163:
+    case kChipSunsoft5b:
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <typename Voice>
+void ClearSums(Voice& voice) {
+  voice.sumLeft = 0;
+  voice.sumRight = 0;
+}
+
+void ResetSquare(SquareChannel& square, uint8_t negateAdjust) {
+  square.negateAdjust = negateAdjust;
+  square.enabled = 0;
+  square.lengthCounter = 0;
+  ClearSums(square);
+}
+
+void ResetMmc5() {
+  for (SquareChannel* square : {&sound.mmc5Square1, &sound.mmc5Square2}) {
+    square->enabled = 0;
+    square->lengthCounter = 0;
+    square->muted = 1;
+    square->sweepEnabled = 0;
+    ClearSums(*square);
+  }
+  sound.mmc5Pcm.enabled = 0;
+  sound.mmc5Pcm.level = 128;
+  ClearSums(sound.mmc5Pcm);
+}
+
+}  // namespace
+
+void SoundInit() {
+  for (int channel = 0; channel < kMixChannelCount; ++channel) {
+    sound.ChannelVolume[channel] = 255;
+    sound.ChannelPan[channel] = 0;
+    sound.ChannelEnable[channel] = 1;
+  }
+  BuildTriNoiseGain(sound.dmc.TriNoiseGain);
+  sound.dmc.DmcSmoothing = 0;
+  sound.TriangleSymmetric = 0;
+  SoundRebuildTables(kAllChannels);
+  SetN163Clock(sound.cpuClock);
+}
+
+void SoundSetOutputOptions(float volume, int smoothing, int triangleSymmetric) {
+  const bool volumeTaken = volume >= 0.0f;
+  if (volumeTaken) sound.MasterVolume = volume;
+  if (smoothing >= 0) sound.dmc.DmcSmoothing = smoothing > 0 ? 1 : 0;
+  bool triangleChanged = false;
+  if (triangleSymmetric >= 0) {
+    const uint8_t symmetric = triangleSymmetric > 0 ? 1 : 0;
+    triangleChanged = symmetric != sound.TriangleSymmetric;
+    sound.TriangleSymmetric = symmetric;
+  }
+  if (volumeTaken) {
+    SoundRebuildTables(kAllChannels);
+  } else if (triangleChanged) {
+    SoundRebuildTables(kTriangleMask);
+  }
+}
+
+void SoundSetClocks(int palFlag, float cpuClockHz, float frameStepCycles) {
+  if (palFlag >= 0) sound.dmcRateRow = palFlag != 0 ? 16 : 0;
+  if (cpuClockHz >= 1.0f) {
+    sound.cpuClock = cpuClockHz;
+    SetCyclesPerSample();
+  }
+  if (frameStepCycles >= 1.0f) {
+    sound.frameStepCycles = frameStepCycles;
+    if (sound.frameCountdown > frameStepCycles) sound.frameCountdown = frameStepCycles;
+  }
+  SetN163Clock(sound.cpuClock);
+}
+
+void SoundSetFormat(int sampleRate, int bitsPerSample, int channelCount) {
+  if (bitsPerSample == 8 || bitsPerSample == 16) {
+    sound.bitsPerSample = static_cast<uint8_t>(bitsPerSample);
+  }
+  if ((channelCount == 1 || channelCount == 2) && channelCount != sound.channelCount) {
+    sound.channelCount = static_cast<uint8_t>(channelCount);
+    SoundRebuildTables(kAllChannels);  // pan applies only in stereo
+  }
+  sound.bytesPerFrame = static_cast<uint8_t>(sound.channelCount * sound.bitsPerSample / 8);
+  if (sampleRate >= 1) {
+    sound.sampleRate = sampleRate;
+    SetCyclesPerSample();
+  }
+}
+
+void SoundSetBankPointer(int slot, const uint8_t* bank) {
+  if (slot >= 0 && slot < 8) sound.dmc.banks[slot] = bank;
+}
+
+void SoundReset(int expansion) {
+  sound.expansionChip = static_cast<uint8_t>(IsKnownChip(expansion) ? expansion : kChipNone);
+
+  sound.frameCountdown = sound.frameStepCycles;
+  sound.sampleCountdown = sound.cyclesPerSample;
+  sound.writePointer = sound.bufferStart;
+  sound.bytesWritten = 0;
+  sound.currentCycle = 0;
+  sound.cyclesInSample = 0;
+
+  sound.frameIrqEnabled = 1;
+  sound.frameIrqFlag = 0;
+  sound.sequencerStep = 0;
+  sound.sequencerLength = 3;
+
+  ResetSquare(sound.square1, 1);
+  ResetSquare(sound.square2, 0);
+
+  TriangleChannel& triangle = sound.triangle;
+  triangle.step = 0;
+  triangle.enabled = 0;
+  triangle.lengthCounter = 0;
+  ClearSums(triangle);
+
+  NoiseChannel& noise = sound.noise;
+  noise.shiftRegister = 1;
+  noise.period = 2;
+  noise.enabled = 0;
+  noise.lengthCounter = 0;
+  ClearSums(noise);
+
+  DmcChannel& dmc = sound.dmc;
+  dmc.irqEnabled = 0;
+  dmc.irqFlag = 0;
+  dmc.active = 0;
+  dmc.level = 0;
+  dmc.gainIndex = 0;
+  dmc.slewTarget = 64;
+  dmc.noJump = 1;
+  ClearSums(dmc);
+
+  Vrc6Reset();
+  ResetMmc5();
+  N163Reset();
+}
+
+void SoundSetBuffer(uint8_t* buffer, int capacityBytes) {
+  sound.bufferStart = buffer;
+  sound.writePointer = buffer;
+  sound.bytesWritten = 0;
+  sound.bufferCapacity = capacityBytes;
+}
+
+int SoundTakeBytes(int rewind) {
+  const int bytes = sound.bytesWritten;
+  if (rewind != 0) {
+    sound.bytesWritten = 0;
+    sound.writePointer = sound.bufferStart;
+  }
+  return bytes;
+}
+
+void SoundSetCycle(uint32_t cycle) { sound.currentCycle = cycle; }
+
 }  // namespace brimtone
