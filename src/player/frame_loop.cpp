@@ -1,11 +1,64 @@
-// Placeholder until the real implementation lands.
 #include "player/frame_loop.h"
 
+#include <algorithm>
+
+#include "cpu/cpu.h"
+#include "machine/machine_state.h"
+#include "machine/track_reset.h"
+#include "player/frame_trace.h"
+#include "sound/sound_engine.h"
+
 namespace brimtone {
+
 TraceSettings traceSettings;
-void FramePlaySetup() {}
-void FrameRestartTrack() {}
-void FrameRun(uint8_t*, int) {}
-int FrameEnd() { return 0; }
-void FrameCloseTrace() {}
+
+namespace {
+
+constexpr float kCpuClockHz = 1789772.75f;
+constexpr float kFrameStepCycles = 7457.5f;
+
+void StartTrack() {
+  ResetTrack();
+  machine.cycleCount = 0;
+  machine.haltState = RoutineDone;
+  machine.callCounter = -1;
+}
+
+}  // namespace
+
+void FramePlaySetup() {
+  FrameCloseTrace();
+  SoundSetClocks(0, kCpuClockHz, kFrameStepCycles);
+  SoundSetFormat(44100, 16, 1);
+  SoundReset(machine.header.expansion);
+  StartTrack();
+}
+
+void FrameRestartTrack() {
+  // The new track's calls open the log again when they reach the window.
+  FrameCloseTrace();
+  StartTrack();
+}
+
+void FrameRun(uint8_t* buffer, int capacity) {
+  if (machine.haltState == RoutineDone) {
+    machine.callCounter += 1;
+    FrameBeginTracedCall();
+    machine.haltState = Running;
+  }
+  SoundSetCycle(machine.cycleCount);
+  SoundSetBuffer(buffer, capacity);
+  CpuRun(kFrameCycles);
+}
+
+int FrameEnd() {
+  // Render up to wherever the CPU stopped, past the frame end when its last
+  // instruction ran over, so that every emulated cycle is heard exactly once;
+  // the overshoot and the DMC stall open the next frame.
+  const uint32_t end = std::max(machine.cycleCount, kFrameCycles);
+  const auto stall = static_cast<uint32_t>(SoundRenderTo(end));
+  machine.cycleCount = end + stall - kFrameCycles;
+  return SoundTakeBytes(0);
+}
+
 }  // namespace brimtone

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace brimtone::render {
+
+// Where the rendered frames go: a WAV or FLAC file, or raw PCM on standard
+// output. Frames arrive as the player queues them: signed 16-bit
+// little-endian mono samples at 44100 Hz.
+class AudioSink {
+ public:
+  virtual ~AudioSink() = default;
+  virtual bool Write(const uint8_t* bytes, int count) = 0;
+  // Completes the output; false when it could not be written out.
+  virtual bool Close() = 0;
+};
+
+enum class AudioFormat { Raw, Wav, Flac };
+
+// The format the output name asks for: "-" is raw, .wav and .flac (in any
+// case) name files; anything else is none.
+bool AudioFormatFor(const std::string& output, AudioFormat& format);
+
+// Opens the output; on failure returns nullptr and says why in error.
+std::unique_ptr<AudioSink> OpenAudioSink(const std::string& output, AudioFormat format,
+                                         std::string& error);
+
+}  // namespace brimtone::render

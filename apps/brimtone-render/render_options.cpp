@@ -1,0 +1,148 @@
+#include "render_options.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+
+#include "machine/loader.h"
+#include "player/frame_loop.h"
+
+namespace brimtone::render {
+namespace {
+
+constexpr double kCpuClockHz = 1789772.75;
+
+// Plain decimal digits only: no sign, no octal or hex prefixes, no blanks.
+bool ParseDecimal(const std::string& text, uint64_t max, uint64_t& value) {
+  if (text.empty() || text.size() > 20) return false;
+  uint64_t result = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (result > (max - digit) / 10) return false;
+    result = result * 10 + digit;
+  }
+  value = result;
+  return true;
+}
+
+bool ParseSeconds(const std::string& text, double& seconds) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  seconds = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(seconds);
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+uint64_t FramesForSeconds(double seconds) {
+  return static_cast<uint64_t>(std::ceil(seconds * kCpuClockHz / kFrameCycles));
+}
+
+std::string DefaultOutputFor(const std::string& nsfFile) {
+  return std::filesystem::path(nsfFile).filename().replace_extension(".wav").string();
+}
+
+ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options) {
+  CLI::App app{
+      "Renders one track of an NSF file to a sound file, frame by frame as the player "
+      "plays it.",
+      "brimtone-render"};
+  std::string track, seconds, frames, traceFrom, traceTo;
+  app.add_option("FILE", options.nsfFile, "NSF file to render")->required()->type_name("FILE");
+  auto* trackOption =
+      app.add_option("-t,--track", track, "track, counted from 1 (default: the file's first)")
+          ->type_name("TRACK");
+  auto* secondsOption =
+      app.add_option("-s,--seconds", seconds, "length in seconds, rounded up to whole frames")
+          ->type_name("SECONDS")
+          ->default_str("150");
+  auto* framesOption =
+      app.add_option("--frames", frames, "length in frames of 29781 cycles")->type_name("N");
+  secondsOption->excludes(framesOption);
+  app.add_option("-o,--output", options.output,
+                 "OUT.wav or OUT.flac (16-bit mono 44100 Hz), or - for raw signed 16-bit "
+                 "little-endian PCM on standard output (default: FILE's name with .wav in the "
+                 "current directory)")
+      ->type_name("OUT");
+  auto* traceOption = app.add_option("--trace", options.tracePath,
+                                     "write the instruction trace of the chosen calls to LOG")
+                          ->type_name("LOG");
+  auto* traceFromOption =
+      app.add_option("--trace-from", traceFrom, "first traced call; 0 is INIT (default 0)")
+          ->type_name("N")
+          ->needs(traceOption);
+  auto* traceToOption =
+      app.add_option("--trace-to", traceTo, "last traced call (default: the first)")
+          ->type_name("N")
+          ->needs(traceOption);
+  app.add_flag("--append", options.append, "append to LOG instead of emptying it")
+      ->needs(traceOption);
+  app.add_flag("--yes", options.yes, "open files with an unexpected version number");
+  app.add_flag("-q,--quiet", options.quiet, "no progress bar");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    return {ParseResult::Help, app.help()};
+  } catch (const CLI::ParseError& error) {
+    return {ParseResult::Error, error.what()};
+  }
+
+  auto fail = [](std::string text) { return ParseResult{ParseResult::Error, std::move(text)}; };
+  if (options.nsfFile.empty()) return fail("FILE is empty");
+  if (options.nsfFile.size() >= static_cast<size_t>(kPathCapacity)) {
+    return fail("FILE's path is longer than " + std::to_string(kPathCapacity - 1) + " bytes");
+  }
+  if (trackOption->count()) {
+    uint64_t value = 0;
+    if (!ParseDecimal(track, 255, value) || value == 0) {
+      return fail("--track " + Quoted(track) + " is not a track number from 1 to 255");
+    }
+    options.track = static_cast<unsigned>(value);
+  }
+
+  const uint64_t maxFrames = FramesForSeconds(kMaxSeconds);
+  if (framesOption->count()) {
+    if (!ParseDecimal(frames, maxFrames, options.frames) || options.frames == 0) {
+      return fail("--frames " + Quoted(frames) + " is not a frame count from 1 to " +
+                  std::to_string(maxFrames));
+    }
+  } else {
+    double length = kDefaultSeconds;
+    if (secondsOption->count() &&
+        (!ParseSeconds(seconds, length) || length <= 0 || length > kMaxSeconds)) {
+      return fail("--seconds " + Quoted(seconds) + " is not a length above 0 and up to " +
+                  std::to_string(static_cast<int>(kMaxSeconds)) + " seconds");
+    }
+    options.frames = FramesForSeconds(length);
+  }
+
+  if (options.output.empty()) options.output = DefaultOutputFor(options.nsfFile);
+
+  if (options.tracePath) {
+    if (options.tracePath->empty()) return fail("--trace LOG is empty");
+    if (options.tracePath->size() >= static_cast<size_t>(kPathCapacity)) {
+      return fail("--trace LOG's path is longer than " + std::to_string(kPathCapacity - 1) +
+                  " bytes");
+    }
+    const uint64_t max = std::numeric_limits<uint32_t>::max();
+    uint64_t from = 0, to = 0;
+    if (traceFromOption->count() && !ParseDecimal(traceFrom, max, from)) {
+      return fail("--trace-from " + Quoted(traceFrom) + " is not a call number");
+    }
+    to = from;
+    if (traceToOption->count() && !ParseDecimal(traceTo, max, to)) {
+      return fail("--trace-to " + Quoted(traceTo) + " is not a call number");
+    }
+    options.traceFrom = static_cast<uint32_t>(from);
+    options.traceTo = static_cast<uint32_t>(to);
+  }
+  return {};
+}
+
+}  // namespace brimtone::render

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace brimtone::render {
+
+// Longest stretch rendered in one run: a 16-bit mono WAV file stays well
+// below its 4 GB limit.
+constexpr double kMaxSeconds = 12 * 3600;
+constexpr double kDefaultSeconds = 150;
+
+struct RenderOptions {
+  std::string nsfFile;
+  std::optional<unsigned> track;  // counted from 1; none: the file's starting track
+  uint64_t frames = 0;
+  std::string output;  // "-" for raw PCM on standard output
+  std::optional<std::string> tracePath;
+  uint32_t traceFrom = 0;
+  uint32_t traceTo = 0;
+  bool append = false;
+  bool yes = false;
+  bool quiet = false;
+};
+
+// Frames that cover the given number of seconds, rounded up.
+uint64_t FramesForSeconds(double seconds);
+
+// The default output: the NSF file's name with .wav, in the current directory.
+std::string DefaultOutputFor(const std::string& nsfFile);
+
+struct ParseResult {
+  enum Kind { Run, Help, Error } kind = Run;
+  std::string text;  // the help text or the error's one line
+};
+
+ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options);
+
+}  // namespace brimtone::render

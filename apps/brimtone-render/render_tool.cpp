@@ -1,0 +1,130 @@
+#include "render_tool.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "audio_sink.h"
+#include "exit_status.h"
+#include "machine/loader.h"
+#include "machine/machine_state.h"
+#include "player/frame_loop.h"
+#include "progress_bar.h"
+#include "render_options.h"
+#include "sound/sound_engine.h"
+#include "terminal_host.h"
+
+namespace brimtone::render {
+namespace {
+
+int Fail(int status, const std::string& text) {
+  std::fprintf(stderr, "brimtone-render: %s\n", text.c_str());
+  return status;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error);
+}
+
+// Refuses output names that would overwrite the input or each other.
+std::string CheckOutputs(const RenderOptions& options, AudioFormat format) {
+  const bool toFile = format != AudioFormat::Raw;
+  if (toFile && SameFile(options.output, options.nsfFile)) {
+    return "OUT \"" + options.output + "\" is the NSF file itself";
+  }
+  if (options.tracePath) {
+    if (SameFile(*options.tracePath, options.nsfFile)) {
+      return "--trace LOG \"" + *options.tracePath + "\" is the NSF file itself";
+    }
+    if (toFile &&
+        (*options.tracePath == options.output || SameFile(*options.tracePath, options.output))) {
+      return "--trace LOG \"" + *options.tracePath + "\" is also the audio output";
+    }
+  }
+  return {};
+}
+
+bool LoadFile(const RenderOptions& options) {
+  std::snprintf(nsfPath, sizeof nsfPath, "%s", options.nsfFile.c_str());
+  SoundInit();
+  SoundSetOutputOptions(1.5f, 1, 0);
+  LoadNsf();
+  return machine.loaded;
+}
+
+void ApplyTraceOptions(const RenderOptions& options) {
+  traceSettings.traceEnabled = options.tracePath ? 1 : 0;
+  traceSettings.traceOverwrite = options.append ? 0 : 1;
+  traceSettings.traceFrom = options.traceFrom;
+  traceSettings.traceTo = options.traceTo;
+}
+
+// Renders the frames exactly as the play thread fills its buffers.
+bool RenderFrames(const RenderOptions& options, AudioSink& sink, TerminalHost& host) {
+  ProgressBar progress(stderr, options.frames, !options.quiet);
+  host.SetBeforeMessage([&progress] { progress.Finish(); });
+  uint8_t buffer[kBufferBytes];
+  bool written = true;
+  FramePlaySetup();
+  for (uint64_t frame = 0; frame < options.frames && written; ++frame) {
+    FrameRun(buffer, kBufferBytes);
+    written = sink.Write(buffer, FrameEnd());
+    progress.Update(frame + 1);
+  }
+  FrameCloseTrace();
+  progress.Finish();
+  host.SetBeforeMessage(nullptr);
+  return written;
+}
+
+}  // namespace
+
+int RunRenderTool(int argc, const char* const* argv) {
+  RenderOptions options;
+  const ParseResult parsed = ParseRenderOptions(argc, argv, options);
+  if (parsed.kind == ParseResult::Help) {
+    std::fputs(parsed.text.c_str(), stdout);
+    return kExitOk;
+  }
+  if (parsed.kind == ParseResult::Error) return Fail(kExitUsage, parsed.text);
+
+  AudioFormat format;
+  if (!AudioFormatFor(options.output, format)) {
+    return Fail(kExitUsage,
+                "OUT \"" + options.output + "\" must end in .wav or .flac, or be - for raw PCM");
+  }
+  if (const std::string clash = CheckOutputs(options, format); !clash.empty()) {
+    return Fail(kExitUsage, clash);
+  }
+
+  TerminalHost host(stderr, options.yes, options.tracePath.value_or(""));
+  if (!LoadFile(options)) {
+    return host.messageCount() > 0 ? kExitRefused
+                                   : Fail(kExitRefused, options.nsfFile + " was not loaded");
+  }
+  const unsigned tracks = machine.header.totalSongs;
+  if (options.track) {
+    if (*options.track > tracks) {
+      return Fail(kExitUsage, "--track " + std::to_string(*options.track) + ": " + options.nsfFile +
+                                  " has " + std::to_string(tracks) +
+                                  (tracks == 1 ? " track" : " tracks"));
+    }
+    machine.currentTrack = static_cast<uint8_t>(*options.track - 1);
+  }
+
+  std::string error;
+  const auto sink = OpenAudioSink(options.output, format, error);
+  const std::string outputName = format == AudioFormat::Raw ? "standard output" : options.output;
+  if (!sink) return Fail(kExitOutput, "cannot write " + outputName + ": " + error);
+
+  ApplyTraceOptions(options);
+  const bool written = RenderFrames(options, *sink, host);
+  if (!sink->Close() || !written) return Fail(kExitOutput, "cannot write " + outputName);
+  if (host.logOpenFailed()) {
+    return Fail(kExitOutput, "cannot write the trace log " + *options.tracePath);
+  }
+  return kExitOk;
+}
+
+}  // namespace brimtone::render

@@ -1,0 +1,58 @@
+#include "terminal_host.h"
+
+#include <utility>
+
+namespace brimtone::render {
+namespace {
+
+constexpr const char* kLogOpenFailure = "Unable to open log file for writing";
+
+}  // namespace
+
+std::string OneLine(const std::string& text) {
+  std::string line;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const size_t first = text.find_first_not_of(' ', start);
+    size_t last = end;
+    while (last > start && text[last - 1] == ' ') --last;
+    if (first != std::string::npos && first < last) {
+      if (!line.empty()) line += ' ';
+      line.append(text, first, last - first);
+    }
+    start = end + 1;
+  }
+  return line;
+}
+
+TerminalHost::TerminalHost(std::FILE* err, bool answerYes, std::string logPath)
+    : err_(err), answerYes_(answerYes), logPath_(std::move(logPath)) {
+  SetHost(this);
+}
+
+TerminalHost::~TerminalHost() { SetHost(nullptr); }
+
+MessageAnswer TerminalHost::ShowMessage(const std::string& text, MessageButtons buttons) {
+  std::string line = OneLine(text);
+  MessageAnswer answer = MessageAnswer::Ok;
+  if (buttons == MessageButtons::YesNoCancel) {
+    answer = answerYes_ ? MessageAnswer::Yes : MessageAnswer::No;
+    line += answerYes_ ? " Yes (--yes)" : " No (--yes answers Yes)";
+  }
+  if (text == kLogOpenFailure) {
+    logOpenFailed_ = true;
+    line += ": " + logPath_;
+  }
+  if (beforeMessage_) beforeMessage_();
+  std::fprintf(err_, "brimtone-render: %s\n", line.c_str());
+  ++messageCount_;
+  return answer;
+}
+
+std::string TerminalHost::GetControlText(int control) {
+  return control == control::kLogPath ? logPath_ : std::string();
+}
+
+}  // namespace brimtone::render

@@ -1,0 +1,310 @@
+// brimtone-render run as a separate process, checked against the frame loop
+// driven directly in another fresh process on the same file.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_paths.h"
+#include "tools/nsf_image.h"
+#include "tools/tool_runner.h"
+
+namespace brimtone {
+namespace {
+
+using test::NsfImage;
+using test::PlayerBytes;
+using test::ReadFileBytes;
+using test::RunRender;
+using test::ToolRun;
+using test::WriteFileBytes;
+
+const std::string kTool = "brimtone-render: ";
+
+// The demo's first song, or the test fails when it is missing.
+std::string Demo() {
+  const std::string path = test::DemoPath("demo.nsf");
+  EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  return path;
+}
+
+int LineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The samples of a sound file as little-endian bytes, and its format.
+std::string SoundFileBytes(const std::string& path, SF_INFO& info) {
+  info = SF_INFO{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) return "unreadable";
+  std::vector<short> samples(static_cast<size_t>(info.frames));
+  sf_read_short(file, samples.data(), info.frames);
+  sf_close(file);
+  std::string bytes;
+  for (const short s : samples) {
+    bytes += static_cast<char>(s & 0xFF);
+    bytes += static_cast<char>((s >> 8) & 0xFF);
+  }
+  return bytes;
+}
+
+class RenderCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = test::MakeTempDir();
+    ASSERT_FALSE(dir_.empty());
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+TEST_F(RenderCliTest, BadArgumentsExitWith1AndOneLineSayingWhatIsWrong) {
+  const std::string demo = Demo();
+  const std::string disguised = Path("song.wav");  // an NSF file named like an output
+  std::filesystem::copy_file(demo, disguised);
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{}, "FILE is required"},
+      {{demo, "--bogus"}, "--bogus"},
+      {{demo, "extra.nsf"}, "extra.nsf"},
+      {{demo, "-s", "3", "--frames", "4"}, "excludes"},
+      {{demo, "--frames", "0"}, "--frames \"0\" is not a frame count"},
+      {{demo, "--frames", "12x"}, "--frames \"12x\""},
+      {{demo, "--frames", "0x10"}, "--frames \"0x10\""},
+      {{demo, "--frames", "99999999999999999999999"}, "is not a frame count"},
+      {{demo, "-s", "0"}, "--seconds \"0\" is not a length"},
+      {{demo, "-s", "nan"}, "--seconds \"nan\""},
+      {{demo, "-s", "1e400"}, "--seconds \"1e400\""},
+      {{demo, "-s", "43201"}, "up to 43200 seconds"},
+      {{demo, "-t", "0"}, "--track \"0\" is not a track number"},
+      {{demo, "-t", "two"}, "--track \"two\""},
+      {{demo, "-t", "256"}, "from 1 to 255"},
+      {{demo, "-t", "4"}, "has 3 tracks"},
+      {{demo, "--trace-from", "3"}, "--trace-from requires --trace"},
+      {{demo, "--append"}, "--append requires --trace"},
+      {{demo, "--trace", Path("t.log"), "--trace-to", "x"},
+       "--trace-to \"x\" is not a call number"},
+      {{demo, "--trace", Path("t.log"), "--trace-from", "4294967296"}, "--trace-from"},
+      {{demo, "-o", Path("out.mp3")}, "must end in .wav or .flac, or be -"},
+      {{std::string(300, 'a') + ".nsf"}, "longer than 259 bytes"},
+      {{demo, "--trace", std::string(300, 'l')}, "longer than 259 bytes"},
+      {{disguised, "-o", disguised}, "is the NSF file itself"},
+      {{demo, "--trace", demo}, "is the NSF file itself"},
+      {{demo, "-o", Path("a.wav"), "--trace", Path("a.wav")}, "is also the audio output"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& arg : c.args) shown += arg.substr(0, 40) + " ";
+    SCOPED_TRACE(shown);
+    const ToolRun run = RunRender(c.args, {dir_, ""});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(LineCount(run.err), 1) << run.err;
+    EXPECT_EQ(run.err.rfind(kTool, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
+  }
+  // Nothing was written anywhere, and the files named twice are intact.
+  EXPECT_EQ(ReadFileBytes(disguised), ReadFileBytes(demo));
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().filename(), "song.wav");
+  }
+}
+
+TEST_F(RenderCliTest, RefusedFilesExitWith2AndTheLoadersMessage) {
+  NsfImage version2{{0x60}};
+  version2.version = 2;
+  NsfImage lowLoad{{0x60}, 0x7000, 0x7000};
+  lowLoad.load = 0x7000;
+  WriteFileBytes(Path("short.nsf"), std::string(128, 'N'));
+  WriteFileBytes(Path("junk.nsf"), std::string(300, 'x'));
+  version2.WriteTo(Path("v2.nsf"));
+  lowLoad.WriteTo(Path("low.nsf"));
+  struct Case {
+    std::string file;
+    std::string says;
+  };
+  const Case cases[] = {
+      {Path("missing.nsf"), "Error: Unable to open file: " + Path("missing.nsf") + " for reading"},
+      {Path("short.nsf"), "Error: File is not long enough."},
+      {Path("junk.nsf"), "Error: File has invalid header or is not a valid NSF file"},
+      {Path("v2.nsf"), "Warning: File has an invalid version number.  Open anyway? No"},
+      {Path("low.nsf"), "Error: Load address is below $8000. Brimtone does not support"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ToolRun run = RunRender({c.file, "-o", Path("out.wav")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(LineCount(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find(kTool + c.says), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
+  }
+}
+
+TEST_F(RenderCliTest, LoaderWarningsAndTheVersionQuestionWithYes) {
+  NsfImage version2{{0x60}};
+  version2.version = 2;
+  NsfImage noTracks{{0x60}};
+  noTracks.songs = 0;
+  struct Case {
+    const NsfImage* image;
+    std::vector<std::string> extra;
+    std::string says;
+  };
+  const Case cases[] = {
+      {&version2, {"--yes"}, "Warning: File has an invalid version number.  Open anyway? Yes"},
+      {&noTracks, {}, "Warning: NSF has a total of zero tracks! Brimtone will assume 255 tracks."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const std::string file = c.image->WriteTo(Path("file.nsf"));
+    std::vector<std::string> args = {file, "--frames", "2", "-o", "-"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ToolRun run = RunRender(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(LineCount(run.err), 1) << run.err;
+    EXPECT_EQ(run.err.find(kTool + c.says), 0u) << run.err;
+    EXPECT_TRUE(run.out == PlayerBytes(file, -1, 2));
+  }
+}
+
+TEST_F(RenderCliTest, UnwritableOutputsExitWith3) {
+  const std::string demo = Demo();
+  struct Case {
+    std::vector<std::string> args;
+    std::string stdoutPath;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{demo, "--frames", "5", "-o", Path("no/such/dir.wav")},
+       "",
+       "cannot write " + Path("no/such/dir.wav") + ": "},
+      {{demo, "--frames", "5", "-o", "-"}, "/dev/full", "cannot write standard output"},
+      {{demo, "--frames", "5", "-o", Path("ok.wav"), "--trace", Path("no/log.txt")},
+       "",
+       "cannot write the trace log " + Path("no/log.txt")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const ToolRun run = RunRender(c.args, {"", c.stdoutPath});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find(kTool + c.says), std::string::npos) << run.err;
+  }
+  // The audio of the last case was still rendered in full.
+  SF_INFO info;
+  EXPECT_TRUE(SoundFileBytes(Path("ok.wav"), info) == PlayerBytes(demo, -1, 5));
+}
+
+TEST_F(RenderCliTest, LengthOptionsRenderWholeFramesAsThePlayerQueuesThem) {
+  const std::string demo = Demo();
+  struct Case {
+    std::vector<std::string> args;
+    int track;  // from 0; -1 for the file's first
+    int frames;
+  };
+  const Case cases[] = {
+      {{"--frames", "1"}, -1, 1},
+      {{"--frames", "240", "-t", "2"}, 1, 240},
+      {{"-s", "1"}, -1, 61},  // 60.1 frames, rounded up
+      {{"-s", "0.001"}, -1, 1},
+      {{"-t", "3", "-s", "2.5"}, 2, 151},
+      {{}, -1, 9015},  // 150 seconds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = {demo, "-o", "-", "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = RunRender(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    const std::string expected = PlayerBytes(demo, c.track, c.frames);
+    EXPECT_EQ(run.out.size(), expected.size());
+    EXPECT_TRUE(run.out == expected) << "the bytes differ from the player's";
+  }
+}
+
+TEST_F(RenderCliTest, SoundFilesHoldTheRawSamplesAndRepeatByteForByte) {
+  const std::string demo = Demo();
+  const std::string raw = RunRender({demo, "-t", "3", "--frames", "300", "-o", "-"}).out;
+  ASSERT_TRUE(raw == PlayerBytes(demo, 2, 300));
+  struct Case {
+    const char* name;
+    int majorFormat;
+  };
+  const Case cases[] = {{"song.wav", SF_FORMAT_WAV}, {"song.FLAC", SF_FORMAT_FLAC}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string runs[2];
+    for (std::string& bytes : runs) {
+      const ToolRun run = RunRender({demo, "-t", "3", "--frames", "300", "-o", Path(c.name)});
+      ASSERT_EQ(run.status, 0) << run.err;
+      bytes = ReadFileBytes(Path(c.name));
+    }
+    EXPECT_TRUE(runs[0] == runs[1]) << "two runs wrote different files";
+    SF_INFO info;
+    EXPECT_TRUE(SoundFileBytes(Path(c.name), info) == raw);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.format, c.majorFormat | SF_FORMAT_PCM_16);
+  }
+}
+
+TEST_F(RenderCliTest, DefaultOutputIsTheFilesNameAsWavInTheCurrentDirectory) {
+  const std::string demo = Demo();
+  const std::string cwd = Path("work");
+  std::filesystem::create_directory(cwd);
+  const ToolRun run = RunRender({demo, "--frames", "3"}, {cwd, ""});
+  EXPECT_EQ(run.status, 0) << run.err;
+  SF_INFO info;
+  EXPECT_TRUE(SoundFileBytes(cwd + "/demo.wav", info) == PlayerBytes(demo, -1, 3));
+}
+
+TEST_F(RenderCliTest, TraceLogIsThePlayersLog) {
+  const std::string demo = Demo();
+  struct Case {
+    std::vector<std::string> options;
+    uint32_t from, to;
+    bool overwrite;
+  };
+  const Case cases[] = {
+      {{}, 0, 0, true},
+      {{"--trace-from", "3"}, 3, 3, true},  // "to" follows "from"
+      {{"--trace-from", "2", "--trace-to", "4"}, 2, 4, true},
+      {{"--trace-from", "2", "--trace-to", "4", "--append"}, 2, 4, false},
+      {{"--trace-from", "6", "--trace-to", "1"}, 6, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    const std::string old = "earlier lines\r\n";
+    WriteFileBytes(Path("tool.log"), old);
+    WriteFileBytes(Path("player.log"), old);
+    std::vector<std::string> args = {demo, "--frames", "8", "-o", "-", "--trace", Path("tool.log")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun run = RunRender(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out == PlayerBytes(demo, -1, 8, Path("player.log"), c.from, c.to, c.overwrite));
+    const std::string log = ReadFileBytes(Path("tool.log"));
+    EXPECT_TRUE(log == ReadFileBytes(Path("player.log"))) << "the logs differ";
+    EXPECT_EQ(log.rfind(old, 0) == 0, !c.overwrite);
+  }
+}
+
+TEST_F(RenderCliTest, ProgressBarOnlyOnATerminalAndNotWithQuiet) {
+  const std::string demo = Demo();
+  const auto shown = test::RunRenderOnTerminal({demo, "--frames", "200", "-o", Path("a.wav")});
+  if (!shown) GTEST_SKIP() << "no terminal available";
+  EXPECT_NE(shown->find("\r["), std::string::npos) << *shown;
+  EXPECT_NE(shown->find("100%"), std::string::npos) << *shown;
+  const auto quiet =
+      test::RunRenderOnTerminal({demo, "--frames", "200", "-q", "-o", Path("b.wav")});
+  EXPECT_EQ(quiet, std::string());
+  EXPECT_TRUE(RunRender({demo, "--frames", "200", "-o", Path("c.wav")}).err.empty());
+}
+
+}  // namespace
+}  // namespace brimtone

@@ -1,0 +1,90 @@
+#include "tool_runner.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "support/test_paths.h"
+#include "tools/nsf_image.h"
+
+namespace brimtone::test {
+namespace {
+
+std::vector<char*> Argv(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+[[noreturn]] void Exec(const char* program, std::vector<std::string> args) {
+  args.insert(args.begin(), program);
+  std::vector<char*> argv = Argv(args);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+ToolRun Run(const char* program, const std::vector<std::string>& args,
+            const ToolRunOptions& options) {
+  const std::string dir = MakeTempDir();
+  const std::string outPath = options.stdoutPath.empty() ? dir + "/stdout" : options.stdoutPath;
+  const std::string errPath = dir + "/stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0) _exit(126);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    Exec(program, args);
+  }
+  ToolRun run;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+  }
+  if (options.stdoutPath.empty()) run.out = ReadFileBytes(outPath);
+  run.err = ReadFileBytes(errPath);
+  return run;
+}
+
+}  // namespace
+
+ToolRun RunRender(const std::vector<std::string>& args, const ToolRunOptions& options) {
+  return Run(BRIMTONE_RENDER_TOOL, args, options);
+}
+
+std::string PlayerBytes(const std::string& file, int track, int frames, const std::string& logPath,
+                        uint32_t from, uint32_t to, bool overwrite) {
+  std::vector<std::string> args = {file, std::to_string(track), std::to_string(frames)};
+  if (!logPath.empty()) {
+    args.insert(args.end(),
+                {logPath, std::to_string(from), std::to_string(to), overwrite ? "1" : "0"});
+  }
+  const ToolRun run = Run(BRIMTONE_FRAME_DUMP, args, {});
+  return run.status == 0 ? run.out : "reference failed with status " + std::to_string(run.status);
+}
+
+std::optional<std::string> RunRenderOnTerminal(const std::vector<std::string>& args) {
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) Exec(BRIMTONE_RENDER_TOOL, args);
+  if (pid < 0) return std::nullopt;
+  std::string shown;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = read(terminal, chunk, sizeof chunk);
+    if (n <= 0) break;  // the tool has gone and closed the terminal
+    shown.append(chunk, static_cast<size_t>(n));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(terminal);
+  return shown;
+}
+
+}  // namespace brimtone::test

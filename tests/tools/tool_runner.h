@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brimtone::test {
+
+struct ToolRun {
+  int status = -1;  // exit status, or -1 when the tool did not exit normally
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+struct ToolRunOptions {
+  std::string cwd;         // working directory; empty: the test's own
+  std::string stdoutPath;  // where standard output goes; empty: captured
+};
+
+// Runs brimtone-render with the arguments and waits for it.
+ToolRun RunRender(const std::vector<std::string>& args, const ToolRunOptions& options = {});
+
+// The bytes the player queues for `frames` frames of the file, from a fresh
+// process; track counts from 0, -1 keeps the file's starting track. A log
+// path traces calls from..to into it.
+std::string PlayerBytes(const std::string& file, int track, int frames,
+                        const std::string& logPath = "", uint32_t from = 0, uint32_t to = 0,
+                        bool overwrite = true);
+
+// Runs it with standard error on a terminal and returns what the terminal
+// showed; none when no terminal can be opened.
+std::optional<std::string> RunRenderOnTerminal(const std::vector<std::string>& args);
+
+}  // namespace brimtone::test
