@@ -10,7 +10,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Rendering the demo with brimtone-render instead." >&2
   BUILD_TARGETS="brimtone-render demos" "$root/scripts/build.sh"
   out="$PWD/brimtone-demo.wav"
-  "$build/apps/brimtone-render/brimtone-render" "$build/demo/demo.nsf" -o "$out"
+  "$build/apps/brimtone-render/brimtone-render" "$build/demo/demo.nsf" -t 1 -s 40 -o "$out"
   echo "Wrote $out" >&2
   exit 0
 fi
