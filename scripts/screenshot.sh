@@ -10,16 +10,16 @@ build="${BUILD_DIR:-$root/build}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Brimtone.dat: trace off, Overwrite, range 0-0, the demo as the remembered
-# file, no log path; each path field is 260 bytes.
-demo="$build/demo/demo.nsf"
-if [ -f "$demo" ]; then
-  export LC_ALL=C
+# Brimtone.dat: trace off, Overwrite, range 0-0, the demo (copied beside it)
+# as the remembered file, no log path; each path field is 260 bytes.
+if [ -f "$build/demo/demo.nsf" ]; then
+  cp "$build/demo/demo.nsf" "$work/demo.nsf"
+  name="demo.nsf"
   {
     printf '\0\1'
     head -c 8 /dev/zero
-    printf '%s' "$demo"
-    head -c $((260 - ${#demo})) /dev/zero
+    printf '%s' "$name"
+    head -c $((260 - ${#name})) /dev/zero
     head -c 260 /dev/zero
   } >"$work/Brimtone.dat"
 fi
