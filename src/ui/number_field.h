@@ -8,9 +8,9 @@
 namespace brimtone {
 
 // Reads an unsigned decimal number from the first maxChars bytes of a field:
-// leading white space and a sign are accepted, parsing stops at the first
-// non-digit, a negative number wraps modulo 2^32 and a number too large for
-// 32 bits gives 4294967295. Nothing when no digit follows.
+// leading blanks are skipped and parsing stops at the first non-digit.
+// Nothing when no digit comes first or the number does not fit in 32 bits,
+// the same rules Play reads the range fields by.
 std::optional<uint32_t> ParseUnsignedField(std::string_view text, std::size_t maxChars);
 
 }  // namespace brimtone

@@ -15,24 +15,21 @@ TEST(ParseUnsignedField, ReadsTheLeadingNumberOfTheFirstCharacters) {
       {"0", 18, 0u},
       {"42", 18, 42u},
       {"  \t7", 18, 7u},
-      {"+9", 18, 9u},
       {"12abc", 18, 12u},
+      {"007", 18, 7u},
       {"4294967295", 18, 4294967295u},
       // A nine-digit number is whole at 18 characters, cut at 8.
       {"123456789", 18, 123456789u},
       {"123456789", 8, 12345678u},
-      // The cut comes before the digits: spaces count as characters.
+      // The cut comes before the digits: blanks count as characters.
       {"        5", 8, std::nullopt},
-      // Out of range for 32 bits, also when 18 digits are kept.
-      {"4294967296", 18, 4294967295u},
-      {"9999999999999999999999", 18, 4294967295u},
-      // A sign wraps modulo 2^32 as the C conversion does.
-      {"-1", 18, 4294967295u},
-      {"-0", 18, 0u},
+      // Too large for 32 bits does not parse, also when 18 digits are kept.
+      {"4294967296", 18, std::nullopt},
+      {"9999999999999999999999", 18, std::nullopt},
       {"", 18, std::nullopt},
       {"abc", 18, std::nullopt},
-      {"-", 18, std::nullopt},
-      {"+ 5", 18, std::nullopt},
+      {"-1", 18, std::nullopt},
+      {"+5", 18, std::nullopt},
       {"5", 0, std::nullopt},
   };
   for (const Case& c : cases) {

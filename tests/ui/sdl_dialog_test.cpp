@@ -1,26 +1,26 @@
 // The whole program path: a settings file names the demo, Play and Stop are
 // clicked on a real X server, and SDL's disk driver records what the device
-// played. It must be the demo as the frame loop renders it headless.
+// played. It must be the demo as brimtone-render renders it.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
 
 #include "dialog_fixture.h"
 #include "machine/host.h"
 #include "machine/machine_state.h"
 #include "nsf_image.h"
 #include "pending_parts.h"
-#include "player/frame_loop.h"
 #include "player/play_thread.h"
 #include "settings_bytes.h"
 #include "support/test_paths.h"
 #include "ui/main_dialog.h"
 #include "ui/settings_file.h"
 
-#if defined(BRIMTONE_HAVE_SDL_OUTPUT) && __has_include("player/sdl/sdl_wave_output.h")
+#if defined(BRIMTONE_HAVE_SDL_OUTPUT) && defined(BRIMTONE_RENDER_APP) && \
+    __has_include("player/sdl/sdl_wave_output.h")
 #include "player/sdl/sdl_wave_output.h"
 #define BRIMTONE_SDL_READY 1
 #endif
@@ -31,18 +31,14 @@ namespace {
 #ifdef BRIMTONE_SDL_READY
 constexpr int kBytesPerSecond = 88200;
 
-// The first frames of the current track, rendered without a device.
-std::string RenderHeadless(int seconds) {
-  std::string pcm;
-  std::vector<uint8_t> buffer(kBufferBytes);
-  FramePlaySetup();
-  while (pcm.size() < static_cast<std::size_t>(seconds * kBytesPerSecond)) {
-    FrameRun(buffer.data(), kBufferBytes);
-    const int bytes = FrameEnd();
-    pcm.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(bytes));
-  }
-  FrameCloseTrace();
-  return pcm;
+// The first seconds of the file's first track from the headless renderer, as
+// raw 16-bit PCM.
+std::string RenderHeadless(const std::string& nsf, int seconds) {
+  QProcess render;
+  render.start(BRIMTONE_RENDER_APP, {QString::fromStdString(nsf), "-t", "1", "-s",
+                                     QString::number(seconds), "-q", "-o", "-"});
+  if (!render.waitForFinished(60000) || render.exitCode() != 0) return {};
+  return render.readAllStandardOutput().toStdString();
 }
 
 // Drops the silence before the first sound, in whole 16-bit samples.
@@ -55,7 +51,7 @@ std::string FromFirstSound(const std::string& pcm) {
 
 TEST(SdlDialog, PlayAndStopWriteTheDemoThroughTheDiskDriver) {
 #ifndef BRIMTONE_SDL_READY
-  GTEST_SKIP() << "not built yet: the SDL audio device (src/player/sdl)";
+  GTEST_SKIP() << "not built yet: the SDL audio device (src/player/sdl) or brimtone-render";
 #else
   for (const char* part :
        {"machine/loader", "machine/page_handlers", "machine/track_reset", "cpu/cpu",
@@ -87,7 +83,7 @@ TEST(SdlDialog, PlayAndStopWriteTheDemoThroughTheDiskDriver) {
   SetWaveOutputFactory(nullptr);
 
   const std::string played = FromFirstSound(test::ReadBytes(recording));
-  const std::string rendered = FromFirstSound(RenderHeadless(4));
+  const std::string rendered = FromFirstSound(RenderHeadless(demo, 4));
   std::filesystem::remove_all(dir);
   ASSERT_GE(played.size(), static_cast<std::size_t>(2 * kBytesPerSecond))
       << "the device recorded less than two seconds of sound";

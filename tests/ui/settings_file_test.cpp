@@ -184,7 +184,8 @@ TEST_F(SettingsFileTest, SaveParsesEighteenCharactersAndKeepsTheLastValueForText
       {"", 77, 77u},
       // 18 characters of spaces leave no digit to read.
       {"                  9", 5, 5u},
-      {"1234567890123456789", 0, 4294967295u},
+      {"1234567890123456789", 6, 6u},
+      {"4294967295", 6, 4294967295u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
