@@ -1,12 +1,198 @@
-// Placeholder until the real implementation lands.
+#include <algorithm>
+#include <iterator>
+
 #include "sound/expansion_voices.h"
+#include "sound/n163_chip.h"
 
 namespace brimtone {
-void N163Reset() {}
-void N163Write(uint16_t, uint8_t) {}
-void N163Read(uint16_t, uint8_t*) {}
-void RenderN163(uint32_t) {}
-void MixN163(int32_t, const uint8_t*, bool, int32_t&, int32_t&) {}
-void BuildN163Tables(int, int16_t, int16_t) {}
-void SetN163Clock(float) {}
+
+N163Chip n163Chip;
+
+namespace {
+
+constexpr int kFirstChannel = 11;  // voice k is mixing channel 11 + k
+constexpr uint8_t kDataPortAddressMask = 0x7F;
+
+// A longer span is rendered in pieces of this size, so that the float count
+// of cycles left can never swallow a sample step and stop decreasing.
+constexpr uint32_t kMaxFloatSpan = 1u << 16;
+
+// Times the CPU clock: the cycles per sample step at frequency 1 with m voices
+// active, as each voice is updated once every 15 * m cycles and steps when its
+// phase passes 65536. Scaling with the clock keeps the pitch in seconds.
+constexpr float StepConstant(int m) { return static_cast<float>(m * 983040.0 / 1789772.5); }
+
+// Sums wrap instead of overflowing: a render held back too long gives a wrong
+// sample, never undefined behaviour.
+void AddLevel(int32_t& sum, int16_t level, float cycles) {
+  const auto part = static_cast<int32_t>(static_cast<float>(level) * cycles);
+  sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(part));
+}
+
+void AdvanceAddress(N163Chip& chip) {
+  if (chip.autoIncrement != 0) chip.address = (chip.address + 1) & kDataPortAddressMask;
+}
+
+// Stores some bits of a frequency and reports whether it changed.
+bool SetFrequencyBits(uint32_t& frequency, uint32_t mask, uint32_t bits) {
+  const uint32_t updated = (frequency & ~mask) | bits;
+  const bool changed = updated != frequency;
+  frequency = updated;
+  return changed;
+}
+
+// A new frequency takes effect at the voice's next step. A frequency is
+// written a byte at a time, though, and a step that falls between the bytes
+// takes its period from a partial value: from a low byte alone it can last
+// half a second or more. So the step under way ends no later than a whole
+// step at the new frequency.
+void FrequencyChanged(N163Chip& chip, int k) {
+  chip.stepPeriod[k] = -1.0f;
+  if (chip.frequency[k] == 0) return;
+  const float period =
+      chip.stepFactor[chip.voiceCountMinusOne] / static_cast<float>(chip.frequency[k]);
+  chip.timer[k] = std::min(chip.timer[k], period);
+}
+
+void DecodeRegister(N163Chip& chip, uint8_t address, uint8_t value) {
+  const int k = (address - 0x40) >> 3;
+  switch (address & 7) {
+    case 0:
+      if (SetFrequencyBits(chip.frequency[k], 0x000FF, value)) FrequencyChanged(chip, k);
+      break;
+    case 2:
+      if (SetFrequencyBits(chip.frequency[k], 0x0FF00, uint32_t{value} << 8)) {
+        FrequencyChanged(chip, k);
+      }
+      break;
+    case 4:
+      chip.waveLength[k] = static_cast<uint8_t>(32 - (value & 0x1C));
+      if (SetFrequencyBits(chip.frequency[k], 0x30000, uint32_t{value & 3u} << 16)) {
+        FrequencyChanged(chip, k);
+      }
+      break;
+    case 6:
+      chip.waveStart[k] = value >> 1;
+      chip.waveStartNibble[k] = value & 1;
+      break;
+    case 7:
+      chip.volume[k] = value & 0x0F;
+      if (k == 7) {
+        const uint8_t count = (value >> 4) & 7;
+        if (count != chip.voiceCountMinusOne) {
+          chip.voiceCountMinusOne = count;
+          std::fill(std::begin(chip.stepPeriod), std::end(chip.stepPeriod), -1.0f);
+        }
+      }
+      break;
+  }
+}
+
+void StepSample(N163Chip& chip, int k) {
+  if (chip.stepPeriod[k] < 0.0f) {
+    chip.stepPeriod[k] =
+        chip.stepFactor[chip.voiceCountMinusOne] / static_cast<float>(chip.frequency[k]);
+  }
+  chip.timer[k] += chip.stepPeriod[k];
+  if (++chip.position[k] >= chip.waveLength[k]) {
+    chip.position[k] = 0;
+    chip.waveByte[k] = chip.waveStart[k];
+    chip.waveNibble[k] = chip.waveStartNibble[k];
+  } else if (chip.waveNibble[k] != 0) {
+    chip.waveNibble[k] = 0;
+    chip.waveByte[k] = (chip.waveByte[k] + 1) & 0x7F;
+  } else {
+    chip.waveNibble[k] = 1;
+  }
+  const uint8_t byte = chip.ram[chip.waveByte[k]];
+  chip.sample[k] = chip.waveNibble[k] != 0 ? byte >> 4 : byte & 0x0F;
+}
+
+void RenderVoice(N163Chip& chip, int k, float x) {
+  float r = x;
+  do {
+    const float m = std::min(r, chip.timer[k]);
+    const int index = chip.volume[k] * 16 + chip.sample[k];
+    AddLevel(chip.sumLeft[k], chip.tableLeft[k][index], m);
+    AddLevel(chip.sumRight[k], chip.tableRight[k][index], m);
+    r -= m;
+    chip.timer[k] -= m;
+    if (chip.timer[k] <= 0.0f) StepSample(chip, k);
+  } while (r > 0.0f);
+}
+
+void RenderSpan(N163Chip& chip, uint32_t cycles) {
+  const float x = static_cast<float>(cycles);
+  // Without a clock a step would never move the timer: the chip stands still.
+  if (x <= 0.0f || !(chip.stepFactor[chip.voiceCountMinusOne] > 0.0f)) return;
+  for (int k = 7 - chip.voiceCountMinusOne; k < 8; ++k) {
+    if (chip.frequency[k] != 0) RenderVoice(chip, k, x);
+  }
+}
+
+}  // namespace
+
+void N163Reset() {
+  N163Chip& chip = n163Chip;
+  std::fill(std::begin(chip.ram), std::end(chip.ram), uint8_t{0});
+  std::fill(std::begin(chip.frequency), std::end(chip.frequency), 0u);
+  std::fill(std::begin(chip.stepPeriod), std::end(chip.stepPeriod), -1.0f);
+  std::fill(std::begin(chip.sumLeft), std::end(chip.sumLeft), 0);
+  std::fill(std::begin(chip.sumRight), std::end(chip.sumRight), 0);
+}
+
+void N163Write(uint16_t address, uint8_t value) {
+  N163Chip& chip = n163Chip;
+  if (address == 0xF800) {
+    chip.autoIncrement = value & 0x80;
+    chip.address = value & kDataPortAddressMask;
+  } else if (address == 0x4800) {
+    chip.ram[chip.address] = value;
+    if (chip.address >= 0x40) DecodeRegister(chip, chip.address, value);
+    AdvanceAddress(chip);
+  }
+}
+
+void N163Read(uint16_t address, uint8_t* value) {
+  if (address != 0x4800 || value == nullptr) return;
+  *value = n163Chip.ram[n163Chip.address];
+  AdvanceAddress(n163Chip);
+}
+
+void RenderN163(uint32_t cycles) {
+  for (; cycles > kMaxFloatSpan; cycles -= kMaxFloatSpan) RenderSpan(n163Chip, kMaxFloatSpan);
+  RenderSpan(n163Chip, cycles);
+}
+
+void MixN163(int32_t h, const uint8_t* enable, bool stereo, int32_t& left, int32_t& right) {
+  N163Chip& chip = n163Chip;
+  h = std::max(h, int32_t{1});
+  for (int k = 0; k < 8; ++k) {
+    if (enable[kFirstChannel + k] != 0) {
+      left += chip.sumLeft[k] / h;
+      if (stereo) right += chip.sumRight[k] / h;
+    }
+    chip.sumLeft[k] = 0;
+    chip.sumRight[k] = 0;
+  }
+}
+
+void BuildN163Tables(int voice, int16_t gainLeft, int16_t gainRight) {
+  if (voice < 0 || voice > 7) return;
+  N163Chip& chip = n163Chip;
+  // The divisor is 239, not 240: at a gain of 12288 the full-volume extremes
+  // are -6169 and 5398.
+  for (int v = 0; v < 16; ++v) {
+    for (int s = 0; s < 16; ++s) {
+      chip.tableLeft[voice][v * 16 + s] = static_cast<int16_t>((s - 8) * v * gainLeft / 239);
+      chip.tableRight[voice][v * 16 + s] = static_cast<int16_t>((s - 8) * v * gainRight / 239);
+    }
+  }
+}
+
+void SetN163Clock(float clock) {
+  if (!(clock >= 1.0f)) return;  // also refuses NaN: a non-positive step would never advance
+  for (int j = 0; j < 8; ++j) n163Chip.stepFactor[j] = clock * StepConstant(j + 1);
+}
+
 }  // namespace brimtone

@@ -1,10 +1,171 @@
-// Placeholder until the real implementation lands.
+#include <algorithm>
+
 #include "sound/expansion_voices.h"
+#include "sound/level_tables.h"
+#include "sound/vrc6_voices.h"
 
 namespace brimtone {
-void Vrc6Reset() {}
-void Vrc6Write(uint16_t, uint8_t) {}
-void RenderVrc6(uint32_t) {}
-void MixVrc6(int32_t, const uint8_t*, bool, int32_t&, int32_t&) {}
-void BuildVrc6Tables(int, int16_t, int16_t) {}
+
+Vrc6Voices vrc6Voices;
+
+namespace {
+
+constexpr int kFirstChannel = 5;  // pulse 1, pulse 2, sawtooth on 5, 6, 7
+
+// Sums wrap instead of overflowing: a render held back too long gives a wrong
+// sample, never undefined behaviour.
+void AddLevel(int32_t& sum, int32_t level, uint32_t cycles) {
+  sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(level) * cycles);
+}
+
+// Cycles until the timer's next event, capped at what is left of the span.
+uint32_t Stretch(int32_t timer, uint32_t cycles) {
+  return timer > 0 ? std::min(cycles, static_cast<uint32_t>(timer)) : 0;
+}
+
+void WritePulse(Vrc6Pulse& pulse, int reg, uint8_t value) {
+  switch (reg) {
+    case 0:
+      pulse.digitized = value & 0x80;
+      pulse.duty = (value >> 4) & 7;
+      pulse.volume = value & 0x0F;
+      break;
+    case 1:
+      pulse.period = static_cast<uint16_t>((pulse.period & 0xF00) | value);
+      break;
+    case 2:
+      pulse.enabled = value & 0x80;
+      pulse.period = static_cast<uint16_t>((pulse.period & 0x0FF) | ((value & 0x0F) << 8));
+      break;
+  }
+}
+
+void WriteSaw(Vrc6Saw& saw, int reg, uint8_t value) {
+  switch (reg) {
+    case 0:
+      saw.rate = value & 0x3F;
+      break;
+    case 1:
+      saw.period = static_cast<uint16_t>((saw.period & 0xF00) | value);
+      break;
+    case 2:
+      saw.enabled = value & 0x80;
+      saw.period = static_cast<uint16_t>((saw.period & 0x0FF) | ((value & 0x0F) << 8));
+      break;
+  }
+}
+
+template <typename Voice>
+void MixVoice(Voice& voice, int32_t h, bool take, bool stereo, int32_t& left, int32_t& right) {
+  if (take) {
+    left += voice.sumLeft / h;
+    if (stereo) right += voice.sumRight / h;
+  }
+  voice.sumLeft = 0;
+  voice.sumRight = 0;
+}
+
+}  // namespace
+
+void RenderVrc6Pulse(Vrc6Pulse& pulse, uint32_t cycles) {
+  if (pulse.period == 0 || pulse.enabled == 0) return;
+  if (pulse.digitized != 0) {
+    AddLevel(pulse.sumLeft, 2 * (pulse.tableLeft[pulse.volume] - pulse.tableLeft[8]), cycles);
+    AddLevel(pulse.sumRight, 2 * (pulse.tableRight[pulse.volume] - pulse.tableRight[8]), cycles);
+    return;
+  }
+  const int32_t left = pulse.tableLeft[pulse.volume];
+  const int32_t right = pulse.tableRight[pulse.volume];
+  while (cycles > 0) {
+    const uint32_t m = Stretch(pulse.timer, cycles);
+    const bool high = pulse.step <= pulse.duty;
+    AddLevel(pulse.sumLeft, high ? left : -left, m);
+    AddLevel(pulse.sumRight, high ? right : -right, m);
+    pulse.timer -= static_cast<int32_t>(m);
+    cycles -= m;
+    if (pulse.timer <= 0) {
+      pulse.timer = pulse.period + 1;
+      pulse.step = (pulse.step + 1) & 15;
+    }
+  }
+}
+
+void RenderVrc6Saw(Vrc6Saw& saw, uint32_t cycles) {
+  if (saw.period == 0 || saw.enabled == 0) return;
+  while (cycles > 0) {
+    const uint32_t m = Stretch(saw.timer, cycles);
+    const int index = saw.accumulator >> 3;
+    AddLevel(saw.sumLeft, saw.tableLeft[index], m);
+    AddLevel(saw.sumRight, saw.tableRight[index], m);
+    saw.timer -= static_cast<int32_t>(m);
+    cycles -= m;
+    if (saw.timer <= 0) {
+      saw.timer = saw.period + 1;
+      ++saw.clockCount;
+      if ((saw.clockCount & 1) == 0)
+        saw.accumulator = static_cast<uint8_t>(saw.accumulator + saw.rate);
+      if (saw.clockCount >= 14) {
+        saw.clockCount = 0;
+        saw.accumulator = 0;
+      }
+    }
+  }
+}
+
+void Vrc6Reset() {
+  for (Vrc6Pulse& pulse : vrc6Voices.pulse) {
+    pulse.enabled = 0;
+    pulse.sumLeft = pulse.sumRight = 0;
+  }
+  Vrc6Saw& saw = vrc6Voices.saw;
+  saw.enabled = 0;
+  saw.accumulator = 0;
+  saw.clockCount = 0;
+  saw.sumLeft = saw.sumRight = 0;
+}
+
+void Vrc6Write(uint16_t address, uint8_t value) {
+  const int reg = address & 0x0FFF;
+  if (reg > 2) return;  // only $x000-$x002 of each page are registers
+  switch (address >> 12) {
+    case 0x9:
+      WritePulse(vrc6Voices.pulse[0], reg, value);
+      break;
+    case 0xA:
+      WritePulse(vrc6Voices.pulse[1], reg, value);
+      break;
+    case 0xB:
+      WriteSaw(vrc6Voices.saw, reg, value);
+      break;
+  }
+}
+
+void RenderVrc6(uint32_t cycles) {
+  RenderVrc6Pulse(vrc6Voices.pulse[0], cycles);
+  RenderVrc6Pulse(vrc6Voices.pulse[1], cycles);
+  RenderVrc6Saw(vrc6Voices.saw, cycles);
+}
+
+void MixVrc6(int32_t h, const uint8_t* enable, bool stereo, int32_t& left, int32_t& right) {
+  h = std::max(h, int32_t{1});
+  MixVoice(vrc6Voices.pulse[0], h, enable[kFirstChannel] != 0, stereo, left, right);
+  MixVoice(vrc6Voices.pulse[1], h, enable[kFirstChannel + 1] != 0, stereo, left, right);
+  MixVoice(vrc6Voices.saw, h, enable[kFirstChannel + 2] != 0, stereo, left, right);
+}
+
+void BuildVrc6Tables(int channel, int16_t gainLeft, int16_t gainRight) {
+  switch (channel - kFirstChannel) {
+    case 0:
+    case 1: {
+      Vrc6Pulse& pulse = vrc6Voices.pulse[channel - kFirstChannel];
+      BuildLinearTables(pulse.tableLeft, pulse.tableRight, 16, gainLeft, gainRight);
+      break;
+    }
+    case 2:
+      BuildLinearTables(vrc6Voices.saw.tableLeft, vrc6Voices.saw.tableRight, 32, gainLeft,
+                        gainRight);
+      break;
+  }
+}
+
 }  // namespace brimtone

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+namespace brimtone {
+
+// The Namco 163: one 128-byte RAM holds the waveforms and, at $40 + 8k, the
+// registers of voice k. Register bytes are decoded into the fields below as
+// they are written; the engine keeps its own sample position per voice
+// instead of the chip's phase accumulator.
+struct N163Chip {
+  uint8_t ram[128];
+  uint8_t address;             // data port address, 0-127
+  uint8_t autoIncrement;       // 0x80 or 0
+  uint8_t voiceCountMinusOne;  // voices 7 - this ... 7 are active
+  uint8_t waveStart[8];        // byte of the first sample
+  uint8_t waveStartNibble[8];  // 1: the first sample is that byte's high nibble
+  uint8_t position[8];         // samples played since the wave start
+  uint8_t waveLength[8];       // 4, 8, ... 32 samples
+  uint8_t waveByte[8];
+  uint8_t waveNibble[8];
+  float timer[8];         // cycles left until the next sample step
+  uint32_t frequency[8];  // 18 bits
+  float stepPeriod[8];    // cycles per sample step; negative: compute at the next step
+  uint8_t volume[8];
+  uint8_t sample[8];          // current 4-bit sample
+  float stepFactor[8];        // entry j: cycles per 65536 frequency units with j + 1 voices
+  int16_t tableLeft[8][256];  // by volume * 16 + sample
+  int16_t tableRight[8][256];
+  int32_t sumLeft[8];
+  int32_t sumRight[8];
+};
+
+// The engine's one Namco 163.
+extern N163Chip n163Chip;
+
+}  // namespace brimtone

@@ -1,0 +1,257 @@
+// NSF files with expansion voices, run as the play thread runs a file: the
+// project's demos and, when the shared folder is there, a file of another
+// author's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "machine/loader.h"
+#include "machine/machine_state.h"
+#include "player/frame_loop.h"
+#include "sound/n163_chip.h"
+#include "sound/sound_engine.h"
+#include "sound/vrc6_voices.h"
+#include "support/recording_host.h"
+#include "support/test_paths.h"
+
+namespace brimtone {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kFramesPerStep = 8;
+constexpr int kSongFrames = 32 * kFramesPerStep;
+
+// Equal temperament, A4 = 440 Hz; note 0 is A4.
+double Note(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
+
+// The samples of one frame and what the code last wrote.
+struct FrameOutput {
+  std::vector<int16_t> samples;  // 16-bit mono
+  Vrc6Voices vrc6;
+  uint32_t n163Frequency;  // Namco 163 voice 7
+  uint8_t n163Volume, n163Length, n163Voices;
+};
+
+// Loads the file and plays frames through the play thread's frame loop, one
+// 1570-byte buffer each.
+std::vector<FrameOutput> PlayFile(const std::string& path, int frames) {
+  test::RecordingHost host;
+  std::snprintf(nsfPath, sizeof nsfPath, "%s", path.c_str());
+  LoadNsf();
+  if (!machine.loaded) return {};
+  // Voice state that SoundReset keeps starts as at program start.
+  vrc6Voices = {};
+  n163Chip = {};
+  SoundInit();
+  SoundSetOutputOptions(1.5f, 1, 0);
+  FramePlaySetup();
+
+  std::vector<FrameOutput> out;
+  std::vector<uint8_t> buffer(kBufferBytes);
+  for (int frame = 0; frame < frames; ++frame) {
+    FrameRun(buffer.data(), kBufferBytes);
+    const int bytes = FrameEnd();
+    FrameOutput& frameOut = out.emplace_back();
+    for (int i = 0; i + 1 < bytes; i += 2) {
+      frameOut.samples.push_back(static_cast<int16_t>(buffer[i] | (buffer[i + 1] << 8)));
+    }
+    frameOut.vrc6 = vrc6Voices;
+    frameOut.n163Frequency = n163Chip.frequency[7];
+    frameOut.n163Volume = n163Chip.volume[7];
+    frameOut.n163Length = n163Chip.waveLength[7];
+    frameOut.n163Voices = static_cast<uint8_t>(n163Chip.voiceCountMinusOne + 1);
+  }
+  return out;
+}
+
+// Power of one frequency over the samples (Goertzel, Hann window against the
+// leakage of the squares' strong partials).
+double Power(const std::vector<int16_t>& samples, double frequency) {
+  const double pi = std::acos(-1.0);
+  const double coefficient = 2.0 * std::cos(2.0 * pi * frequency / kRate);
+  const auto n = static_cast<double>(samples.size());
+  double s1 = 0, s2 = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const double window = 0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(i) / n);
+    const double s0 = samples[i] * window + coefficient * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / n;
+}
+
+// Upward crossings of the mean, located between samples: the frequency of a
+// steady tone.
+double Fundamental(const std::vector<int16_t>& samples) {
+  double mean = 0;
+  for (int16_t sample : samples) mean += sample;
+  mean /= static_cast<double>(samples.size());
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    const double a = samples[i - 1] - mean, b = samples[i] - mean;
+    if (a < 0 && b >= 0) {
+      const double at = static_cast<double>(i - 1) + a / (a - b);
+      if (first < 0) first = at;
+      last = at;
+      ++crossings;
+    }
+  }
+  return crossings < 2 ? 0 : (crossings - 1) * kRate / (last - first);
+}
+
+// Frequency of a rising ramp, of whatever height: each cycle ends in the
+// one fall of the waveform.
+double RampFrequency(const std::vector<int16_t>& samples) {
+  size_t first = 0, last = 0;
+  int falls = 0;
+  for (size_t i = 2; i < samples.size(); ++i) {
+    if (samples[i] < samples[i - 1] && samples[i - 1] >= samples[i - 2]) {
+      if (falls == 0) first = i;
+      last = i;
+      ++falls;
+    }
+  }
+  return falls < 2 ? 0
+                   : (falls - 1) * static_cast<double>(kRate) / static_cast<double>(last - first);
+}
+
+TEST(ExpansionDemos, EveryVoiceSoundsItsNoteAndTheSongLoops) {
+  // Steps where no voice's note is a strong partial of another's.
+  struct Case {
+    const char* file;
+    uint8_t expansion;
+    int step;
+    std::vector<int> notes;   // sounding in that step
+    std::vector<int> absent;  // clear of every note and its strong partials
+  } cases[] = {
+      // Lead D5, pulse 2 A3, sawtooth F3, bass C3.
+      {"vrc6_demo.nsf", 1, 10, {5, -12, -16, -21}, {-7, -10, 2}},
+      // Lead C5, square 2 G4, bass G2.
+      {"mmc5_demo.nsf", 8, 10, {3, -2, -26}, {-4, -9, 7}},
+      // Lead D5, voice 6 F4, bass D3.
+      {"n163_demo.nsf", 16, 0, {5, -4, -19}, {-2, 1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const int frames = 2 * kSongFrames;
+    const std::vector<FrameOutput> output = PlayFile(test::DemoPath(c.file), frames);
+    ASSERT_EQ(output.size(), static_cast<size_t>(frames)) << "demo not loaded";
+    EXPECT_EQ(machine.header.expansion, c.expansion);
+    // PLAY call 1 starts step 0 in frame 1; the step comes again a song later.
+    // Its first frame holds the lead's attack.
+    for (int start : {2 + c.step * kFramesPerStep, 2 + c.step * kFramesPerStep + kSongFrames}) {
+      SCOPED_TRACE(start);
+      std::vector<int16_t> step;
+      for (int f = start; f < start + kFramesPerStep - 1; ++f) {
+        step.insert(step.end(), output[f].samples.begin(), output[f].samples.end());
+      }
+      double quietest = 1e300, loudestAbsent = 0;
+      for (int note : c.notes) quietest = std::min(quietest, Power(step, Note(note)));
+      for (int note : c.absent) loudestAbsent = std::max(loudestAbsent, Power(step, Note(note)));
+      EXPECT_GT(quietest, 20 * loudestAbsent);
+    }
+  }
+}
+
+TEST(SharedFiles, Vrc6SawVolumeFollowsItsRateAtThePitchOfItsPeriod) {
+  BRIMTONE_SHARED_NSF_OR_SKIP(path, "bhop_saw_vol_test.nsf");
+  // The file steps the sawtooth's rate from 63 down, one step a frame.
+  const std::vector<FrameOutput> output = PlayFile(path, 300);
+  ASSERT_EQ(output.size(), 300u);
+  int levelsChecked = 0, pitchesChecked = 0;
+  std::vector<int16_t> block;  // consecutive frames of one period, ramps that do not wrap
+  int blockFrames = 0;
+  for (size_t f = 1; f < output.size(); ++f) {
+    const Vrc6Saw& before = output[f - 1].vrc6.saw;
+    const Vrc6Saw& saw = output[f].vrc6.saw;
+    const std::vector<int16_t>& samples = output[f].samples;
+    const bool steady = saw.enabled != 0 && before.enabled != 0 && saw.period == before.period &&
+                        saw.rate <= 42 && before.rate <= 42;
+    if (!steady) {
+      block.clear();
+      blockFrames = 0;
+      continue;
+    }
+    // The ramp tops out at 6 * rate; the frame may still begin on the rate
+    // before.
+    const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+    const int a = saw.tableLeft[6 * saw.rate >> 3], b = saw.tableLeft[6 * before.rate >> 3];
+    EXPECT_GE(*high - *low, std::min(a, b)) << "frame " << f;
+    EXPECT_LE(*high - *low, std::max(a, b)) << "frame " << f;
+    ++levelsChecked;
+
+    // One sawtooth cycle is 14 * (period + 1) cycles.
+    block.insert(block.end(), samples.begin(), samples.end());
+    if (saw.rate >= 8 && ++blockFrames == 10) {
+      EXPECT_NEAR(RampFrequency(block), 1789772.75 / (14.0 * (saw.period + 1)), 0.5)
+          << "frames up to " << f;
+      ++pitchesChecked;
+      block.clear();
+      blockFrames = 0;
+    }
+  }
+  EXPECT_GT(levelsChecked, 50);
+  EXPECT_GT(pitchesChecked, 4);
+}
+
+TEST(SharedFiles, FullVolumeTonesSoundAtThePitchTheCodeWrites) {
+  // Each file holds a full-volume tone for a while; its frequency in Hz from
+  // what the code wrote, or 0 while it is silent.
+  struct Case {
+    const char* file;
+    double (*tone)(const FrameOutput&);
+    int peakToPeak;  // at the program's gains
+  } cases[] = {
+      {"db_vrc6.nsf",
+       [](const FrameOutput& f) {
+         const Vrc6Pulse& p = f.vrc6.pulse[0];
+         return p.enabled != 0 && p.volume == 15 ? 1789772.75 / (16.0 * (p.period + 1)) : 0.0;
+       },
+       2 * 6144},
+      {"db_n163.nsf",
+       [](const FrameOutput& f) {
+         return f.n163Volume == 15
+                    ? 1789772.75 * f.n163Frequency / (983040.0 * f.n163Voices * f.n163Length)
+                    : 0.0;
+       },
+       5398 + 6169},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    BRIMTONE_SHARED_NSF_OR_SKIP(path, c.file);
+    const std::vector<FrameOutput> output = PlayFile(path, 900);
+    ASSERT_EQ(output.size(), 900u);
+    int blocks = 0;
+    std::vector<int16_t> block;
+    int blockFrames = 0;
+    for (size_t f = 1; f + 1 < output.size(); ++f) {
+      const double frequency = c.tone(output[f]);
+      // Frames whole inside the tone: the one before and after play it too.
+      if (frequency == 0 || c.tone(output[f - 1]) != frequency ||
+          c.tone(output[f + 1]) != frequency) {
+        block.clear();
+        blockFrames = 0;
+        continue;
+      }
+      const std::vector<int16_t>& samples = output[f].samples;
+      const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+      EXPECT_EQ(*high - *low, c.peakToPeak) << "frame " << f;
+      block.insert(block.end(), samples.begin(), samples.end());
+      if (++blockFrames == 10) {
+        EXPECT_NEAR(Fundamental(block), frequency, frequency * 0.0005) << "frames up to " << f;
+        ++blocks;
+        block.clear();
+        blockFrames = 0;
+      }
+    }
+    EXPECT_GE(blocks, 10);
+  }
+}
+
+}  // namespace
+}  // namespace brimtone
