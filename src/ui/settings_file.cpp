@@ -22,8 +22,7 @@ namespace {
 
 namespace layout = settings_layout;
 
-// One byte past the file so that a path field with no zero still ends.
-using SettingsImage = std::array<uint8_t, layout::kFileSize + 1>;
+using SettingsImage = std::array<uint8_t, layout::kFileSize>;
 
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
