@@ -11,7 +11,7 @@
 #include "machine/host.h"
 #include "machine/loader.h"
 #include "player/frame_loop.h"
-#include "ui/number_field.h"
+#include "player/play_thread.h"
 #include "ui/path_limit.h"
 
 namespace brimtone {
@@ -49,9 +49,11 @@ std::string GetPath(const SettingsImage& image, std::size_t offset) {
   return std::string(begin, std::find(begin, begin + layout::kPathField, 0));
 }
 
+// A text that is no number keeps the value last read, at Play or from the file.
 void StoreParsed(Host& host, int control, std::atomic<uint32_t>& value) {
-  if (auto parsed = ParseUnsignedField(host.GetControlText(control), kSettingsNumberChars)) {
-    value.store(*parsed);
+  uint32_t parsed = 0;
+  if (ParseCallNumber(host.GetControlText(control), kSettingsNumberChars, parsed)) {
+    value.store(parsed);
   }
 }
 

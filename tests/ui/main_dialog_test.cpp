@@ -14,7 +14,6 @@
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "nsf_image.h"
-#include "pending_parts.h"
 #include "settings_bytes.h"
 #include "ui/path_limit.h"
 
@@ -212,7 +211,6 @@ TEST_F(MainDialogChoosers, CancelledLoadChangesNothing) {
 using MainDialogLoading = DialogTest;
 
 TEST_F(MainDialogLoading, LoadAndReloadIncludingAfterAFailedLoad) {
-  BRIMTONE_SKIP_IF_PENDING("machine/loader");
   OpenDialog();
   const std::string nsf = test::WriteNsf(dir_, "tune.nsf", {.totalSongs = 4, .startingSong = 2});
   prompter_.NextNsfChoice(nsf);
@@ -249,7 +247,6 @@ TEST_F(MainDialogLoading, LoadAndReloadIncludingAfterAFailedLoad) {
 }
 
 TEST_F(MainDialogLoading, ReloadWithAnEmptyPathClearsTheFieldsSilently) {
-  BRIMTONE_SKIP_IF_PENDING("machine/loader");
   OpenDialog();
   click(control::kReload);
   EXPECT_EQ(text(control::kCurrentFile), "");
@@ -258,7 +255,6 @@ TEST_F(MainDialogLoading, ReloadWithAnEmptyPathClearsTheFieldsSilently) {
 }
 
 TEST_F(MainDialogLoading, VersionQuestionLoadsOnlyOnYes) {
-  BRIMTONE_SKIP_IF_PENDING("machine/loader");
   const std::string question = "Warning:\nFile has an invalid version number.  Open anyway?";
   const std::string nsf = test::WriteNsf(dir_, "v2.nsf", {.version = 2});
   struct Case {
@@ -283,7 +279,6 @@ TEST_F(MainDialogLoading, VersionQuestionLoadsOnlyOnYes) {
 }
 
 TEST_F(MainDialogLoading, ZeroTracksAssume255AndTheButtonsStopAtBothEnds) {
-  BRIMTONE_SKIP_IF_PENDING("machine/loader");
   const std::string nsf = test::WriteNsf(dir_, "zero.nsf", {.totalSongs = 0, .startingSong = 0});
   WriteBytes(settingsFile_, SettingsBytes(0, 1, 0, 0, nsf, ""));
   OpenDialog();

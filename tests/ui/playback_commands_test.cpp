@@ -1,14 +1,14 @@
-// Play, Stop, << and >> with a play thread running on a fake audio device.
+// Play, Stop, << and >> with a play thread running on the in-memory audio device.
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <algorithm>
 
 #include "dialog_fixture.h"
-#include "fake_wave_output.h"
 #include "machine/host.h"
 #include "machine/machine_state.h"
 #include "nsf_image.h"
-#include "pending_parts.h"
+#include "player/memory_wave_output.h"
 #include "player/play_thread.h"
 #include "settings_bytes.h"
 
@@ -17,13 +17,26 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 
+using Event = MemoryWaveDevice::Event;
+
 class PlaybackCommands : public test::DialogTest {
  protected:
   void SetUp() override {
-    BRIMTONE_SKIP_IF_PENDING("machine/loader");
-    BRIMTONE_SKIP_IF_PENDING("player/play_thread");
     DialogTest::SetUp();
+    device_.SetCompletion(MemoryWaveDevice::Completion::kImmediate);
+    SetWaveOutputFactory(device_.Factory());
     OpenDialog();
+  }
+
+  void TearDown() override {
+    DialogTest::TearDown();
+    SetWaveOutputFactory(nullptr);
+  }
+
+  // Device calls of every opening so far.
+  int count(Event event) const {
+    const auto events = device_.events();
+    return static_cast<int>(std::count(events.begin(), events.end(), event));
   }
 
   void Load(test::NsfImage image) {
@@ -34,9 +47,9 @@ class PlaybackCommands : public test::DialogTest {
 
   // Waits, serving the play thread's dialog requests, until frames flow.
   void ExpectPlaying() {
-    const int queued = device_.log().queued.load();
+    const int queued = count(Event::kQueue);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return text(control::kStatus) == "Playing" && device_.log().queued > queued; },
+        [&] { return text(control::kStatus) == "Playing" && count(Event::kQueue) > queued; },
         kWaitMs));
     EXPECT_TRUE(playerControl.playThread.load());
   }
@@ -44,10 +57,11 @@ class PlaybackCommands : public test::DialogTest {
   void ExpectStopped() {
     EXPECT_FALSE(playerControl.playThread.load());
     EXPECT_EQ(text(control::kStatus), "Stopped");
-    EXPECT_EQ(device_.log().closes.load(), device_.log().opens.load());
+    EXPECT_FALSE(device_.isOpen());
+    EXPECT_EQ(count(Event::kClose), count(Event::kOpen));
   }
 
-  test::ScopedFakeDevice device_;
+  MemoryWaveDevice device_;
 };
 
 TEST_F(PlaybackCommands, PlayStopAndPlayAgain) {
@@ -58,7 +72,7 @@ TEST_F(PlaybackCommands, PlayStopAndPlayAgain) {
   ExpectStopped();
   click(control::kPlay);
   ExpectPlaying();
-  EXPECT_EQ(device_.log().opens.load(), 2);
+  EXPECT_EQ(count(Event::kOpen), 2);
   click(control::kStop);
   ExpectStopped();
   EXPECT_TRUE(prompter_.messageTexts().empty());
@@ -85,16 +99,16 @@ TEST_F(PlaybackCommands, TrackButtonsWhilePlayingRestartAtTheNewTrack) {
     machine.currentTrack.store(static_cast<uint8_t>(c.startTrack));
     click(control::kPlay);
     ExpectPlaying();
-    const int resets = device_.log().resets.load();
-    const int opens = device_.log().opens.load();
+    const int resets = count(Event::kReset);
+    const int opens = count(Event::kOpen);
     click(c.button);
     EXPECT_EQ(text(control::kTrackDisplay), c.display);
     EXPECT_EQ(machine.currentTrack.load(), c.expectedTrack);
     // The running thread resets its device and the track; no new thread.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return device_.log().resets > resets && !playerControl.restartRequested; }, kWaitMs));
+        [&] { return count(Event::kReset) > resets && !playerControl.restartRequested; }, kWaitMs));
     ExpectPlaying();
-    EXPECT_EQ(device_.log().opens.load(), opens);
+    EXPECT_EQ(count(Event::kOpen), opens);
     click(control::kStop);
     ExpectStopped();
   }
@@ -104,11 +118,11 @@ TEST_F(PlaybackCommands, PlayWhilePlayingRestartsTheTrack) {
   Load({});
   click(control::kPlay);
   ExpectPlaying();
-  const int resets = device_.log().resets.load();
+  const int resets = count(Event::kReset);
   click(control::kPlay);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return device_.log().resets > resets; }, kWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return count(Event::kReset) > resets; }, kWaitMs));
   ExpectPlaying();
-  EXPECT_EQ(device_.log().opens.load(), 1);
+  EXPECT_EQ(count(Event::kOpen), 1);
 }
 
 TEST_F(PlaybackCommands, TrackButtonsWhileStoppedOnlyMoveTheTrack) {
@@ -118,7 +132,7 @@ TEST_F(PlaybackCommands, TrackButtonsWhileStoppedOnlyMoveTheTrack) {
   click(control::kPrevious);
   EXPECT_EQ(text(control::kTrackDisplay), "2 / 3");
   QTest::qWait(50);
-  EXPECT_EQ(device_.log().opens.load(), 0);
+  EXPECT_EQ(count(Event::kOpen), 0);
   EXPECT_FALSE(playerControl.playThread.load());
 }
 

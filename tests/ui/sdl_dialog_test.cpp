@@ -12,23 +12,16 @@
 #include "machine/host.h"
 #include "machine/machine_state.h"
 #include "nsf_image.h"
-#include "pending_parts.h"
 #include "player/play_thread.h"
+#include "player/sdl/sdl_wave_output.h"
 #include "settings_bytes.h"
 #include "support/test_paths.h"
 #include "ui/main_dialog.h"
 #include "ui/settings_file.h"
 
-#if defined(BRIMTONE_HAVE_SDL_OUTPUT) && defined(BRIMTONE_RENDER_APP) && \
-    __has_include("player/sdl/sdl_wave_output.h")
-#include "player/sdl/sdl_wave_output.h"
-#define BRIMTONE_SDL_READY 1
-#endif
-
 namespace brimtone {
 namespace {
 
-#ifdef BRIMTONE_SDL_READY
 constexpr int kBytesPerSecond = 88200;
 
 // The first seconds of the file's first track from the headless renderer, as
@@ -47,19 +40,10 @@ std::string FromFirstSound(const std::string& pcm) {
   while (i + 1 < pcm.size() && pcm[i] == 0 && pcm[i + 1] == 0) i += 2;
   return pcm.substr(i);
 }
-#endif
 
 TEST(SdlDialog, PlayAndStopWriteTheDemoThroughTheDiskDriver) {
-#ifndef BRIMTONE_SDL_READY
-  GTEST_SKIP() << "not built yet: the SDL audio device (src/player/sdl) or brimtone-render";
-#else
-  for (const char* part :
-       {"machine/loader", "machine/page_handlers", "machine/track_reset", "cpu/cpu",
-        "sound/sound_engine", "player/frame_loop", "player/play_thread"}) {
-    BRIMTONE_SKIP_IF_PENDING(part);
-  }
   const std::string demo = test::DemoPath("demo.nsf");
-  if (!std::filesystem::exists(demo)) GTEST_SKIP() << "not built yet: " << demo;
+  ASSERT_TRUE(std::filesystem::exists(demo)) << demo;
 
   const std::string dir = test::MakeTempDir();
   test::ResetProgramState(dir);
@@ -67,7 +51,7 @@ TEST(SdlDialog, PlayAndStopWriteTheDemoThroughTheDiskDriver) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
   test::WriteBytes(settingsPath, test::SettingsBytes(0, 1, 0, 0, demo, ""));
-  SetWaveOutputFactory([] { return std::make_unique<SdlWaveOutput>(); });
+  SetWaveOutputFactory(&MakeSdlWaveOutput);
   {
     test::ScriptedPrompter prompter;
     MainDialog dialog(prompter);
@@ -90,7 +74,6 @@ TEST(SdlDialog, PlayAndStopWriteTheDemoThroughTheDiskDriver) {
   const std::size_t compared = 2 * kBytesPerSecond;
   EXPECT_TRUE(played.compare(0, compared, rendered, 0, compared) == 0)
       << "the device's first two seconds differ from the headless render";
-#endif
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "nsf_image.h"
-#include "pending_parts.h"
 #include "player/frame_loop.h"
 #include "settings_bytes.h"
 #include "support/recording_host.h"
@@ -126,7 +125,6 @@ TEST_F(SettingsFileTest, LoadRefusesPathsTheBuffersCannotHold) {
 }
 
 TEST_F(SettingsFileTest, LoadNamingADeletedFileReportsItAndSavesNoFile) {
-  BRIMTONE_SKIP_IF_PENDING("machine/loader");
   const std::string missing = dir_ + "/gone.nsf";
   WriteBytes(settingsPath, SettingsBytes(0, 1, 0, 0, missing, ""));
   LoadSettings();
@@ -141,7 +139,6 @@ TEST_F(SettingsFileTest, LoadNamingADeletedFileReportsItAndSavesNoFile) {
 }
 
 TEST_F(SettingsFileTest, LoadLoadsTheRememberedFile) {
-  BRIMTONE_SKIP_IF_PENDING("machine/loader");
   const std::string nsf = test::WriteNsf(dir_, "tune.nsf", {});
   WriteBytes(settingsPath, SettingsBytes(0, 1, 0, 0, nsf, ""));
   LoadSettings();
@@ -182,7 +179,8 @@ TEST_F(SettingsFileTest, SaveParsesEighteenCharactersAndKeepsTheLastValueForText
       {"12 apples", 3, 12u},
       {"abc", 77, 77u},
       {"", 77, 77u},
-      // 18 characters of spaces leave no digit to read.
+      // The eighteenth character is read, the nineteenth is not.
+      {"                 9", 5, 9u},
       {"                  9", 5, 5u},
       {"1234567890123456789", 6, 6u},
       {"4294967295", 6, 4294967295u},
