@@ -2,6 +2,7 @@
 ; pulse 2 the chord thirds, the sawtooth a held counter-line and the 2A03
 ; square 1 the bass.
 .include "nsf_header.inc"
+.include "step_clock.inc"
 
 STEP_FRAMES = 8         ; frames per eighth note
 SONG_STEPS  = 32        ; four bars of eight steps; a power of two
@@ -75,18 +76,7 @@ play:
   bcc @advance
   dec leadVolume
 @advance:
-  inc tick
-  lda tick
-  cmp #STEP_FRAMES
-  bne @done
-  lda #0
-  sta tick
-  lda step
-  clc
-  adc #1
-  and #SONG_STEPS - 1
-  sta step
-@done:
+  ADVANCE_STEP
   rts
 
 ; Starts the notes of the current step on every voice.

@@ -1,7 +1,8 @@
-// Placeholder until the dialog lands.
-#include <cstdio>
+#include "player/play_thread.h"
+#include "player/sdl/sdl_wave_output.h"
+#include "ui/startup.h"
 
-int main() {
-  std::puts("Brimtone: the dialog is not built yet.");
-  return 0;
+int main(int argc, char** argv) {
+  brimtone::SetWaveOutputFactory(&brimtone::MakeSdlWaveOutput);
+  return brimtone::RunBrimtone(argc, argv);
 }

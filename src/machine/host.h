@@ -40,6 +40,9 @@ class Host {
   virtual std::string GetControlText(int control) = 0;
   virtual bool IsChecked(int control) = 0;
   virtual int GetComboSelection(int control) = 0;
+  // Setters the settings file needs; hosts without these controls ignore them.
+  virtual void CheckControl(int /*control*/, bool /*checked*/) {}
+  virtual void SelectComboItem(int /*control*/, int /*index*/) {}
   // Ends the play thread, if any, and returns when it has gone.
   virtual void StopPlayback() = 0;
   // Serves requests that other threads have sent to the dialog. A thread that

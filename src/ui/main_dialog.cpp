@@ -1,0 +1,195 @@
+#include "ui/main_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QValidator>
+#include <cstring>
+
+#include "machine/host.h"
+#include "machine/loader.h"
+#include "player/play_thread.h"
+#include "sound/sound_engine.h"
+#include "ui/path_limit.h"
+#include "ui/prompter.h"
+#include "ui/settings_file.h"
+#include "ui/track_navigation.h"
+
+namespace brimtone {
+namespace {
+
+constexpr int kExitResult = 2;
+
+// Keeps a typed path within what the path buffers hold, counted in bytes.
+class PathLengthValidator final : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    return PathFits(input.toUtf8().toStdString()) ? Acceptable : Invalid;
+  }
+};
+
+QWidget* CreateControl(const ControlTemplate& item, QWidget* parent) {
+  const QString text = QString::fromUtf8(item.text);
+  switch (item.kind) {
+    case ControlKind::PushButton:
+      return new QPushButton(text, parent);
+    case ControlKind::Edit:
+    case ControlKind::ReadOnlyEdit: {
+      auto* edit = new QLineEdit(text, parent);
+      edit->setReadOnly(item.kind == ControlKind::ReadOnlyEdit);
+      return edit;
+    }
+    case ControlKind::DropDownList:
+      return new QComboBox(parent);
+    case ControlKind::CheckBox:
+      return new QCheckBox(text, parent);
+    case ControlKind::Label:
+    case ControlKind::RightLabel: {
+      auto* label = new QLabel(text, parent);
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment((item.kind == ControlKind::RightLabel ? Qt::AlignRight : Qt::AlignLeft) |
+                          Qt::AlignTop);
+      return label;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+DialogBaseUnits BaseUnitsOf(const QFontMetrics& metrics) {
+  // The average over the alphabet, rounded, as dialog units have always been measured.
+  const int width = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return {(width / 26 + 1) / 2, metrics.height()};
+}
+
+MainDialog::MainDialog(Prompter& prompter)
+    : prompter_(prompter), host_(prompter, [this](int id) { return control(id); }) {
+  setWindowTitle(QStringLiteral("Brimtone"));
+  // A top-level window of its own: listed in the task bar, minimisable, fixed size.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  CreateControls();
+  ConnectCommands();
+  control(control::kLoad)->setFocus();
+
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = rect();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+
+  SoundInit();
+  SoundSetOutputOptions(1.5f, 1, 0);
+  SetHost(&host_);
+  InitialiseFields();
+  LoadSettings();
+}
+
+MainDialog::~MainDialog() {
+  // The play thread reaches the controls through the host until it has gone.
+  brimtone::StopPlayback();
+  SetHost(nullptr);
+}
+
+QWidget* MainDialog::control(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+void MainDialog::CreateControls() {
+  const DialogBaseUnits units = BaseUnitsOf(fontMetrics());
+  const PixelRect size = ToPixels({0, 0, kDialogWidthUnits, kDialogHeightUnits}, units);
+  setFixedSize(size.width, size.height);
+
+  // Created in template order, which makes it the tab order.
+  for (const ControlTemplate& item : MainDialogTemplate()) {
+    QWidget* widget = CreateControl(item, this);
+    PixelRect r = ToPixels(item.rect, units);
+    // A drop-down list's rectangle includes its open list; the closed box is
+    // as tall as the style makes it.
+    if (item.kind == ControlKind::DropDownList) r.height = widget->sizeHint().height();
+    // A font wider than the template's would clip a label's last letters; the
+    // label grows away from its aligned edge instead.
+    if (item.kind == ControlKind::Label || item.kind == ControlKind::RightLabel ||
+        item.kind == ControlKind::CheckBox) {
+      const int extra = widget->sizeHint().width() - r.width;
+      if (extra > 0) {
+        r.width += extra;
+        if (item.kind == ControlKind::RightLabel) r.x -= extra;
+      }
+    }
+    widget->setGeometry(r.x, r.y, r.width, r.height);
+    if (item.id != kNoControlId) controls_[item.id] = widget;
+  }
+  auto* combo = static_cast<QComboBox*>(control(control::kLogMode));
+  combo->addItem(QStringLiteral("Overwrite"));
+  combo->addItem(QStringLiteral("Append"));
+  static_cast<QLineEdit*>(control(control::kLogPath))
+      ->setValidator(new PathLengthValidator(control(control::kLogPath)));
+}
+
+void MainDialog::ConnectCommands() {
+  const std::pair<int, void (*)()> commands[] = {
+      {control::kPrevious, &PreviousTrack},
+      {control::kNext, &NextTrack},
+      {control::kStop, &brimtone::StopPlayback},
+      {control::kPlay, &StartPlayback},
+      {control::kReload, &LoadNsf},
+  };
+  for (const auto& [id, command] : commands) {
+    connect(static_cast<QPushButton*>(control(id)), &QPushButton::clicked, this, command);
+  }
+  connect(static_cast<QPushButton*>(control(control::kLoad)), &QPushButton::clicked, this,
+          &MainDialog::ChooseNsfFile);
+  connect(static_cast<QPushButton*>(control(control::kBrowse)), &QPushButton::clicked, this,
+          &MainDialog::ChooseLogFile);
+  connect(static_cast<QPushButton*>(control(control::kExit)), &QPushButton::clicked, this,
+          &MainDialog::reject);
+}
+
+void MainDialog::InitialiseFields() {
+  host_.SelectComboItem(control::kLogMode, 0);
+  host_.SetControlText(control::kTraceFrom, "0");
+  host_.SetControlText(control::kTraceTo, "0");
+  host_.SetControlText(control::kStatus, "Stopped");
+  host_.SetControlText(control::kTrackDisplay, "-- / --");
+}
+
+void MainDialog::reject() {
+  brimtone::StopPlayback();
+  SaveSettings();
+  done(kExitResult);
+}
+
+void MainDialog::ChooseNsfFile() {
+  const auto path = prompter_.ChooseNsfFile(this, nsfPath);
+  if (!path) return;
+  if (!PathFits(*path)) {
+    host_.ShowMessage(PathTooLongMessage(*path), MessageButtons::Ok);
+    return;
+  }
+  std::memset(nsfPath, 0, sizeof nsfPath);
+  std::memcpy(nsfPath, path->data(), path->size());
+  LoadNsf();
+}
+
+void MainDialog::ChooseLogFile() {
+  const auto path = prompter_.ChooseLogFile(this, host_.GetControlText(control::kLogPath));
+  if (!path) return;
+  if (!PathFits(*path)) {
+    host_.ShowMessage(PathTooLongMessage(*path), MessageButtons::Ok);
+    return;
+  }
+  host_.SetControlText(control::kLogPath, *path);
+}
+
+}  // namespace brimtone

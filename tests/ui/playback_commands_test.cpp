@@ -1,0 +1,160 @@
+// Play, Stop, << and >> with a play thread running on the in-memory audio device.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <algorithm>
+
+#include "dialog_fixture.h"
+#include "machine/host.h"
+#include "machine/machine_state.h"
+#include "nsf_image.h"
+#include "player/memory_wave_output.h"
+#include "player/play_thread.h"
+#include "settings_bytes.h"
+
+namespace brimtone {
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+using Event = MemoryWaveDevice::Event;
+
+class PlaybackCommands : public test::DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    device_.SetCompletion(MemoryWaveDevice::Completion::kImmediate);
+    SetWaveOutputFactory(device_.Factory());
+    OpenDialog();
+  }
+
+  void TearDown() override {
+    DialogTest::TearDown();
+    SetWaveOutputFactory(nullptr);
+  }
+
+  // Device calls of every opening so far.
+  int count(Event event) const {
+    const auto events = device_.events();
+    return static_cast<int>(std::count(events.begin(), events.end(), event));
+  }
+
+  void Load(test::NsfImage image) {
+    prompter_.NextNsfChoice(test::WriteNsf(dir_, "tune.nsf", image));
+    click(control::kLoad);
+    ASSERT_TRUE(machine.loaded);
+  }
+
+  // Waits, serving the play thread's dialog requests, until frames flow.
+  void ExpectPlaying() {
+    const int queued = count(Event::kQueue);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return text(control::kStatus) == "Playing" && count(Event::kQueue) > queued; },
+        kWaitMs));
+    EXPECT_TRUE(playerControl.playThread.load());
+  }
+
+  void ExpectStopped() {
+    EXPECT_FALSE(playerControl.playThread.load());
+    EXPECT_EQ(text(control::kStatus), "Stopped");
+    EXPECT_FALSE(device_.isOpen());
+    EXPECT_EQ(count(Event::kClose), count(Event::kOpen));
+  }
+
+  MemoryWaveDevice device_;
+};
+
+TEST_F(PlaybackCommands, PlayStopAndPlayAgain) {
+  Load({});
+  click(control::kPlay);
+  ExpectPlaying();
+  click(control::kStop);
+  ExpectStopped();
+  click(control::kPlay);
+  ExpectPlaying();
+  EXPECT_EQ(count(Event::kOpen), 2);
+  click(control::kStop);
+  ExpectStopped();
+  EXPECT_TRUE(prompter_.messageTexts().empty());
+}
+
+TEST_F(PlaybackCommands, TrackButtonsWhilePlayingRestartAtTheNewTrack) {
+  struct Case {
+    const char* name;
+    int button;
+    test::NsfImage image;
+    int startTrack;
+    int expectedTrack;
+    const char* display;
+  };
+  const Case cases[] = {
+      {"<< at the first track", control::kPrevious, {.totalSongs = 3}, 0, 0, "1 / 3"},
+      {"<< in the middle", control::kPrevious, {.totalSongs = 3}, 2, 1, "2 / 3"},
+      {">> at the last track", control::kNext, {.totalSongs = 3}, 2, 2, "3 / 3"},
+      {">> at the last of 255", control::kNext, {.totalSongs = 0}, 254, 254, "255 / 255"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.image);
+    machine.currentTrack.store(static_cast<uint8_t>(c.startTrack));
+    click(control::kPlay);
+    ExpectPlaying();
+    const int resets = count(Event::kReset);
+    const int opens = count(Event::kOpen);
+    click(c.button);
+    EXPECT_EQ(text(control::kTrackDisplay), c.display);
+    EXPECT_EQ(machine.currentTrack.load(), c.expectedTrack);
+    // The running thread resets its device and the track; no new thread.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return count(Event::kReset) > resets && !playerControl.restartRequested; }, kWaitMs));
+    ExpectPlaying();
+    EXPECT_EQ(count(Event::kOpen), opens);
+    click(control::kStop);
+    ExpectStopped();
+  }
+}
+
+TEST_F(PlaybackCommands, PlayWhilePlayingRestartsTheTrack) {
+  Load({});
+  click(control::kPlay);
+  ExpectPlaying();
+  const int resets = count(Event::kReset);
+  click(control::kPlay);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return count(Event::kReset) > resets; }, kWaitMs));
+  ExpectPlaying();
+  EXPECT_EQ(count(Event::kOpen), 1);
+}
+
+TEST_F(PlaybackCommands, TrackButtonsWhileStoppedOnlyMoveTheTrack) {
+  Load({.totalSongs = 3});
+  click(control::kNext);
+  click(control::kNext);
+  click(control::kPrevious);
+  EXPECT_EQ(text(control::kTrackDisplay), "2 / 3");
+  QTest::qWait(50);
+  EXPECT_EQ(count(Event::kOpen), 0);
+  EXPECT_FALSE(playerControl.playThread.load());
+}
+
+TEST_F(PlaybackCommands, LoadingStopsPlaybackFirst) {
+  Load({});
+  click(control::kPlay);
+  ExpectPlaying();
+  Load({.totalSongs = 5});
+  ExpectStopped();
+  EXPECT_EQ(text(control::kTrackDisplay), "1 / 5");
+}
+
+TEST_F(PlaybackCommands, ExitWhilePlayingStopsAndSaves) {
+  Load({});
+  const std::string nsf = text(control::kCurrentFile);
+  click(control::kPlay);
+  ExpectPlaying();
+  click(control::kExit);
+  ExpectStopped();
+  EXPECT_FALSE(dialog_->isVisible());
+  EXPECT_EQ(test::ReadBytes(settingsFile_), test::SettingsBytes(0, 1, 0, 0, nsf, ""));
+}
+
+}  // namespace
+}  // namespace brimtone
