@@ -34,15 +34,41 @@ struct CodeWindow {
   return {nullptr, 0};
 }
 
+// One access through the page's handler. The ROM and RAM handlers, which
+// serve nearly every access, are done here without the indirect call; they
+// behave exactly as the handlers do. Kept out of line: the interpreter makes
+// accesses in hundreds of places.
+[[gnu::noinline]] inline uint8_t ReadMemory(uint16_t address) {
+  const PageReadHandler handler = machine.readHandlers[address >> 12];
+  if (handler == ReadRomBank) {
+    const uint8_t* bank = machine.bankSlots[(address >> 12) & 7];
+    return bank ? bank[address & 0x0FFF] : 0;
+  }
+  if (handler == ReadRam) return machine.ram[address & 0x07FF];
+  return handler(address);
+}
+
+// Returns whether a handler ran that may have switched banks.
+[[gnu::noinline]] inline bool WriteMemory(uint16_t address, uint8_t value) {
+  const PageWriteHandler handler = machine.writeHandlers[address >> 12];
+  if (handler == WriteRam) {
+    machine.ram[address & 0x07FF] = value;
+    return false;
+  }
+  if (handler == WriteIgnored) return false;
+  handler(address, value);
+  return true;
+}
+
 // The registers live here during a run so that they stay in host registers
 // across handler calls; cycleCount stays in machine because handlers read and
-// advance it. The ROM and RAM handlers, which serve nearly every access, are
-// done here without the indirect call; they behave exactly as the handlers do.
+// advance it.
 struct Core {
   uint16_t pc;
   uint8_t a, x, y, sp, p;
   // The memory of the page the code runs in, for fetches without the
-  // handler lookup; dropped whenever a handler runs, as one may switch banks.
+  // handler lookup; dropped whenever a write handler runs, as one may switch
+  // banks (no read handler does).
   int codePage = -1;
   CodeWindow code{};
 
@@ -66,25 +92,10 @@ struct Core {
 
   // ---- Memory access through the page handlers.
 
-  BRIMTONE_INLINE uint8_t Read(uint16_t address) {
-    const PageReadHandler handler = machine.readHandlers[address >> 12];
-    if (handler == ReadRomBank) {
-      const uint8_t* bank = machine.bankSlots[(address >> 12) & 7];
-      return bank ? bank[address & 0x0FFF] : 0;
-    }
-    if (handler == ReadRam) return machine.ram[address & 0x07FF];
-    codePage = -1;
-    return handler(address);
-  }
+  BRIMTONE_INLINE uint8_t Read(uint16_t address) { return ReadMemory(address); }
 
   BRIMTONE_INLINE void Write(uint16_t address, uint8_t value) {
-    const PageWriteHandler handler = machine.writeHandlers[address >> 12];
-    if (handler == WriteRam) {
-      machine.ram[address & 0x07FF] = value;
-    } else if (handler != WriteIgnored) {
-      codePage = -1;
-      handler(address, value);
-    }
+    if (WriteMemory(address, value)) codePage = -1;
   }
 
   // ---- Fetch and stack.
@@ -93,10 +104,7 @@ struct Core {
   BRIMTONE_INLINE uint8_t FetchAt(uint16_t address) {
     if ((address >> 12) != codePage) {
       const CodeWindow window = CodeWindowAt(address);
-      if (window.base == nullptr) {
-        codePage = -1;
-        return machine.readHandlers[address >> 12](address);
-      }
+      if (window.base == nullptr) return ReadMemory(address);
       codePage = address >> 12;
       code = window;
     }
