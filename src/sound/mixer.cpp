@@ -38,8 +38,11 @@ template <bool kStereo>
 void Add(Mix& mix, const ChannelSums& sums, int channel, const SampleDivider& h,
          const MixSetup& setup) {
   if (!setup.enable[channel]) return;
-  mix.left += h.Divide(sums.left[channel]);
-  if (kStereo) mix.right += h.Divide(sums.right[channel]);
+  // Silent voices are common and add nothing.
+  if (const int32_t left = sums.left[channel]; left != 0) mix.left += h.Divide(left);
+  if (const int32_t right = sums.right[channel]; kStereo && right != 0) {
+    mix.right += h.Divide(right);
+  }
 }
 
 template <bool kStereo>
