@@ -4,11 +4,14 @@
 // loops, branches, the stack and JSR/RTS.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "cpu/cpu.h"
 #include "machine/machine_state.h"
+#include "machine/page_handlers.h"
 
 namespace {
 
@@ -18,10 +21,10 @@ uint8_t rom[0x8000];
 uint8_t sram[0x2000];
 uint8_t soundRegisters[0x20];
 
-uint8_t ReadRam(uint16_t a) { return machine.ram[a & 0x07FF]; }
-void WriteRam(uint16_t a, uint8_t v) { machine.ram[a & 0x07FF] = v; }
-uint8_t ReadSram(uint16_t a) { return sram[a & 0x1FFF]; }
-void WriteSram(uint16_t a, uint8_t v) { sram[a & 0x1FFF] = v; }
+uint8_t OwnReadRam(uint16_t a) { return machine.ram[a & 0x07FF]; }
+void OwnWriteRam(uint16_t a, uint8_t v) { machine.ram[a & 0x07FF] = v; }
+uint8_t OwnReadSram(uint16_t a) { return sram[a & 0x1FFF]; }
+void OwnWriteSram(uint16_t a, uint8_t v) { sram[a & 0x1FFF] = v; }
 uint8_t ReadRom(uint16_t a) { return rom[a & 0x7FFF]; }
 uint8_t ReadOther(uint16_t a) { return static_cast<uint8_t>(a >> 8); }
 void WriteSound(uint16_t a, uint8_t v) { soundRegisters[a & 0x1F] = v; }
@@ -85,18 +88,27 @@ void BuildProgram() {
   as.Op(0x60);                 //        RTS
 }
 
-void SetUpMachine() {
+// Handlers of the benchmark's own, or the player's (InstallPageHandlers over
+// the ROM in eight banks, the sound registers still the stub above).
+void SetUpMachine(bool playerHandlers) {
   BuildProgram();
-  for (int page = 0; page < 16; ++page) {
-    machine.readHandlers[page] = ReadOther;
-    machine.writeHandlers[page] = WriteNothing;
+  if (playerHandlers) {
+    InstallPageHandlers(0);
+    for (int slot = 0; slot < 8; ++slot) machine.bankSlots[slot] = rom + slot * 0x1000;
+    machine.writeHandlers[4] = WriteSound;
+    std::copy(std::begin(sram), std::end(sram), machine.sram);
+  } else {
+    for (int page = 0; page < 16; ++page) {
+      machine.readHandlers[page] = ReadOther;
+      machine.writeHandlers[page] = WriteNothing;
+    }
+    machine.readHandlers[0] = machine.readHandlers[1] = OwnReadRam;
+    machine.writeHandlers[0] = machine.writeHandlers[1] = OwnWriteRam;
+    machine.writeHandlers[4] = WriteSound;
+    machine.readHandlers[6] = machine.readHandlers[7] = OwnReadSram;
+    machine.writeHandlers[6] = machine.writeHandlers[7] = OwnWriteSram;
+    for (int page = 8; page < 16; ++page) machine.readHandlers[page] = ReadRom;
   }
-  machine.readHandlers[0] = machine.readHandlers[1] = ReadRam;
-  machine.writeHandlers[0] = machine.writeHandlers[1] = WriteRam;
-  machine.writeHandlers[4] = WriteSound;
-  machine.readHandlers[6] = machine.readHandlers[7] = ReadSram;
-  machine.writeHandlers[6] = machine.writeHandlers[7] = WriteSram;
-  for (int page = 8; page < 16; ++page) machine.readHandlers[page] = ReadRom;
   machine.ram[0x40] = 0x00;  // ($40) points at $9000
   machine.ram[0x41] = 0x90;
   machine.pc = 0x8000;
@@ -108,7 +120,7 @@ void SetUpMachine() {
 }
 
 void BM_CpuRunFrames(benchmark::State& state) {
-  SetUpMachine();
+  SetUpMachine(state.range(0) != 0);
   constexpr uint32_t kFrame = 29781;
   double cycles = 0;
   for (auto _ : state) {
@@ -120,6 +132,6 @@ void BM_CpuRunFrames(benchmark::State& state) {
   }
   state.counters["emulated_cycles_per_s"] = benchmark::Counter(cycles, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CpuRunFrames);
+BENCHMARK(BM_CpuRunFrames)->Arg(0)->Arg(1)->ArgName("player_handlers");
 
 }  // namespace

@@ -1,11 +1,12 @@
 // Loads arbitrary bytes as an NSF file and plays 60 frames of its first two
 // tracks through the frame loop, with the trace log open for part of the run.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "machine/host.h"
@@ -36,13 +37,24 @@ class FuzzHost final : public Host {
 };
 
 FuzzHost host;
+std::string workDir;
 std::string inputPath;
 
+void RemoveWorkDir() {
+  std::error_code error;
+  std::filesystem::remove_all(workDir, error);
+}
+
+// The input file and the trace log live in a private folder under TMPDIR,
+// removed again when the fuzzer exits.
 void InitOnce() {
-  const std::string dir = "/tmp/brimtone-fuzz-" + std::to_string(getpid());
-  mkdir(dir.c_str(), 0700);
-  inputPath = dir + "/input.nsf";
-  host.logPath = dir + "/trace.log";
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/brimtone-fuzz-XXXXXX";
+  if (!mkdtemp(pattern.data())) std::abort();
+  workDir = pattern;
+  std::atexit(RemoveWorkDir);
+  inputPath = workDir + "/input.nsf";
+  host.logPath = workDir + "/trace.log";
   SetHost(&host);
   SoundInit();
   SoundSetOutputOptions(1.5f, 1, 0);

@@ -305,7 +305,7 @@ void CpuRun(uint32_t target) {
   bool stopped;
   do {
     machine.instructionPc = core.pc;
-    const uint8_t opcode = cpu::Read(core.pc);
+    const uint8_t opcode = core.FetchAt(core.pc);
     machine.cycleCount += CycleTable[opcode];
     machine.trace.opcode = opcode;
     core.pc = static_cast<uint16_t>(core.pc + 1);

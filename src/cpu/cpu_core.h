@@ -8,6 +8,7 @@
 
 #include "cpu/cpu_tables.h"
 #include "machine/machine_state.h"
+#include "machine/page_handlers.h"
 
 #define BRIMTONE_INLINE [[gnu::always_inline]] inline
 
@@ -17,12 +18,46 @@ namespace brimtone::cpu {
 inline constexpr bool kPageCycle = true;
 inline constexpr bool kNoPageCycle = false;
 
-BRIMTONE_INLINE uint8_t Read(uint16_t address) {
-  return machine.readHandlers[address >> 12](address);
+// Where the bytes of an address's page lie when its handler is a plain
+// memory (ROM bank, RAM or SRAM): the code's own page is read through this.
+struct CodeWindow {
+  const uint8_t* base;  // none: the page's handler must be called
+  uint16_t mask;
+};
+
+[[gnu::noinline]] inline CodeWindow CodeWindowAt(uint16_t address) {
+  const int page = address >> 12;
+  const PageReadHandler handler = machine.readHandlers[page];
+  if (handler == ReadRomBank) return {machine.bankSlots[page & 7], 0x0FFF};
+  if (handler == ReadRam) return {machine.ram, 0x07FF};
+  if (handler == ReadSram) return {machine.sram + (address & 0x1000), 0x0FFF};
+  return {nullptr, 0};
 }
 
-BRIMTONE_INLINE void Write(uint16_t address, uint8_t value) {
-  machine.writeHandlers[address >> 12](address, value);
+// One access through the page's handler. The ROM and RAM handlers, which
+// serve nearly every access, are done here without the indirect call; they
+// behave exactly as the handlers do. Kept out of line: the interpreter makes
+// accesses in hundreds of places.
+[[gnu::noinline]] inline uint8_t ReadMemory(uint16_t address) {
+  const PageReadHandler handler = machine.readHandlers[address >> 12];
+  if (handler == ReadRomBank) {
+    const uint8_t* bank = machine.bankSlots[(address >> 12) & 7];
+    return bank ? bank[address & 0x0FFF] : 0;
+  }
+  if (handler == ReadRam) return machine.ram[address & 0x07FF];
+  return handler(address);
+}
+
+// Returns whether a handler ran that may have switched banks.
+[[gnu::noinline]] inline bool WriteMemory(uint16_t address, uint8_t value) {
+  const PageWriteHandler handler = machine.writeHandlers[address >> 12];
+  if (handler == WriteRam) {
+    machine.ram[address & 0x07FF] = value;
+    return false;
+  }
+  if (handler == WriteIgnored) return false;
+  handler(address, value);
+  return true;
 }
 
 // The registers live here during a run so that they stay in host registers
@@ -31,6 +66,11 @@ BRIMTONE_INLINE void Write(uint16_t address, uint8_t value) {
 struct Core {
   uint16_t pc;
   uint8_t a, x, y, sp, p;
+  // The memory of the page the code runs in, for fetches without the
+  // handler lookup; dropped whenever a write handler runs, as one may switch
+  // banks (no read handler does).
+  int codePage = -1;
+  CodeWindow code{};
 
   void Load() {
     pc = machine.pc;
@@ -50,14 +90,33 @@ struct Core {
     machine.p = p;
   }
 
+  // ---- Memory access through the page handlers.
+
+  BRIMTONE_INLINE uint8_t Read(uint16_t address) { return ReadMemory(address); }
+
+  BRIMTONE_INLINE void Write(uint16_t address, uint8_t value) {
+    if (WriteMemory(address, value)) codePage = -1;
+  }
+
   // ---- Fetch and stack.
 
-  BRIMTONE_INLINE uint8_t Fetch() { return Read(pc++); }
+  // A code byte: from the cached window when the address lies in its page.
+  BRIMTONE_INLINE uint8_t FetchAt(uint16_t address) {
+    if ((address >> 12) != codePage) {
+      const CodeWindow window = CodeWindowAt(address);
+      if (window.base == nullptr) return ReadMemory(address);
+      codePage = address >> 12;
+      code = window;
+    }
+    return code.base[address & code.mask];
+  }
+
+  BRIMTONE_INLINE uint8_t Fetch() { return FetchAt(pc++); }
 
   // Two-byte operands are fetched high byte first.
   BRIMTONE_INLINE uint16_t FetchWord() {
-    const uint8_t high = Read(static_cast<uint16_t>(pc + 1));
-    const uint8_t low = Read(pc);
+    const uint8_t high = FetchAt(static_cast<uint16_t>(pc + 1));
+    const uint8_t low = FetchAt(pc);
     pc = static_cast<uint16_t>(pc + 2);
     return static_cast<uint16_t>(low | (high << 8));
   }
@@ -312,6 +371,7 @@ struct Core {
     p |= kFlagI;
     const uint8_t high = machine.readHandlers[0xF](0xFFFF);
     const uint8_t low = machine.readHandlers[0xF](0xFFFE);
+    codePage = -1;
     pc = static_cast<uint16_t>(low | (high << 8));
     return Read(pc) == 0;
   }

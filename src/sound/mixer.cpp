@@ -1,9 +1,13 @@
 #include "sound/mixer.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "sound/expansion_voices.h"
+#include "sound/n163_chip.h"
+#include "sound/sample_divider.h"
 #include "sound/sound_state.h"
+#include "sound/vrc6_voices.h"
 
 namespace brimtone {
 
@@ -15,54 +19,62 @@ struct Mix {
   int32_t right = 0;
 };
 
-template <typename Voice>
-void Add(Mix& mix, const Voice& voice, int32_t h, bool stereo) {
-  mix.left += voice.sumLeft / h;
-  if (stereo) mix.right += voice.sumRight / h;
+// The mixing settings, read once for a run of samples.
+struct MixSetup {
+  uint8_t enable[kMixChannelCount];
+  uint8_t chip;
+  bool eightBit;
+};
+
+MixSetup CurrentSetup() {
+  MixSetup setup;
+  std::copy(std::begin(sound.ChannelEnable), std::end(sound.ChannelEnable), setup.enable);
+  setup.chip = sound.expansionChip;
+  setup.eightBit = sound.bitsPerSample == 8;
+  return setup;
 }
 
-template <typename Voice>
-void ClearSums(Voice& voice) {
-  voice.sumLeft = 0;
-  voice.sumRight = 0;
-}
-
-void ClearOwnSums() {
-  ClearSums(sound.square1);
-  ClearSums(sound.square2);
-  ClearSums(sound.triangle);
-  ClearSums(sound.noise);
-  ClearSums(sound.dmc);
-  ClearSums(sound.mmc5Square1);
-  ClearSums(sound.mmc5Square2);
-  ClearSums(sound.mmc5Pcm);
-}
-
-Mix MixVoices(int32_t h, bool stereo) {
-  const uint8_t* enable = sound.ChannelEnable;
-  Mix mix;
-  if (enable[kChTriangle]) Add(mix, sound.triangle, h, stereo);
-  if (enable[kChNoise]) Add(mix, sound.noise, h, stereo);
-  if (enable[kChDmc]) {
-    // The DMC's level attenuates triangle and noise.
-    const double gain = sound.dmc.TriNoiseGain[sound.dmc.gainIndex & 0x7F];
-    mix.left = static_cast<int32_t>(mix.left * gain);
-    mix.right = static_cast<int32_t>(mix.right * gain);
-    Add(mix, sound.dmc, h, stereo);
+template <bool kStereo>
+void Add(Mix& mix, const ChannelSums& sums, int channel, const SampleDivider& h,
+         const MixSetup& setup) {
+  if (!setup.enable[channel]) return;
+  // Silent voices are common and add nothing.
+  if (const int32_t left = sums.left[channel]; left != 0) mix.left += h.Divide(left);
+  if (const int32_t right = sums.right[channel]; kStereo && right != 0) {
+    mix.right += h.Divide(right);
   }
-  if (enable[kChSquare1]) Add(mix, sound.square1, h, stereo);
-  if (enable[kChSquare2]) Add(mix, sound.square2, h, stereo);
-  switch (sound.expansionChip) {
+}
+
+template <bool kStereo>
+Mix MixChannels(const ChannelSums& sums, int32_t cycles, uint8_t gainIndex, const MixSetup& setup) {
+  const SampleDivider& h = DividerFor(cycles);
+  Mix mix;
+  Add<kStereo>(mix, sums, kChTriangle, h, setup);
+  Add<kStereo>(mix, sums, kChNoise, h, setup);
+  if (setup.enable[kChDmc]) {
+    // The DMC's level attenuates triangle and noise.
+    const double gain = sound.dmc.TriNoiseGain[gainIndex & 0x7F];
+    mix.left = static_cast<int32_t>(mix.left * gain);
+    if (kStereo) mix.right = static_cast<int32_t>(mix.right * gain);
+    Add<kStereo>(mix, sums, kChDmc, h, setup);
+  }
+  Add<kStereo>(mix, sums, kChSquare1, h, setup);
+  Add<kStereo>(mix, sums, kChSquare2, h, setup);
+  switch (setup.chip) {
     case kChipVrc6:
-      MixVrc6(h, enable, stereo, mix.left, mix.right);
+      for (int channel = kChVrc6Pulse1; channel <= kChVrc6Saw; ++channel) {
+        Add<kStereo>(mix, sums, channel, h, setup);
+      }
       break;
     case kChipMmc5:
-      if (enable[kChMmc5Square1]) Add(mix, sound.mmc5Square1, h, stereo);
-      if (enable[kChMmc5Square2]) Add(mix, sound.mmc5Square2, h, stereo);
-      if (enable[kChMmc5Pcm]) Add(mix, sound.mmc5Pcm, h, stereo);
+      for (int channel = kChMmc5Square1; channel <= kChMmc5Pcm; ++channel) {
+        Add<kStereo>(mix, sums, channel, h, setup);
+      }
       break;
     case kChipN163:
-      MixN163(h, enable, stereo, mix.left, mix.right);
+      for (int channel = kChN163First; channel < kMixChannelCount; ++channel) {
+        Add<kStereo>(mix, sums, channel, h, setup);
+      }
       break;
     default:
       break;
@@ -70,9 +82,9 @@ Mix MixVoices(int32_t h, bool stereo) {
   return mix;
 }
 
-uint8_t* Store(uint8_t* out, int32_t value) {
+uint8_t* Store(uint8_t* out, int32_t value, bool eightBit) {
   value = std::clamp(value, -32768, 32767);
-  if (sound.bitsPerSample == 8) {
+  if (eightBit) {
     *out++ = static_cast<uint8_t>((value >> 8) ^ 0x80);
   } else {
     *out++ = static_cast<uint8_t>(value & 0xFF);
@@ -81,29 +93,80 @@ uint8_t* Store(uint8_t* out, int32_t value) {
   return out;
 }
 
+template <bool kStereo>
+uint8_t* StoreSamples(uint8_t* out, const ChannelSums* sums, const int32_t* cycles,
+                      const uint8_t* gainIndex, int count, const MixSetup& setup) {
+  for (int i = 0; i < count; ++i) {
+    if (cycles[i] == 0) continue;
+    const Mix mix = MixChannels<kStereo>(sums[i], cycles[i], gainIndex[i], setup);
+    out = Store(out, mix.left, setup.eightBit);
+    if (kStereo) out = Store(out, mix.right, setup.eightBit);
+  }
+  return out;
+}
+
+// Moves a voice's sums into the channel's slot and clears them.
+template <typename Voice>
+void Take(ChannelSums& sums, int channel, Voice& voice) {
+  sums.left[channel] = voice.sumLeft;
+  sums.right[channel] = voice.sumRight;
+  voice.sumLeft = 0;
+  voice.sumRight = 0;
+}
+
+// Every voice is cleared, stepped by the current chip or not.
+void TakeAllSums(ChannelSums& sums) {
+  Take(sums, kChSquare1, sound.square1);
+  Take(sums, kChSquare2, sound.square2);
+  Take(sums, kChTriangle, sound.triangle);
+  Take(sums, kChNoise, sound.noise);
+  Take(sums, kChDmc, sound.dmc);
+  Take(sums, kChMmc5Square1, sound.mmc5Square1);
+  Take(sums, kChMmc5Square2, sound.mmc5Square2);
+  Take(sums, kChMmc5Pcm, sound.mmc5Pcm);
+  if (sound.expansionChip == kChipVrc6) {
+    Take(sums, kChVrc6Pulse1, vrc6Voices.pulse[0]);
+    Take(sums, kChVrc6Pulse2, vrc6Voices.pulse[1]);
+    Take(sums, kChVrc6Saw, vrc6Voices.saw);
+  }
+  if (sound.expansionChip == kChipN163) {
+    N163Chip& chip = n163Chip;
+    for (int k = 0; k < 8; ++k) {
+      sums.left[kChN163First + k] = chip.sumLeft[k];
+      sums.right[kChN163First + k] = chip.sumRight[k];
+      chip.sumLeft[k] = 0;
+      chip.sumRight[k] = 0;
+    }
+  }
+}
+
 }  // namespace
 
-void MixAndWriteSample() {
-  const int32_t h = std::max<int32_t>(sound.cyclesInSample, 1);
-  const bool stereo = sound.channelCount == 2;
-  const Mix mix = MixVoices(h, stereo);
-  ClearOwnSums();
-  sound.cyclesInSample = 0;
+void WriteSamples(const ChannelSums* sums, const int32_t* cycles, const uint8_t* gainIndex,
+                  int count) {
+  const MixSetup setup = CurrentSetup();
+  uint8_t* const start = sound.writePointer;
+  uint8_t* const end = sound.channelCount == 2
+                           ? StoreSamples<true>(start, sums, cycles, gainIndex, count, setup)
+                           : StoreSamples<false>(start, sums, cycles, gainIndex, count, setup);
+  // Every stored frame is bytesPerFrame long.
+  const auto bytes = static_cast<int32_t>(end - start);
+  sound.writePointer = end;
+  sound.bytesWritten += bytes;
+}
 
-  uint8_t* out = Store(sound.writePointer, mix.left);
-  if (stereo) Store(out, mix.right);
-  sound.writePointer += sound.bytesPerFrame;
-  sound.bytesWritten += sound.bytesPerFrame;
+void MixAndWriteSample() {
+  ChannelSums sums;
+  TakeAllSums(sums);
+  const int32_t h = std::max<int32_t>(sound.cyclesInSample, 1);
+  sound.cyclesInSample = 0;
+  const uint8_t gainIndex = sound.dmc.gainIndex;
+  WriteSamples(&sums, &h, &gainIndex, 1);
 }
 
 void DiscardHeldSamples() {
-  const int32_t h = std::max<int32_t>(sound.cyclesInSample, 1);
-  int32_t left = 0;
-  int32_t right = 0;
-  // The expansion voices clear their sums as they are mixed.
-  if (sound.expansionChip == kChipVrc6) MixVrc6(h, sound.ChannelEnable, true, left, right);
-  if (sound.expansionChip == kChipN163) MixN163(h, sound.ChannelEnable, true, left, right);
-  ClearOwnSums();
+  ChannelSums sums;
+  TakeAllSums(sums);
   sound.cyclesInSample = 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include "sound/expansion_voices.h"
 #include "sound/n163_chip.h"
+#include "sound/sample_divider.h"
 
 namespace brimtone {
 
@@ -164,13 +165,13 @@ void RenderN163(uint32_t cycles) {
   RenderSpan(n163Chip, cycles);
 }
 
-void MixN163(int32_t h, const uint8_t* enable, bool stereo, int32_t& left, int32_t& right) {
+void MixN163(int32_t cycles, const uint8_t* enable, bool stereo, int32_t& left, int32_t& right) {
   N163Chip& chip = n163Chip;
-  h = std::max(h, int32_t{1});
+  const SampleDivider& h = DividerFor(cycles);
   for (int k = 0; k < 8; ++k) {
     if (enable[kFirstChannel + k] != 0) {
-      left += chip.sumLeft[k] / h;
-      if (stereo) right += chip.sumRight[k] / h;
+      left += h.Divide(chip.sumLeft[k]);
+      if (stereo) right += h.Divide(chip.sumRight[k]);
     }
     chip.sumLeft[k] = 0;
     chip.sumRight[k] = 0;

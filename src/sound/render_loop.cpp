@@ -4,6 +4,7 @@
 #include "sound/mixer.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
+#include "sound/span_block.h"
 #include "sound/voices.h"
 
 namespace brimtone {
@@ -48,6 +49,100 @@ void RenderExpansion(uint32_t n) {
   }
 }
 
+// One span with every voice stepped in turn: for the spans a block cannot
+// hold. Returns the DMC's fetches.
+uint32_t RenderSpan(uint32_t n) {
+  RenderSquare(sound.square1, n);
+  RenderSquare(sound.square2, n);
+  RenderTriangle(sound.triangle, n);
+  RenderNoise(sound.noise, n);
+  // The cycles the DMC's fetches take from the CPU are rendered as well.
+  const uint32_t fetches = RenderDmc(sound.dmc, n);
+  sound.cyclesInSample += static_cast<int32_t>(n);
+  RenderExpansion(n);
+
+  sound.frameCountdown -= static_cast<float>(n);
+  if (sound.frameCountdown <= 0.0f) {
+    sound.frameCountdown += sound.frameStepCycles;
+    FrameSequencerStep();
+  }
+  sound.sampleCountdown -= static_cast<float>(n);
+  if (sound.sampleCountdown <= 0.0f) {
+    sound.sampleCountdown += sound.cyclesPerSample;
+    // A sample that does not fit is held back: the sums keep running.
+    if (sound.bytesWritten + sound.bytesPerFrame <= sound.bufferCapacity) MixAndWriteSample();
+  }
+  if (sound.cyclesInSample >= kMaxHeldCycles) DiscardHeldSamples();
+  return fetches;
+}
+
+SpanBlock block;
+BlockSums blockSums;
+
+// Lays out the spans ahead for as long as each ends at a sample that fits
+// the buffer, or (last) at a frame-sequencer step, within the cycles left:
+// such a span is the same whatever the DMC's fetches add to the render and
+// is never cut by the held-back limit. Moves the countdowns and
+// cyclesInSample on as the spans would.
+void PlanBlock(uint32_t remaining) {
+  block.count = 0;
+  block.frameStep = false;
+  float frame = sound.frameCountdown;
+  float sample = sound.sampleCountdown;
+  int32_t held = sound.cyclesInSample;
+  int32_t bytes = sound.bytesWritten;
+  while (block.count < kBlockSpans) {
+    // The span's length as SpanLength finds it, when nothing cuts it short.
+    const float next = frame < sample ? frame : sample;
+    const int32_t limit = kMaxHeldCycles - held;
+    if (!(next < static_cast<float>(limit))) break;
+    // The ceiling, and at least one cycle.
+    int32_t cycles = 1;
+    if (next > 1.0f) {
+      cycles = static_cast<int32_t>(next);
+      if (static_cast<float>(cycles) < next) ++cycles;
+      if (cycles >= limit) break;
+    }
+    const auto n = static_cast<uint32_t>(cycles);
+    if (n > remaining) break;
+    const float frameLeft = frame - static_cast<float>(n);
+    const float sampleLeft = sample - static_cast<float>(n);
+    const bool frameStep = frameLeft <= 0.0f;
+    const bool sampleDue = sampleLeft <= 0.0f;
+    if (sampleDue ? bytes + sound.bytesPerFrame > sound.bufferCapacity
+                  : !frameStep || held + static_cast<int32_t>(n) >= kMaxHeldCycles) {
+      break;
+    }
+    remaining -= n;
+    held += static_cast<int32_t>(n);
+    frame = frameStep ? frameLeft + sound.frameStepCycles : frameLeft;
+    sample = sampleDue ? sampleLeft + sound.cyclesPerSample : sampleLeft;
+    block.length[block.count] = n;
+    block.sampleCycles[block.count] = sampleDue ? (held < 1 ? 1 : held) : 0;
+    if (sampleDue) {
+      held = 0;
+      bytes += sound.bytesPerFrame;
+    }
+    ++block.count;
+    if (frameStep) {
+      block.frameStep = true;
+      break;
+    }
+  }
+  sound.frameCountdown = frame;
+  sound.sampleCountdown = sample;
+  sound.cyclesInSample = held;
+}
+
+// Steps and mixes a planned block. The frame step comes last: it changes
+// nothing the block's samples mix. Returns the DMC's fetches.
+uint32_t RenderBlock() {
+  const uint32_t fetches = StepVoicesOverBlock(block, blockSums);
+  WriteSamples(blockSums.sums, block.sampleCycles, blockSums.gainIndex, block.count);
+  if (block.frameStep) FrameSequencerStep();
+  return fetches;
+}
+
 }  // namespace
 
 int SoundRenderTo(uint32_t cycle) {
@@ -61,38 +156,23 @@ int SoundRenderTo(uint32_t cycle) {
   }
   sound.currentCycle = cycle;
   int stall = 0;
-  for (;;) {
-    const uint32_t n = SpanLength(remaining);
-    RenderSquare(sound.square1, n);
-    RenderSquare(sound.square2, n);
-    RenderTriangle(sound.triangle, n);
-    RenderNoise(sound.noise, n);
-    // The cycles the DMC's fetches take from the CPU are rendered as well.
-    const uint32_t fetches = RenderDmc(sound.dmc, n);
-    if (fetches != 0) {
-      stall += static_cast<int>(fetches);
-      sound.currentCycle += fetches;
-      remaining += fetches;
+  while (remaining != 0) {
+    uint32_t fetches;
+    PlanBlock(remaining);
+    if (block.count != 0) {
+      for (int i = 0; i < block.count; ++i) remaining -= block.length[i];
+      fetches = RenderBlock();
+    } else {
+      const uint32_t n = SpanLength(remaining);
+      remaining -= n;
+      fetches = RenderSpan(n);
     }
-    sound.cyclesInSample += static_cast<int32_t>(n);
-    RenderExpansion(n);
-
-    sound.frameCountdown -= static_cast<float>(n);
-    if (sound.frameCountdown <= 0.0f) {
-      sound.frameCountdown += sound.frameStepCycles;
-      FrameSequencerStep();
-    }
-    sound.sampleCountdown -= static_cast<float>(n);
-    if (sound.sampleCountdown <= 0.0f) {
-      sound.sampleCountdown += sound.cyclesPerSample;
-      // A sample that does not fit is held back: the sums keep running.
-      if (sound.bytesWritten + sound.bytesPerFrame <= sound.bufferCapacity) MixAndWriteSample();
-    }
-    if (sound.cyclesInSample >= kMaxHeldCycles) DiscardHeldSamples();
-
-    remaining -= n;
-    if (remaining == 0) return stall;
+    // The fetches' cycles extend the render.
+    stall += static_cast<int>(fetches);
+    sound.currentCycle += fetches;
+    remaining += fetches;
   }
+  return stall;
 }
 
 }  // namespace brimtone

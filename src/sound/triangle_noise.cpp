@@ -1,3 +1,5 @@
+#include <array>
+
 #include "sound/voice_tables.h"
 #include "sound/voices.h"
 
@@ -74,10 +76,64 @@ void RenderTriangle(TriangleChannel& triangle, uint32_t n) {
   }
 }
 
+namespace {
+
+// Set bits of every byte (std::popcount may become a library call on the
+// baseline instruction set).
+constexpr auto kBitsSet = [] {
+  std::array<uint8_t, 256> table{};
+  for (int i = 1; i < 256; ++i) table[i] = static_cast<uint8_t>((i & 1) + table[i >> 1]);
+  return table;
+}();
+
+// One shift of the noise register, setting the output bit from the bit that
+// moves into bit 15.
+void ShiftNoise(NoiseChannel& noise) {
+  uint32_t shifted = (static_cast<uint32_t>(noise.shiftRegister) << 1) & 0xFFFF;
+  if (((shifted ^ (shifted << noise.tapShift)) & 0x8000) != 0) shifted |= 1;
+  noise.shiftRegister = static_cast<uint16_t>(shifted);
+  noise.outputBit = (shifted & 0x8000) ? 0 : 1;
+}
+
+// m shifts at once, m <= 15 - tap (1 for a tap of 15 or more), so that every bit fed back is
+// already in the register: the bit shifted in at step j is bit 14 - j of r ^ (r << tap). Returns
+// how many of the bits that passed through bit 14 were 1; the output bit is left for the caller.
+uint32_t ShiftNoiseBy(uint16_t& shiftRegister, uint32_t m, uint8_t tap) {
+  const uint32_t r = shiftRegister;
+  const uint32_t fedBack = r ^ (r << tap);
+  const uint32_t mask = (1u << m) - 1;
+  shiftRegister = static_cast<uint16_t>((r << m) | ((fedBack >> (15 - m)) & mask));
+  const uint32_t out = (r >> (15 - m)) & mask;
+  return kBitsSet[out & 0xFF] + kBitsSet[out >> 8];
+}
+
+}  // namespace
+
+bool NoiseIsSteady(const NoiseChannel& noise) {
+  return noise.shiftRegister == 0 && noise.outputBit && noise.timer > 0 && noise.period > 0;
+}
+
+void RunSteadyNoiseTimer(NoiseChannel& noise, uint32_t n) {
+  const auto timer = static_cast<uint32_t>(noise.timer);
+  if (n < timer) {
+    noise.timer -= static_cast<int32_t>(n);
+  } else {
+    noise.timer = noise.period - static_cast<int32_t>((n - timer) % noise.period);
+  }
+}
+
 void RenderNoise(NoiseChannel& noise, uint32_t n) {
   if (noise.lengthCounter == 0) return;
   const int32_t left = noise.tableLeft[noise.volume];
   const int32_t right = noise.tableRight[noise.volume];
+  if (NoiseIsSteady(noise)) {
+    noise.sumLeft += static_cast<int32_t>(n) * left;
+    noise.sumRight += static_cast<int32_t>(n) * right;
+    RunSteadyNoiseTimer(noise, n);
+    return;
+  }
+  // Step as the timer runs until it has just been reloaded with a whole period.
+  const int32_t period = noise.period;
   while (n != 0) {
     const uint32_t c = TimerSlice(noise.timer, n);
     const int32_t cycles = static_cast<int32_t>(c);
@@ -88,12 +144,44 @@ void RenderNoise(NoiseChannel& noise, uint32_t n) {
     noise.timer -= cycles;
     n -= c;
     if (noise.timer <= 0) {
-      noise.timer += noise.period;
-      uint32_t shifted = (static_cast<uint32_t>(noise.shiftRegister) << 1) & 0xFFFF;
-      if (((shifted ^ (shifted << noise.tapShift)) & 0x8000) != 0) shifted |= 1;
-      noise.shiftRegister = static_cast<uint16_t>(shifted);
-      noise.outputBit = (shifted & 0x8000) ? 0 : 1;
+      noise.timer += period;
+      ShiftNoise(noise);
+      if (noise.timer == period && period > 0) break;
     }
+  }
+  if (n == 0) return;
+  if (noise.shiftRegister == 0 && noise.outputBit) {
+    // A register of zeros (left by a tap of 0) only shifts in zeros: the
+    // output stays 1.
+    noise.sumLeft += static_cast<int32_t>(n) * left;
+    noise.sumRight += static_cast<int32_t>(n) * right;
+    noise.timer = period - static_cast<int32_t>(n % static_cast<uint32_t>(period));
+    return;
+  }
+  // Whole periods, each ending in a shift: the first sounds the current output
+  // bit, each later one the complement of the bit its shift took from bit 14.
+  const uint32_t whole = n / static_cast<uint32_t>(period);
+  const uint32_t rest = n % static_cast<uint32_t>(period);
+  if (whole != 0) {
+    const uint8_t tap = noise.tapShift;
+    const uint32_t batch = tap < 15 ? 15u - tap : 1u;
+    uint32_t sounding = noise.outputBit ? 1 : 0;
+    uint32_t ones = 0;
+    for (uint32_t shifts = whole - 1; shifts != 0;) {
+      const uint32_t m = shifts < batch ? shifts : batch;
+      ones += ShiftNoiseBy(noise.shiftRegister, m, tap);
+      shifts -= m;
+    }
+    sounding += whole - 1 - ones;
+    ShiftNoise(noise);
+    const int32_t cycles = static_cast<int32_t>(sounding) * period;
+    noise.sumLeft += cycles * left;
+    noise.sumRight += cycles * right;
+  }
+  noise.timer = period - static_cast<int32_t>(rest);
+  if (rest != 0 && noise.outputBit) {
+    noise.sumLeft += static_cast<int32_t>(rest) * left;
+    noise.sumRight += static_cast<int32_t>(rest) * right;
   }
 }
 

@@ -41,6 +41,10 @@ inline void ClockLengthCounter(uint8_t& lengthCounter, uint8_t lengthEnabled) {
 }
 void RenderTriangle(TriangleChannel& triangle, uint32_t n);
 void RenderNoise(NoiseChannel& noise, uint32_t n);
+// A register of zeros (left by a tap of 0) only shifts in zeros, so the
+// output stays 1 and only the timer moves: by n cycles in RunSteadyNoiseTimer.
+bool NoiseIsSteady(const NoiseChannel& noise);
+void RunSteadyNoiseTimer(NoiseChannel& noise, uint32_t n);
 
 // DMC. The rate row is the engine's dmcRateRow.
 void WriteDmcRegister(DmcChannel& dmc, uint16_t address, uint8_t value, uint8_t rateRow);

@@ -2,6 +2,7 @@
 
 #include "sound/expansion_voices.h"
 #include "sound/level_tables.h"
+#include "sound/sample_divider.h"
 #include "sound/vrc6_voices.h"
 
 namespace brimtone {
@@ -56,10 +57,11 @@ void WriteSaw(Vrc6Saw& saw, int reg, uint8_t value) {
 }
 
 template <typename Voice>
-void MixVoice(Voice& voice, int32_t h, bool take, bool stereo, int32_t& left, int32_t& right) {
+void MixVoice(Voice& voice, const SampleDivider& h, bool take, bool stereo, int32_t& left,
+              int32_t& right) {
   if (take) {
-    left += voice.sumLeft / h;
-    if (stereo) right += voice.sumRight / h;
+    left += h.Divide(voice.sumLeft);
+    if (stereo) right += h.Divide(voice.sumRight);
   }
   voice.sumLeft = 0;
   voice.sumRight = 0;
@@ -146,8 +148,8 @@ void RenderVrc6(uint32_t cycles) {
   RenderVrc6Saw(vrc6Voices.saw, cycles);
 }
 
-void MixVrc6(int32_t h, const uint8_t* enable, bool stereo, int32_t& left, int32_t& right) {
-  h = std::max(h, int32_t{1});
+void MixVrc6(int32_t cycles, const uint8_t* enable, bool stereo, int32_t& left, int32_t& right) {
+  const SampleDivider& h = DividerFor(cycles);
   MixVoice(vrc6Voices.pulse[0], h, enable[kFirstChannel] != 0, stereo, left, right);
   MixVoice(vrc6Voices.pulse[1], h, enable[kFirstChannel + 1] != 0, stereo, left, right);
   MixVoice(vrc6Voices.saw, h, enable[kFirstChannel + 2] != 0, stereo, left, right);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace brimtone {
+
+// Division of a voice's sum by the sample's cycle count h, truncated toward
+// zero exactly as sum / h, by a multiplication and a shift: the mixer divides
+// every voice by the same h (nearly always 40 or 41), so the constants are
+// found once per h. With 2^l >= h, p = 31 + l and m = floor(2^p / h) + 1,
+// floor(x * m / 2^p) = floor(x / h) for 0 <= x < 2^31 (Granlund and
+// Montgomery), and for a negative sum the floor of the product lies just
+// below the quotient, so adding one truncates toward zero.
+struct SampleDivider {
+  int32_t divisor = 1;
+  int64_t magic = (int64_t{1} << 31) + 1;
+  int shift = 31;
+
+  constexpr SampleDivider() = default;
+  constexpr explicit SampleDivider(int32_t h) { Set(h); }
+
+  constexpr void Set(int32_t h) {
+    divisor = h < 1 ? 1 : h;
+    int l = 0;
+    while ((int64_t{1} << l) < divisor) ++l;
+    shift = 31 + l;
+    magic = (int64_t{1} << shift) / divisor + 1;
+  }
+
+  int32_t Divide(int32_t sum) const {
+    if (sum == INT32_MIN) return sum / divisor;  // the one sum beyond the proof's range
+    const int64_t product = static_cast<int64_t>(sum) * magic;
+    return static_cast<int32_t>((product >> shift) + (sum < 0 ? 1 : 0));
+  }
+};
+
+// Dividers for the cycle counts a sample normally spans, built at compile
+// time; longer samples (held back while the buffer is full) compute theirs.
+inline constexpr int kTabledDivisors = 256;
+inline constexpr auto kSampleDividers = [] {
+  std::array<SampleDivider, kTabledDivisors + 1> table{};
+  for (int h = 1; h <= kTabledDivisors; ++h) table[h].Set(h);
+  return table;
+}();
+inline SampleDivider lastSampleDivider;
+
+inline const SampleDivider& DividerFor(int32_t h) {
+  if (h <= kTabledDivisors) return kSampleDividers[h < 1 ? 1 : h];
+  if (lastSampleDivider.divisor != h) lastSampleDivider.Set(h);
+  return lastSampleDivider;
+}
+
+}  // namespace brimtone
