@@ -35,16 +35,13 @@ struct CodeWindow {
 }
 
 // One access through the page's handler. The ROM and RAM handlers, which
-// serve nearly every access, are done here without the indirect call; they
-// behave exactly as the handlers do. Kept out of line: the interpreter makes
-// accesses in hundreds of places.
+// serve nearly every access, are called directly rather than through the
+// pointer. Kept out of line: the interpreter makes accesses in hundreds of
+// places.
 [[gnu::noinline]] inline uint8_t ReadMemory(uint16_t address) {
   const PageReadHandler handler = machine.readHandlers[address >> 12];
-  if (handler == ReadRomBank) {
-    const uint8_t* bank = machine.bankSlots[(address >> 12) & 7];
-    return bank ? bank[address & 0x0FFF] : 0;
-  }
-  if (handler == ReadRam) return machine.ram[address & 0x07FF];
+  if (handler == ReadRomBank) return ReadRomBank(address);
+  if (handler == ReadRam) return ReadRam(address);
   return handler(address);
 }
 
@@ -52,7 +49,7 @@ struct CodeWindow {
 [[gnu::noinline]] inline bool WriteMemory(uint16_t address, uint8_t value) {
   const PageWriteHandler handler = machine.writeHandlers[address >> 12];
   if (handler == WriteRam) {
-    machine.ram[address & 0x07FF] = value;
+    WriteRam(address, value);
     return false;
   }
   if (handler == WriteIgnored) return false;

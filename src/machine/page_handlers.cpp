@@ -49,10 +49,6 @@ void InstallPageHandlers(uint8_t expansion) {
   if (expansion == kNamco163) machine.writeHandlers[15] = WriteSoundPort;
 }
 
-uint8_t ReadRam(uint16_t address) { return machine.ram[address & 0x07FF]; }
-
-void WriteRam(uint16_t address, uint8_t value) { machine.ram[address & 0x07FF] = value; }
-
 uint8_t ReadOpenBus(uint16_t address) { return static_cast<uint8_t>(address >> 8); }
 
 void WriteIgnored(uint16_t, uint8_t) {}
@@ -102,12 +98,5 @@ void WritePage5(uint16_t address, uint8_t value) {
 uint8_t ReadSram(uint16_t address) { return machine.sram[address & 0x1FFF]; }
 
 void WriteSram(uint16_t address, uint8_t value) { machine.sram[address & 0x1FFF] = value; }
-
-// A slot is empty before the first track reset and after the image it
-// pointed into was released; it then reads as zero.
-uint8_t ReadRomBank(uint16_t address) {
-  const uint8_t* bank = machine.bankSlots[(address >> 12) & 7];
-  return bank ? bank[address & 0x0FFF] : 0;
-}
 
 }  // namespace brimtone

@@ -2,13 +2,17 @@
 
 #include <cstdint>
 
+#include "machine/machine_state.h"
+
 namespace brimtone {
 
 // Fills all 32 handler slots of the machine for a file's expansion byte.
 void InstallPageHandlers(uint8_t expansion);
 
-uint8_t ReadRam(uint16_t address);
-void WriteRam(uint16_t address, uint8_t value);
+// The plain-memory handlers are inline so that the CPU can serve their pages
+// without the indirect call once it has seen them installed.
+inline uint8_t ReadRam(uint16_t address) { return machine.ram[address & 0x07FF]; }
+inline void WriteRam(uint16_t address, uint8_t value) { machine.ram[address & 0x07FF] = value; }
 uint8_t ReadOpenBus(uint16_t address);
 void WriteIgnored(uint16_t address, uint8_t value);
 uint8_t ReadSoundPort(uint16_t address);
@@ -17,6 +21,11 @@ uint8_t ReadPage5(uint16_t address);
 void WritePage5(uint16_t address, uint8_t value);
 uint8_t ReadSram(uint16_t address);
 void WriteSram(uint16_t address, uint8_t value);
-uint8_t ReadRomBank(uint16_t address);
+// A slot is empty before the first track reset and after the image it
+// pointed into was released; it then reads as zero.
+inline uint8_t ReadRomBank(uint16_t address) {
+  const uint8_t* bank = machine.bankSlots[(address >> 12) & 7];
+  return bank ? bank[address & 0x0FFF] : 0;
+}
 
 }  // namespace brimtone
