@@ -56,7 +56,7 @@ void StepRendered(Voice& voice, int channel, const SpanBlock& block, BlockSums& 
 
 // RenderSquare over each span, its timer and step in locals.
 void StepSquare(SquareChannel& square, int channel, const SpanBlock& block, BlockSums& out) {
-  if (square.muted || square.lengthCounter == 0) {
+  if (SquareSilent(square)) {
     StepConstant(square, channel, 0, 0, block, out);
     return;
   }
@@ -67,31 +67,15 @@ void StepSquare(SquareChannel& square, int channel, const SpanBlock& block, Bloc
   int32_t timer = square.timer;
   uint8_t step = square.step;
   StepSpans(square, channel, block, out, [&](uint32_t n, int32_t& left, int32_t& right) {
-    while (n != 0) {
-      const uint32_t c = TimerSlice(timer, n);
-      const int32_t cycles = static_cast<int32_t>(c);
-      if (step < duty) {
-        left += cycles * levelLeft;
-        right += cycles * levelRight;
-      } else {
-        left -= cycles * levelLeft;
-        right -= cycles * levelRight;
-      }
-      timer -= cycles;
-      n -= c;
-      if (timer <= 0) {
-        timer = reload;
-        step = static_cast<uint8_t>((step + 1) & 15);
-      }
-    }
+    RunSquare(timer, step, reload, duty, levelLeft, levelRight, n, left, right);
   });
   square.timer = timer;
   square.step = step;
 }
 
-// RenderTriangle over each span.
+// RenderTriangle over each span, its timer and step in locals.
 void StepTriangle(TriangleChannel& triangle, const SpanBlock& block, BlockSums& out) {
-  if (triangle.lengthCounter == 0 || triangle.linearCounter == 0 || triangle.period < 8) {
+  if (TriangleStandsStill(triangle)) {
     StepConstant(triangle, kChTriangle, triangle.tableLeft[triangle.step],
                  triangle.tableRight[triangle.step], block, out);
     return;
@@ -100,18 +84,7 @@ void StepTriangle(TriangleChannel& triangle, const SpanBlock& block, BlockSums& 
   int32_t timer = triangle.timer;
   uint8_t step = triangle.step;
   StepSpans(triangle, kChTriangle, block, out, [&](uint32_t n, int32_t& left, int32_t& right) {
-    while (n != 0) {
-      const uint32_t c = TimerSlice(timer, n);
-      const int32_t cycles = static_cast<int32_t>(c);
-      left += cycles * triangle.tableLeft[step];
-      right += cycles * triangle.tableRight[step];
-      timer -= cycles;
-      n -= c;
-      if (timer <= 0) {
-        timer = reload;
-        step = static_cast<uint8_t>((step + 1) & 31);
-      }
-    }
+    RunTriangle(timer, step, reload, triangle.tableLeft, triangle.tableRight, n, left, right);
   });
   triangle.timer = timer;
   triangle.step = step;

@@ -86,26 +86,10 @@ void ClockLengthAndSweep(SquareChannel& square) {
 }
 
 void RenderSquare(SquareChannel& square, uint32_t n) {
-  if (square.muted || square.lengthCounter == 0 || n == 0) return;
-  const int32_t left = square.tableLeft[square.volume];
-  const int32_t right = square.tableRight[square.volume];
-  while (n != 0) {
-    const uint32_t c = TimerSlice(square.timer, n);
-    const int32_t cycles = static_cast<int32_t>(c);
-    if (square.step < square.dutySteps) {
-      square.sumLeft += cycles * left;
-      square.sumRight += cycles * right;
-    } else {
-      square.sumLeft -= cycles * left;
-      square.sumRight -= cycles * right;
-    }
-    square.timer -= cycles;
-    n -= c;
-    if (square.timer <= 0) {
-      square.timer = square.period + 1;
-      square.step = static_cast<uint8_t>((square.step + 1) & 15);
-    }
-  }
+  if (SquareSilent(square) || n == 0) return;
+  RunSquare(square.timer, square.step, square.period + 1, square.dutySteps,
+            square.tableLeft[square.volume], square.tableRight[square.volume], n, square.sumLeft,
+            square.sumRight);
 }
 
 }  // namespace brimtone

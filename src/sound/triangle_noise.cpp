@@ -55,25 +55,14 @@ void ClockLinearCounter(TriangleChannel& triangle) {
 }
 
 void RenderTriangle(TriangleChannel& triangle, uint32_t n) {
-  if (triangle.lengthCounter == 0 || triangle.linearCounter == 0 || triangle.period < 8) {
-    // The waveform stands still and keeps sounding its current step.
+  if (TriangleStandsStill(triangle)) {
     const int32_t cycles = static_cast<int32_t>(n);
     triangle.sumLeft += cycles * triangle.tableLeft[triangle.step];
     triangle.sumRight += cycles * triangle.tableRight[triangle.step];
     return;
   }
-  while (n != 0) {
-    const uint32_t c = TimerSlice(triangle.timer, n);
-    const int32_t cycles = static_cast<int32_t>(c);
-    triangle.sumLeft += cycles * triangle.tableLeft[triangle.step];
-    triangle.sumRight += cycles * triangle.tableRight[triangle.step];
-    triangle.timer -= cycles;
-    n -= c;
-    if (triangle.timer <= 0) {
-      triangle.timer = triangle.period + 1;
-      triangle.step = static_cast<uint8_t>((triangle.step + 1) & 31);
-    }
-  }
+  RunTriangle(triangle.timer, triangle.step, triangle.period + 1, triangle.tableLeft,
+              triangle.tableRight, n, triangle.sumLeft, triangle.sumRight);
 }
 
 namespace {

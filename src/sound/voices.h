@@ -31,6 +31,33 @@ void WriteSquarePeriodHigh(SquareChannel& square, uint8_t value);
 void UpdateSquareMute(SquareChannel& square);
 void ClockLengthAndSweep(SquareChannel& square);
 void RenderSquare(SquareChannel& square, uint32_t n);
+// Muted by its period or sweep, or its length run out: the square adds nothing.
+inline bool SquareSilent(const SquareChannel& square) {
+  return square.muted || square.lengthCounter == 0;
+}
+// Moves a sounding square's timer and duty step through n cycles, adding
+// +level x cycles during the high steps and -level x cycles during the rest.
+inline void RunSquare(int32_t& timer, uint8_t& step, int32_t reload, uint8_t duty,
+                      int32_t levelLeft, int32_t levelRight, uint32_t n, int32_t& left,
+                      int32_t& right) {
+  while (n != 0) {
+    const uint32_t c = TimerSlice(timer, n);
+    const int32_t cycles = static_cast<int32_t>(c);
+    if (step < duty) {
+      left += cycles * levelLeft;
+      right += cycles * levelRight;
+    } else {
+      left -= cycles * levelLeft;
+      right -= cycles * levelRight;
+    }
+    timer -= cycles;
+    n -= c;
+    if (timer <= 0) {
+      timer = reload;
+      step = static_cast<uint8_t>((step + 1) & 15);
+    }
+  }
+}
 
 // Triangle and noise.
 void WriteTriangleRegister(TriangleChannel& triangle, uint16_t address, uint8_t value);
@@ -40,6 +67,28 @@ inline void ClockLengthCounter(uint8_t& lengthCounter, uint8_t lengthEnabled) {
   if (lengthCounter != 0 && lengthEnabled) --lengthCounter;
 }
 void RenderTriangle(TriangleChannel& triangle, uint32_t n);
+// With a counter run out, or an ultrasonic period, the waveform stands still
+// and keeps sounding its current step.
+inline bool TriangleStandsStill(const TriangleChannel& triangle) {
+  return triangle.lengthCounter == 0 || triangle.linearCounter == 0 || triangle.period < 8;
+}
+// Moves a running triangle's timer and step through n cycles, adding the
+// level of each step x its cycles.
+inline void RunTriangle(int32_t& timer, uint8_t& step, int32_t reload, const int16_t* tableLeft,
+                        const int16_t* tableRight, uint32_t n, int32_t& left, int32_t& right) {
+  while (n != 0) {
+    const uint32_t c = TimerSlice(timer, n);
+    const int32_t cycles = static_cast<int32_t>(c);
+    left += cycles * tableLeft[step];
+    right += cycles * tableRight[step];
+    timer -= cycles;
+    n -= c;
+    if (timer <= 0) {
+      timer = reload;
+      step = static_cast<uint8_t>((step + 1) & 31);
+    }
+  }
+}
 void RenderNoise(NoiseChannel& noise, uint32_t n);
 // A register of zeros (left by a tap of 0) only shifts in zeros, so the
 // output stays 1 and only the timer moves: by n cycles in RunSteadyNoiseTimer.
