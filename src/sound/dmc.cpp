@@ -77,7 +77,7 @@ uint32_t RenderPlaying(DmcChannel& dmc, uint32_t n) {
 }
 
 void RenderIdle(DmcChannel& dmc, uint32_t n) {
-  if (!dmc.DmcSmoothing || dmc.slewTarget == dmc.level) {
+  if (DmcIsSteady(dmc)) {
     AddLevel(dmc, n);
     return;
   }

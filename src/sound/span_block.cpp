@@ -105,8 +105,7 @@ void StepNoise(NoiseChannel& noise, const SpanBlock& block, BlockSums& out) {
 }
 
 uint32_t StepDmc(DmcChannel& dmc, const SpanBlock& block, BlockSums& out) {
-  if (!dmc.active && (!dmc.DmcSmoothing || dmc.slewTarget == dmc.level)) {
-    // Idle at a level it is not gliding from.
+  if (DmcIsSteady(dmc)) {
     StepConstant(dmc, kChDmc, dmc.tableLeft[dmc.level], dmc.tableRight[dmc.level], block, out);
     for (int i = 0; i < block.count; ++i) out.gainIndex[i] = dmc.gainIndex;
     return 0;

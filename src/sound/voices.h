@@ -100,6 +100,10 @@ void WriteDmcRegister(DmcChannel& dmc, uint16_t address, uint8_t value, uint8_t 
 void StartOrStopDmc(DmcChannel& dmc, uint8_t enable);
 // Returns the number of sample bytes fetched.
 uint32_t RenderDmc(DmcChannel& dmc, uint32_t n);
+// Neither playing nor gliding: the DMC holds its level.
+inline bool DmcIsSteady(const DmcChannel& dmc) {
+  return !dmc.active && (!dmc.DmcSmoothing || dmc.slewTarget == dmc.level);
+}
 void BuildTriNoiseGain(float* gain);
 
 // Frame sequencer.
