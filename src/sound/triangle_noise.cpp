@@ -111,14 +111,23 @@ void RunSteadyNoiseTimer(NoiseChannel& noise, uint32_t n) {
   }
 }
 
+namespace {
+
+// A steady register sounds its level for all n cycles; only the timer moves.
+void RenderSteadyNoise(NoiseChannel& noise, uint32_t n, int32_t left, int32_t right) {
+  noise.sumLeft += static_cast<int32_t>(n) * left;
+  noise.sumRight += static_cast<int32_t>(n) * right;
+  RunSteadyNoiseTimer(noise, n);
+}
+
+}  // namespace
+
 void RenderNoise(NoiseChannel& noise, uint32_t n) {
   if (noise.lengthCounter == 0) return;
   const int32_t left = noise.tableLeft[noise.volume];
   const int32_t right = noise.tableRight[noise.volume];
   if (NoiseIsSteady(noise)) {
-    noise.sumLeft += static_cast<int32_t>(n) * left;
-    noise.sumRight += static_cast<int32_t>(n) * right;
-    RunSteadyNoiseTimer(noise, n);
+    RenderSteadyNoise(noise, n, left, right);
     return;
   }
   // Step as the timer runs until it has just been reloaded with a whole period.
@@ -139,12 +148,9 @@ void RenderNoise(NoiseChannel& noise, uint32_t n) {
     }
   }
   if (n == 0) return;
-  if (noise.shiftRegister == 0 && noise.outputBit) {
-    // A register of zeros (left by a tap of 0) only shifts in zeros: the
-    // output stays 1.
-    noise.sumLeft += static_cast<int32_t>(n) * left;
-    noise.sumRight += static_cast<int32_t>(n) * right;
-    noise.timer = period - static_cast<int32_t>(n % static_cast<uint32_t>(period));
+  // The timer has just been reloaded with a whole period.
+  if (NoiseIsSteady(noise)) {
+    RenderSteadyNoise(noise, n, left, right);
     return;
   }
   // Whole periods, each ending in a shift: the first sounds the current output
