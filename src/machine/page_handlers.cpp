@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "machine/machine_state.h"
+#include "machine/rom_image.h"
 #include "sound/sound_engine.h"
 
 namespace brimtone {
@@ -16,7 +17,6 @@ constexpr uint16_t kFirstStoredPage5Address = 0x5200;
 constexpr uint16_t kMmc5MultiplierLow = 0x5205;
 constexpr uint16_t kMmc5MultiplierHigh = 0x5206;
 constexpr uint16_t kFirstBankRegister = 0x5FF8;
-constexpr std::size_t kBankBytes = 4096;
 
 }  // namespace
 
@@ -89,9 +89,7 @@ void WritePage5(uint16_t address, uint8_t value) {
   // Out-of-range bank numbers keep the slot's bank; the register still reads back the byte.
   if (address >= kFirstBankRegister && value < machine.bankCount) {
     const int slot = address & 7;
-    const uint8_t* bank = machine.romImage + value * kBankBytes;
-    machine.bankSlots[slot] = bank;
-    SoundSetBankPointer(slot, bank);
+    SetBankSlot(slot, machine.romImage + value * kRomBankBytes);
   }
 }
 

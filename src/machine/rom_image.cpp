@@ -36,10 +36,7 @@ void ReleaseRomImage() {
   machine.bankCount = 0;
   delete[] machine.romImage;
   machine.romImage = nullptr;
-  for (int slot = 0; slot < 8; ++slot) {
-    machine.bankSlots[slot] = nullptr;
-    SoundSetBankPointer(slot, nullptr);
-  }
+  for (int slot = 0; slot < kBankSlotCount; ++slot) SetBankSlot(slot, nullptr);
 }
 
 void SetRomAllocator(RomAllocator allocator) {

@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/machine_state.h"
+#include "sound/sound_engine.h"
+
 namespace brimtone {
 
 constexpr int kRomBankBytes = 4096;
+constexpr int kBankSlotCount = 8;  // $8000-$FFFF in 4 KB slots
 // romCapacity is a signed 32-bit count, so no image may be larger.
 constexpr int64_t kMaxRomImageBytes = INT32_MAX / kRomBankBytes * kRomBankBytes;
 
@@ -21,6 +25,14 @@ bool ReserveRomImage(int64_t bytes);
 // Frees the image and forgets every bank pointer into it, in the machine and
 // in the sound engine, so that nothing can read the freed memory.
 void ReleaseRomImage();
+
+// Shows bank (4 KB of the image, or none) in a slot: to the CPU through the
+// machine's slot and to the DMC through the engine's bank pointer, which must
+// never differ.
+inline void SetBankSlot(int slot, const uint8_t* bank) {
+  machine.bankSlots[slot] = bank;
+  SoundSetBankPointer(slot, bank);
+}
 
 // Allocates the image: new (std::nothrow) unless replaced. A replacement
 // returns memory from new[] or nullptr; passing nullptr restores the default.

@@ -3,13 +3,12 @@
 #include <cstring>
 
 #include "machine/machine_state.h"
+#include "machine/rom_image.h"
 #include "sound/sound_engine.h"
 
 namespace brimtone {
 namespace {
 
-constexpr int kBankSize = 4096;
-constexpr int kSlotCount = 8;
 // page5 offsets 0-15 hold the DriverStub and stay as they are.
 constexpr int kPage5Kept = 16;
 
@@ -44,11 +43,10 @@ void ResetTrack() {
   SoundWrite(0x4015, 0x0F, 0);
   SoundWrite(0x4017, 0x00, 0);
 
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    const uint8_t* bank =
-        machine.romImage != nullptr ? machine.romImage + InitialBank(slot) * kBankSize : nullptr;
-    machine.bankSlots[slot] = bank;
-    SoundSetBankPointer(slot, bank);
+  for (int slot = 0; slot < kBankSlotCount; ++slot) {
+    SetBankSlot(slot, machine.romImage != nullptr
+                          ? machine.romImage + InitialBank(slot) * kRomBankBytes
+                          : nullptr);
   }
 
   machine.a = machine.currentTrack;
