@@ -22,7 +22,6 @@
 #include "player/frame_loop.h"
 #include "player/memory_wave_output.h"
 #include "player/play_thread.h"
-#include "sound/sound_engine.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ class MeteredOutput final : public WaveOutput {
 };
 
 void PlaybackCpu(benchmark::State& state, const std::string& path) {
-  static const bool engineReady = (SoundInit(), SoundSetOutputOptions(1.5f, 1, 0), true);
+  static const bool engineReady = (FrameInitSound(), true);
   (void)engineReady;
   if (!std::filesystem::exists(path)) {
     state.SkipWithError(("absent: " + path).c_str());

@@ -18,7 +18,6 @@
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "player/frame_loop.h"
-#include "sound/sound_engine.h"
 
 #ifdef BRIMTONE_HAVE_GME
 #include <gme/gme.h>
@@ -41,7 +40,7 @@ bool Load(const std::string& path) {
 }
 
 void BrimtoneRender(benchmark::State& state, const std::string& path) {
-  static bool engineReady = (SoundInit(), SoundSetOutputOptions(1.5f, 1, 0), true);
+  static bool engineReady = (FrameInitSound(), true);
   (void)engineReady;
   if (!Load(path)) {
     state.SkipWithError("file refused");

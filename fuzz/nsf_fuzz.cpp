@@ -13,7 +13,6 @@
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "player/frame_loop.h"
-#include "sound/sound_engine.h"
 
 namespace {
 
@@ -56,8 +55,7 @@ void InitOnce() {
   inputPath = workDir + "/input.nsf";
   host.logPath = workDir + "/trace.log";
   SetHost(&host);
-  SoundInit();
-  SoundSetOutputOptions(1.5f, 1, 0);
+  FrameInitSound();
 }
 
 }  // namespace

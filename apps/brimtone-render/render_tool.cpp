@@ -11,7 +11,6 @@
 #include "player/frame_loop.h"
 #include "progress_bar.h"
 #include "render_options.h"
-#include "sound/sound_engine.h"
 #include "terminal_host.h"
 
 namespace brimtone::render {
@@ -47,8 +46,7 @@ std::string CheckOutputs(const RenderOptions& options, AudioFormat format) {
 
 bool LoadFile(const RenderOptions& options) {
   std::snprintf(nsfPath, sizeof nsfPath, "%s", options.nsfFile.c_str());
-  SoundInit();
-  SoundSetOutputOptions(1.5f, 1, 0);
+  FrameInitSound();
   LoadNsf();
   return machine.loaded;
 }

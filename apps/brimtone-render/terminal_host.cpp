@@ -2,12 +2,9 @@
 
 #include <utility>
 
+#include "player/frame_loop.h"
+
 namespace brimtone::render {
-namespace {
-
-constexpr const char* kLogOpenFailure = "Unable to open log file for writing";
-
-}  // namespace
 
 std::string OneLine(const std::string& text) {
   std::string line;
@@ -41,7 +38,7 @@ MessageAnswer TerminalHost::ShowMessage(const std::string& text, MessageButtons 
     answer = answerYes_ ? MessageAnswer::Yes : MessageAnswer::No;
     line += answerYes_ ? " Yes (--yes)" : " No (--yes answers Yes)";
   }
-  if (text == kLogOpenFailure) {
+  if (text == kLogOpenFailureMessage) {
     logOpenFailed_ = true;
     line += ": " + logPath_;
   }

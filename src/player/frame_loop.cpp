@@ -26,6 +26,11 @@ void StartTrack() {
 
 }  // namespace
 
+void FrameInitSound() {
+  SoundInit();
+  SoundSetOutputOptions(1.5f, 1, 0);
+}
+
 void FramePlaySetup() {
   FrameCloseTrace();
   SoundSetClocks(0, kCpuClockHz, kFrameStepCycles);

@@ -26,6 +26,12 @@ extern TraceSettings traceSettings;
 //   int bytes = FrameEnd();       // render the rest, bytes to queue
 // The play thread checks its stop flag between the two.
 
+// Shown when the trace log cannot be opened; playback goes on without it.
+inline constexpr const char* kLogOpenFailureMessage = "Unable to open log file for writing";
+
+// The player's sound output options, set once when the program starts.
+void FrameInitSound();
+
 // Play start: clocks, format, SoundReset, ResetTrack and the counters.
 void FramePlaySetup();
 // Restart of the current track (the device reset is the caller's).

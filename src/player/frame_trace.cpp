@@ -31,7 +31,7 @@ void OpenLog() {
     machine.traceFile = std::fopen(traceSettings.logPath, mode);
   }
   if (!machine.traceFile) {
-    CurrentHost().ShowMessage("Unable to open log file for writing", MessageButtons::Ok);
+    CurrentHost().ShowMessage(kLogOpenFailureMessage, MessageButtons::Ok);
   }
 }
 

@@ -13,8 +13,8 @@
 
 #include "machine/host.h"
 #include "machine/loader.h"
+#include "player/frame_loop.h"
 #include "player/play_thread.h"
-#include "sound/sound_engine.h"
 #include "ui/path_limit.h"
 #include "ui/prompter.h"
 #include "ui/settings_file.h"
@@ -87,8 +87,7 @@ MainDialog::MainDialog(Prompter& prompter)
     move(frame.topLeft());
   }
 
-  SoundInit();
-  SoundSetOutputOptions(1.5f, 1, 0);
+  FrameInitSound();
   SetHost(&host_);
   InitialiseFields();
   LoadSettings();

@@ -11,7 +11,6 @@
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "player/frame_loop.h"
-#include "sound/sound_engine.h"
 
 namespace {
 
@@ -38,8 +37,7 @@ int main(int argc, char** argv) {
   if (argc != 4 && argc != 8) return 1;
   DumpHost host;
   SetHost(&host);
-  SoundInit();
-  SoundSetOutputOptions(1.5f, 1, 0);
+  FrameInitSound();
   std::snprintf(nsfPath, sizeof nsfPath, "%s", argv[1]);
   LoadNsf();
   if (!machine.loaded) return 2;
