@@ -142,19 +142,6 @@ void WaitServingHost(Condition done) {
   }
 }
 
-void ReadTraceSettings() {
-  Host& host = CurrentHost();
-  traceSettings.traceEnabled.store(host.IsChecked(control::kTrace) ? 1 : 0);
-  uint32_t value = 0;
-  if (ParseCallNumber(host.GetControlText(control::kTraceFrom), kCallNumberChars, value)) {
-    traceSettings.traceFrom.store(value);
-  }
-  if (ParseCallNumber(host.GetControlText(control::kTraceTo), kCallNumberChars, value)) {
-    traceSettings.traceTo.store(value);
-  }
-  traceSettings.traceOverwrite.store(host.GetComboSelection(control::kLogMode) == 0 ? 1 : 0);
-}
-
 }  // namespace
 
 bool ParseCallNumber(std::string_view text, size_t maxChars, uint32_t& value) {
@@ -172,11 +159,24 @@ bool ParseCallNumber(std::string_view text, size_t maxChars, uint32_t& value) {
   return true;
 }
 
+void ReadTraceSettings(size_t numberChars) {
+  Host& host = CurrentHost();
+  traceSettings.traceEnabled.store(host.IsChecked(control::kTrace) ? 1 : 0);
+  uint32_t value = 0;
+  if (ParseCallNumber(host.GetControlText(control::kTraceFrom), numberChars, value)) {
+    traceSettings.traceFrom.store(value);
+  }
+  if (ParseCallNumber(host.GetControlText(control::kTraceTo), numberChars, value)) {
+    traceSettings.traceTo.store(value);
+  }
+  traceSettings.traceOverwrite.store(host.GetComboSelection(control::kLogMode) == 0 ? 1 : 0);
+}
+
 void SetWaveOutputFactory(WaveOutputFactory factory) { waveOutputFactory = std::move(factory); }
 
 void StartPlayback() {
   if (!machine.loaded) return;
-  ReadTraceSettings();
+  ReadTraceSettings(kCallNumberChars);
   if (playerControl.playThread.load()) {
     playerControl.restartRequested.store(1);
     return;

@@ -37,4 +37,8 @@ void StopPlayback();
 // the number does not fit in 32 bits.
 bool ParseCallNumber(std::string_view text, size_t maxChars, uint32_t& value);
 
+// Reads the dialog's trace options into traceSettings. A range field that is
+// no number (of its first numberChars characters) keeps the value last read.
+void ReadTraceSettings(size_t numberChars);
+
 }  // namespace brimtone

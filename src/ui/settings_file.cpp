@@ -49,14 +49,6 @@ std::string GetPath(const SettingsImage& image, std::size_t offset) {
   return std::string(begin, std::find(begin, begin + layout::kPathField, 0));
 }
 
-// A text that is no number keeps the value last read, at Play or from the file.
-void StoreParsed(Host& host, int control, std::atomic<uint32_t>& value) {
-  uint32_t parsed = 0;
-  if (ParseCallNumber(host.GetControlText(control), kSettingsNumberChars, parsed)) {
-    value.store(parsed);
-  }
-}
-
 // A path the buffers cannot hold is refused, so nothing loads or writes a
 // file of a cut name.
 std::string AcceptedPath(Host& host, const std::string& path) {
@@ -76,10 +68,7 @@ void SaveSettings() {
   File file(std::fopen(settingsPath.c_str(), "wb"));
   if (!file) return;
   Host& host = CurrentHost();
-  StoreParsed(host, control::kTraceFrom, traceSettings.traceFrom);
-  StoreParsed(host, control::kTraceTo, traceSettings.traceTo);
-  traceSettings.traceOverwrite.store(host.GetComboSelection(control::kLogMode) == 0 ? 1 : 0);
-  traceSettings.traceEnabled.store(host.IsChecked(control::kTrace) ? 1 : 0);
+  ReadTraceSettings(kSettingsNumberChars);
 
   SettingsImage image{};
   image[layout::kTraceEnabled] = traceSettings.traceEnabled.load();
