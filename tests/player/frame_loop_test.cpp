@@ -87,7 +87,10 @@ class FrameLoopTest : public ::testing::Test {
     traceSettings.traceTo = 0;
     SetLogPath(LogPath());
   }
-  void TearDown() override { FrameCloseTrace(); }
+  void TearDown() override {
+    FrameCloseTrace();
+    std::filesystem::remove_all(dir_);
+  }
 
   void Load(const NsfImage& image, uint8_t track = 0) {
     const std::string path = image.WriteTo(dir_ + "/test.nsf");

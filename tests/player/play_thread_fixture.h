@@ -28,16 +28,6 @@ namespace brimtone::test {
 
 using Frames = std::vector<std::vector<uint8_t>>;
 
-// A fresh temporary directory, removed with everything in it at scope end.
-struct ScratchDir {
-  ScratchDir() = default;
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir() { std::filesystem::remove_all(path); }
-  std::string File(const std::string& name) const { return path + "/" + name; }
-  const std::string path = MakeTempDir();
-};
-
 inline void WriteAll(int fd, const void* data, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   while (size > 0) {

@@ -1,7 +1,5 @@
 #include "support/test_paths.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace brimtone::test {
@@ -11,6 +12,16 @@ std::string DemoPath(const std::string& name);
 std::string SharedNsfPath(const std::string& name);
 // A fresh, empty directory under the system's temporary folder.
 std::string MakeTempDir();
+
+// A fresh temporary directory, removed with everything in it at scope end.
+struct ScratchDir {
+  ScratchDir() = default;
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+  std::string File(const std::string& name) const { return path + "/" + name; }
+  const std::string path = MakeTempDir();
+};
 
 }  // namespace brimtone::test
 

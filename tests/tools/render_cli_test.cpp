@@ -57,6 +57,7 @@ class RenderCliTest : public ::testing::Test {
     dir_ = test::MakeTempDir();
     ASSERT_FALSE(dir_.empty());
   }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   std::string dir_;
 };

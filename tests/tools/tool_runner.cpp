@@ -29,9 +29,9 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
 
 ToolRun Run(const char* program, const std::vector<std::string>& args,
             const ToolRunOptions& options) {
-  const std::string dir = MakeTempDir();
-  const std::string outPath = options.stdoutPath.empty() ? dir + "/stdout" : options.stdoutPath;
-  const std::string errPath = dir + "/stderr";
+  const ScratchDir dir;
+  const std::string outPath = options.stdoutPath.empty() ? dir.File("stdout") : options.stdoutPath;
+  const std::string errPath = dir.File("stderr");
   const pid_t pid = fork();
   if (pid == 0) {
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
