@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -13,29 +12,13 @@
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "player/frame_loop.h"
+#include "support/yes_host.h"
 
 namespace {
 
 using namespace brimtone;
 
-class FuzzHost final : public Host {
- public:
-  MessageAnswer ShowMessage(const std::string&, MessageButtons buttons) override {
-    // Say Yes to the version question so that odd versions are played too.
-    return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
-  }
-  void SetControlText(int, const std::string&) override {}
-  std::string GetControlText(int control) override {
-    return control == control::kLogPath ? logPath : std::string();
-  }
-  bool IsChecked(int) override { return false; }
-  int GetComboSelection(int) override { return 0; }
-  void StopPlayback() override {}
-
-  std::string logPath;
-};
-
-FuzzHost host;
+test::YesHost host;
 std::string workDir;
 std::string inputPath;
 

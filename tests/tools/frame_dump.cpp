@@ -11,31 +11,13 @@
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "player/frame_loop.h"
-
-namespace {
+#include "support/yes_host.h"
 
 using namespace brimtone;
 
-class DumpHost final : public Host {
- public:
-  MessageAnswer ShowMessage(const std::string&, MessageButtons buttons) override {
-    return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
-  }
-  void SetControlText(int, const std::string&) override {}
-  std::string GetControlText(int control) override {
-    return control == control::kLogPath ? logPath : std::string();
-  }
-  bool IsChecked(int) override { return false; }
-  int GetComboSelection(int) override { return 0; }
-  void StopPlayback() override {}
-  std::string logPath;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 8) return 1;
-  DumpHost host;
+  test::YesHost host;
   SetHost(&host);
   FrameInitSound();
   std::snprintf(nsfPath, sizeof nsfPath, "%s", argv[1]);
