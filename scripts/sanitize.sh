@@ -7,6 +7,4 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 BUILD_DIR="$root/build-asan" BRIMTONE_SANITIZE=address,undefined \
   CMAKE_ARGS="-DBRIMTONE_BENCH=OFF" "$root/scripts/test.sh"
-if [ -x "$root/scripts/tsan.sh" ]; then
-  "$root/scripts/tsan.sh"
-fi
+"$root/scripts/tsan.sh"

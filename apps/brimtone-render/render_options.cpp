@@ -95,8 +95,8 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
 
   auto fail = [](std::string text) { return ParseResult{ParseResult::Error, std::move(text)}; };
   if (options.nsfFile.empty()) return fail("FILE is empty");
-  if (options.nsfFile.size() >= static_cast<size_t>(kPathCapacity)) {
-    return fail("FILE's path is longer than " + std::to_string(kPathCapacity - 1) + " bytes");
+  if (!PathFits(options.nsfFile)) {
+    return fail("FILE's path is longer than " + std::to_string(kMaxPathBytes) + " bytes");
   }
   if (trackOption->count()) {
     uint64_t value = 0;
@@ -126,9 +126,8 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
 
   if (options.tracePath) {
     if (options.tracePath->empty()) return fail("--trace LOG is empty");
-    if (options.tracePath->size() >= static_cast<size_t>(kPathCapacity)) {
-      return fail("--trace LOG's path is longer than " + std::to_string(kPathCapacity - 1) +
-                  " bytes");
+    if (!PathFits(*options.tracePath)) {
+      return fail("--trace LOG's path is longer than " + std::to_string(kMaxPathBytes) + " bytes");
     }
     const uint64_t max = std::numeric_limits<uint32_t>::max();
     uint64_t from = 0, to = 0;

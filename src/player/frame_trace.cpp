@@ -16,7 +16,7 @@ namespace {
 // False when the path does not fit: a cut-off path would name another file.
 bool ReadLogPath() {
   const std::string path = CurrentHost().GetControlText(control::kLogPath);
-  const bool fits = path.size() < sizeof traceSettings.logPath;
+  const bool fits = PathFits(path);
   std::snprintf(traceSettings.logPath, sizeof traceSettings.logPath, "%s",
                 fits ? path.c_str() : "");
   return fits;

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "player/play_thread.h"
 #include "player/wave_output.h"
 #include "player/wave_output_queue.h"
 
