@@ -15,11 +15,14 @@
 #include "sound/n163_chip.h"
 #include "sound/sound_engine.h"
 #include "sound/vrc6_voices.h"
+#include "support/pcm.h"
 #include "support/recording_host.h"
 #include "support/test_paths.h"
 
 namespace brimtone {
 namespace {
+
+using test::Fundamental;
 
 constexpr int kRate = 44100;
 constexpr int kFramesPerStep = 8;
@@ -82,26 +85,6 @@ double Power(const std::vector<int16_t>& samples, double frequency) {
     s1 = s0;
   }
   return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / n;
-}
-
-// Upward crossings of the mean, located between samples: the frequency of a
-// steady tone.
-double Fundamental(const std::vector<int16_t>& samples) {
-  double mean = 0;
-  for (int16_t sample : samples) mean += sample;
-  mean /= static_cast<double>(samples.size());
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (size_t i = 1; i < samples.size(); ++i) {
-    const double a = samples[i - 1] - mean, b = samples[i] - mean;
-    if (a < 0 && b >= 0) {
-      const double at = static_cast<double>(i - 1) + a / (a - b);
-      if (first < 0) first = at;
-      last = at;
-      ++crossings;
-    }
-  }
-  return crossings < 2 ? 0 : (crossings - 1) * kRate / (last - first);
 }
 
 // Frequency of a rising ramp, of whatever height: each cycle ends in the

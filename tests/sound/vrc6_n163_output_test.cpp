@@ -4,14 +4,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <utility>
 #include <vector>
 
 #include "sound/sound_engine.h"
+#include "support/pcm.h"
 
 namespace brimtone {
 namespace {
+
+using test::Fundamental;
 
 constexpr double kClock = 1789772.75;
 constexpr int kRate = 44100;
@@ -23,25 +25,6 @@ struct Output {
   std::vector<int16_t> samples;
   double frequency;  // Hz, 0 when nothing repeats
 };
-
-// Upward crossings of the mean, located between samples, over the whole take.
-double Fundamental(const std::vector<int16_t>& samples) {
-  const double mean =
-      std::accumulate(samples.begin(), samples.end(), 0.0) / static_cast<double>(samples.size());
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (size_t i = 1; i < samples.size(); ++i) {
-    const double a = samples[i - 1] - mean, b = samples[i] - mean;
-    if (a < 0 && b >= 0) {
-      const double at = static_cast<double>(i - 1) + a / (a - b);
-      if (first < 0) first = at;
-      last = at;
-      ++crossings;
-    }
-  }
-  if (crossings < 2) return 0;
-  return (crossings - 1) * kRate / (last - first);
-}
 
 // Plays the writes at cycle 0 of a fresh engine for half a second, as the play
 // thread does: one 29781-cycle frame at a time.
