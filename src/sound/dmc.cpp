@@ -1,15 +1,10 @@
+#include "sound/dmc_run.h"
 #include "sound/voice_tables.h"
 #include "sound/voices.h"
 
 namespace brimtone {
 
 namespace {
-
-void AddLevel(DmcChannel& dmc, uint32_t n) {
-  const int32_t cycles = static_cast<int32_t>(n);
-  dmc.sumLeft += cycles * dmc.tableLeft[dmc.level];
-  dmc.sumRight += cycles * dmc.tableRight[dmc.level];
-}
 
 void DirectLoad(DmcChannel& dmc, uint8_t value) {
   const uint8_t d = value & 0x7F;
@@ -23,81 +18,6 @@ void DirectLoad(DmcChannel& dmc, uint8_t value) {
   if (d != dmc.level && d != dmc.slewTarget && !dmc.noJump) dmc.level = dmc.slewTarget;
   dmc.slewTarget = d;
   dmc.noJump = 0;
-}
-
-uint8_t FetchSampleByte(DmcChannel& dmc) {
-  const uint8_t* bank = dmc.banks[dmc.currentBank];
-  // A slot that was never mapped reads as silence rather than faulting.
-  const uint8_t byte = bank ? bank[dmc.currentOffset] : 0;
-  if (++dmc.currentOffset == 0x1000) {
-    dmc.currentOffset = 0;
-    dmc.currentBank = static_cast<uint8_t>((dmc.currentBank + 1) & 7);
-  }
-  --dmc.bytesLeft;
-  return byte;
-}
-
-uint32_t RenderPlaying(DmcChannel& dmc, uint32_t n) {
-  uint32_t fetches = 0;
-  while (n != 0) {
-    const uint32_t c = TimerSlice(dmc.timer, n);
-    AddLevel(dmc, c);
-    dmc.timer -= static_cast<int32_t>(c);
-    n -= c;
-    if (dmc.timer > 0) continue;
-    dmc.timer = dmc.ratePeriod;
-    if (dmc.bitsLeft == 0) {
-      if (dmc.bytesLeft == 0) {
-        if (!dmc.loop) {
-          dmc.active = 0;
-          if (dmc.irqEnabled) dmc.irqFlag = 1;
-          dmc.timer = 0;
-          AddLevel(dmc, n);
-          dmc.noJump = 1;
-          return fetches;
-        }
-        dmc.bytesLeft = dmc.sampleLength;
-        dmc.currentBank = dmc.startBank;
-        dmc.currentOffset = dmc.startOffset;
-      }
-      dmc.shiftByte = FetchSampleByte(dmc);
-      ++fetches;
-      dmc.bitsLeft = 8;
-    }
-    if (dmc.shiftByte & 1) {
-      if (dmc.level < 126) dmc.level = static_cast<uint8_t>(dmc.level + 2);
-    } else {
-      if (dmc.level > 1) dmc.level = static_cast<uint8_t>(dmc.level - 2);
-    }
-    --dmc.bitsLeft;
-    dmc.shiftByte >>= 1;
-    dmc.gainIndex = dmc.level;
-  }
-  return fetches;
-}
-
-void RenderIdle(DmcChannel& dmc, uint32_t n) {
-  if (DmcIsSteady(dmc)) {
-    AddLevel(dmc, n);
-    return;
-  }
-  while (n != 0) {
-    const uint32_t c = TimerSlice(dmc.slewTimer, n);
-    AddLevel(dmc, c);
-    dmc.slewTimer -= static_cast<int32_t>(c);
-    n -= c;
-    if (dmc.slewTimer > 0) continue;
-    dmc.slewTimer = 100;
-    if (dmc.slewTarget < dmc.level) {
-      --dmc.level;
-    } else if (dmc.slewTarget > dmc.level) {
-      ++dmc.level;
-    } else {
-      dmc.slewTimer = 0;
-      AddLevel(dmc, n);
-      return;
-    }
-  }
 }
 
 }  // namespace
@@ -141,9 +61,8 @@ void StartOrStopDmc(DmcChannel& dmc, uint8_t enable) {
 }
 
 uint32_t RenderDmc(DmcChannel& dmc, uint32_t n) {
-  if (dmc.active) return RenderPlaying(dmc, n);
-  RenderIdle(dmc, n);
-  return 0;
+  SumSink sink = SumsOf(dmc);
+  return RunDmc(dmc, n, sink);
 }
 
 void BuildTriNoiseGain(float* gain) {

@@ -6,6 +6,7 @@
 #include "sound/expansion_voices.h"
 #include "sound/n163_chip.h"
 #include "sound/sample_divider.h"
+#include "sound/segment_render.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6_voices.h"
 
@@ -140,7 +141,38 @@ void TakeAllSums(ChannelSums& sums) {
   }
 }
 
+template <bool kStereo>
+uint8_t* StoreSegment(uint8_t* out, const SampleGrid& grid, const SegmentShares& shares,
+                      bool eightBit) {
+  const ShareBuffer& triNoise = shares.triNoise;
+  const ShareBuffer& rest = shares.rest;
+  const bool attenuate = sound.ChannelEnable[kChDmc] != 0;
+  const float* gain = sound.dmc.TriNoiseGain;
+  for (int k = 0; k < grid.count; ++k) {
+    int32_t left = triNoise.left[k] + triNoise.baseLeft;
+    int32_t right = kStereo ? triNoise.right[k] + triNoise.baseRight : 0;
+    if (attenuate) {
+      const double g = gain[shares.gainIndex[k] & 0x7F];
+      left = static_cast<int32_t>(left * g);
+      if (kStereo) right = static_cast<int32_t>(right * g);
+    }
+    out = Store(out, left + rest.left[k] + rest.baseLeft, eightBit);
+    if (kStereo) out = Store(out, right + rest.right[k] + rest.baseRight, eightBit);
+  }
+  return out;
+}
+
 }  // namespace
+
+void WriteSegmentSamples(const SampleGrid& grid, const SegmentShares& shares) {
+  const bool eightBit = sound.bitsPerSample == 8;
+  uint8_t* const start = sound.writePointer;
+  uint8_t* const end = sound.channelCount == 2 ? StoreSegment<true>(start, grid, shares, eightBit)
+                                               : StoreSegment<false>(start, grid, shares, eightBit);
+  const auto bytes = static_cast<int32_t>(end - start);
+  sound.writePointer = end;
+  sound.bytesWritten += bytes;
+}
 
 void WriteSamples(const ChannelSums* sums, const int32_t* cycles, const uint8_t* gainIndex,
                   int count) {

@@ -1,10 +1,13 @@
+#include "sound/render_loop.h"
+
 #include <cmath>
 
 #include "sound/expansion_voices.h"
 #include "sound/mixer.h"
+#include "sound/sample_clock.h"
+#include "sound/segment_render.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
-#include "sound/span_block.h"
 #include "sound/voices.h"
 
 namespace brimtone {
@@ -49,7 +52,7 @@ void RenderExpansion(uint32_t n) {
   }
 }
 
-// One span with every voice stepped in turn: for the spans a block cannot
+// One span with every voice stepped in turn: for the spans a segment cannot
 // hold. Returns the DMC's fetches.
 uint32_t RenderSpan(uint32_t n) {
   RenderSquare(sound.square1, n);
@@ -76,70 +79,80 @@ uint32_t RenderSpan(uint32_t n) {
   return fetches;
 }
 
-SpanBlock block;
-BlockSums blockSums;
+SampleGrid grid;
+SegmentShares shares;
+bool segmentEndsInFrameStep;
 
-// Lays out the spans ahead for as long as each ends at a sample that fits
-// the buffer, or (last) at a frame-sequencer step, within the cycles left:
-// such a span is the same whatever the DMC's fetches add to the render and
-// is never cut by the held-back limit. Moves the countdowns and
-// cyclesInSample on as the spans would.
-void PlanBlock(uint32_t remaining) {
-  block.count = 0;
-  block.frameStep = false;
-  float frame = sound.frameCountdown;
-  float sample = sound.sampleCountdown;
+// Lays out the samples ahead for as long as each fits the buffer, within
+// the cycles left and up to the next frame-sequencer step, which ends the
+// segment when it falls within them. The spans between are the same
+// whatever the DMC's fetches add to the render, and never cut by the
+// held-back limit. Moves the countdowns and cyclesInSample on as the spans
+// would. Returns whether anything was laid out.
+template <typename Clock>
+bool PlanSegmentWith(Clock clock, uint32_t remaining) {
+  const uint32_t toFrame = CyclesUntil(sound.frameCountdown);
+  const uint32_t limit = toFrame < remaining ? toFrame : remaining;
+  int room = kSegmentSamples;
+  if (sound.bytesPerFrame > 0) {
+    const int32_t fits = (sound.bufferCapacity - sound.bytesWritten) / sound.bytesPerFrame;
+    if (fits < room) room = fits < 0 ? 0 : fits;
+  }
   int32_t held = sound.cyclesInSample;
-  int32_t bytes = sound.bytesWritten;
-  while (block.count < kBlockSpans) {
-    // The span's length as SpanLength finds it, when nothing cuts it short.
-    const float next = frame < sample ? frame : sample;
-    const int32_t limit = kMaxHeldCycles - held;
-    if (!(next < static_cast<float>(limit))) break;
-    // The ceiling, and at least one cycle.
-    int32_t cycles = 1;
-    if (next > 1.0f) {
-      cycles = static_cast<int32_t>(next);
-      if (static_cast<float>(cycles) < next) ++cycles;
-      if (cycles >= limit) break;
-    }
-    const auto n = static_cast<uint32_t>(cycles);
-    if (n > remaining) break;
-    const float frameLeft = frame - static_cast<float>(n);
-    const float sampleLeft = sample - static_cast<float>(n);
-    const bool frameStep = frameLeft <= 0.0f;
-    const bool sampleDue = sampleLeft <= 0.0f;
-    if (sampleDue ? bytes + sound.bytesPerFrame > sound.bufferCapacity
-                  : !frameStep || held + static_cast<int32_t>(n) >= kMaxHeldCycles) {
+  uint32_t pos = 0;
+  int count = 0;
+  uint32_t next;  // cycles from pos to the next close
+  for (;;) {
+    next = clock.CyclesToClose();
+    if (next > limit - pos || count == room ||
+        held + static_cast<int64_t>(next) >= kMaxHeldCycles) {
       break;
     }
-    remaining -= n;
-    held += static_cast<int32_t>(n);
-    frame = frameStep ? frameLeft + sound.frameStepCycles : frameLeft;
-    sample = sampleDue ? sampleLeft + sound.cyclesPerSample : sampleLeft;
-    block.length[block.count] = n;
-    block.sampleCycles[block.count] = sampleDue ? (held < 1 ? 1 : held) : 0;
-    if (sampleDue) {
-      held = 0;
-      bytes += sound.bytesPerFrame;
-    }
-    ++block.count;
-    if (frameStep) {
-      block.frameStep = true;
-      break;
+    pos += next;
+    clock.Close(next);
+    held += static_cast<int32_t>(next);
+    grid.close[count] = pos;
+    grid.cycles[count] = held < 1 ? 1 : held;
+    ++count;
+    held = 0;
+  }
+  bool frameStep = false;
+  if (toFrame <= remaining) {
+    if (pos == toFrame) {
+      frameStep = true;  // on the cycle of the last close
+    } else if (pos + next > toFrame &&
+               held + static_cast<int64_t>(toFrame - pos) < kMaxHeldCycles) {
+      clock.Advance(toFrame - pos);
+      held += static_cast<int32_t>(toFrame - pos);
+      pos = toFrame;
+      frameStep = true;
     }
   }
-  sound.frameCountdown = frame;
-  sound.sampleCountdown = sample;
+  if (pos == 0) return false;
+  grid.count = count;
+  grid.length = pos;
+  segmentEndsInFrameStep = frameStep;
+  sound.frameCountdown -= static_cast<float>(pos);
+  if (frameStep) sound.frameCountdown += sound.frameStepCycles;
+  sound.sampleCountdown = clock.Countdown();
   sound.cyclesInSample = held;
+  return true;
 }
 
-// Steps and mixes a planned block. The frame step comes last: it changes
-// nothing the block's samples mix. Returns the DMC's fetches.
-uint32_t RenderBlock() {
-  const uint32_t fetches = StepVoicesOverBlock(block, blockSums);
-  WriteSamples(blockSums.sums, block.sampleCycles, blockSums.gainIndex, block.count);
-  if (block.frameStep) FrameSequencerStep();
+bool PlanSegment(uint32_t remaining) {
+  FixedSampleClock fixed;
+  if (FixedSampleClock::From(sound.sampleCountdown, sound.cyclesPerSample, fixed)) {
+    return PlanSegmentWith(fixed, remaining);
+  }
+  return PlanSegmentWith(FloatSampleClock{sound.sampleCountdown, sound.cyclesPerSample}, remaining);
+}
+
+// Steps and mixes a planned segment. The frame step comes last: it changes
+// nothing the segment's samples mix. Returns the DMC's fetches.
+uint32_t RenderSegment() {
+  const uint32_t fetches = StepVoicesOverSegment(grid, shares);
+  WriteSegmentSamples(grid, shares);
+  if (segmentEndsInFrameStep) FrameSequencerStep();
   return fetches;
 }
 
@@ -158,10 +171,9 @@ int SoundRenderTo(uint32_t cycle) {
   int stall = 0;
   while (remaining != 0) {
     uint32_t fetches;
-    PlanBlock(remaining);
-    if (block.count != 0) {
-      for (int i = 0; i < block.count; ++i) remaining -= block.length[i];
-      fetches = RenderBlock();
+    if (!renderSpanBySpan && PlanSegment(remaining)) {
+      remaining -= grid.length;
+      fetches = RenderSegment();
     } else {
       const uint32_t n = SpanLength(remaining);
       remaining -= n;

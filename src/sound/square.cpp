@@ -87,9 +87,9 @@ void ClockLengthAndSweep(SquareChannel& square) {
 
 void RenderSquare(SquareChannel& square, uint32_t n) {
   if (SquareSilent(square) || n == 0) return;
+  SumSink sink = SumsOf(square);
   RunSquare(square.timer, square.step, square.period + 1, square.dutySteps,
-            square.tableLeft[square.volume], square.tableRight[square.volume], n, square.sumLeft,
-            square.sumRight);
+            square.tableLeft[square.volume], square.tableRight[square.volume], n, sink);
 }
 
 }  // namespace brimtone

@@ -55,14 +55,13 @@ void ClockLinearCounter(TriangleChannel& triangle) {
 }
 
 void RenderTriangle(TriangleChannel& triangle, uint32_t n) {
+  SumSink sink = SumsOf(triangle);
   if (TriangleStandsStill(triangle)) {
-    const int32_t cycles = static_cast<int32_t>(n);
-    triangle.sumLeft += cycles * triangle.tableLeft[triangle.step];
-    triangle.sumRight += cycles * triangle.tableRight[triangle.step];
+    sink.Hold(triangle.tableLeft[triangle.step], triangle.tableRight[triangle.step], n);
     return;
   }
   RunTriangle(triangle.timer, triangle.step, triangle.period + 1, triangle.tableLeft,
-              triangle.tableRight, n, triangle.sumLeft, triangle.sumRight);
+              triangle.tableRight, n, sink);
 }
 
 namespace {
@@ -74,15 +73,6 @@ constexpr auto kBitsSet = [] {
   for (int i = 1; i < 256; ++i) table[i] = static_cast<uint8_t>((i & 1) + table[i >> 1]);
   return table;
 }();
-
-// One shift of the noise register, setting the output bit from the bit that
-// moves into bit 15.
-void ShiftNoise(NoiseChannel& noise) {
-  uint32_t shifted = (static_cast<uint32_t>(noise.shiftRegister) << 1) & 0xFFFF;
-  if (((shifted ^ (shifted << noise.tapShift)) & 0x8000) != 0) shifted |= 1;
-  noise.shiftRegister = static_cast<uint16_t>(shifted);
-  noise.outputBit = (shifted & 0x8000) ? 0 : 1;
-}
 
 // m shifts at once, m <= 15 - tap (1 for a tap of 15 or more), so that every bit fed back is
 // already in the register: the bit shifted in at step j is bit 14 - j of r ^ (r << tap). Returns
@@ -97,6 +87,14 @@ uint32_t ShiftNoiseBy(uint16_t& shiftRegister, uint32_t m, uint8_t tap) {
 }
 
 }  // namespace
+
+// The output bit follows the bit that moves into bit 15.
+void ShiftNoise(NoiseChannel& noise) {
+  uint32_t shifted = (static_cast<uint32_t>(noise.shiftRegister) << 1) & 0xFFFF;
+  if (((shifted ^ (shifted << noise.tapShift)) & 0x8000) != 0) shifted |= 1;
+  noise.shiftRegister = static_cast<uint16_t>(shifted);
+  noise.outputBit = (shifted & 0x8000) ? 0 : 1;
+}
 
 bool NoiseIsSteady(const NoiseChannel& noise) {
   return noise.shiftRegister == 0 && noise.outputBit && noise.timer > 0 && noise.period > 0;

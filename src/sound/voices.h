@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "sound/level_sink.h"
 #include "sound/sound_state.h"
 
 // Operations on the engine's own voices: register writes, frame-sequencer
@@ -35,27 +36,41 @@ void RenderSquare(SquareChannel& square, uint32_t n);
 inline bool SquareSilent(const SquareChannel& square) {
   return square.muted || square.lengthCounter == 0;
 }
-// Moves a sounding square's timer and duty step through n cycles, adding
-// +level x cycles during the high steps and -level x cycles during the rest.
-inline void RunSquare(int32_t& timer, uint8_t& step, int32_t reload, uint8_t duty,
-                      int32_t levelLeft, int32_t levelRight, uint32_t n, int32_t& left,
-                      int32_t& right) {
-  while (n != 0) {
-    const uint32_t c = TimerSlice(timer, n);
-    const int32_t cycles = static_cast<int32_t>(c);
-    if (step < duty) {
-      left += cycles * levelLeft;
-      right += cycles * levelRight;
-    } else {
-      left -= cycles * levelLeft;
-      right -= cycles * levelRight;
+// Moves a sounding square's timer and duty step through n cycles: +level
+// during the first highSteps of its 16 steps, -level during the rest, held in
+// stretches of one level rather than step by step.
+template <typename Sink>
+inline void RunSquare(int32_t& timer, uint8_t& step, int32_t reload, uint8_t highSteps,
+                      int32_t levelLeft, int32_t levelRight, uint32_t n, Sink& sink) {
+  if (n == 0) return;
+  // A timer at or below zero is reloaded at once.
+  if (timer <= 0) {
+    timer = reload;
+    step = static_cast<uint8_t>((step + 1) & 15);
+  }
+  const auto period = static_cast<uint32_t>(reload);
+  for (;;) {
+    const bool high = step < highSteps;
+    const uint32_t last = high ? highSteps - 1u : 15u;  // the stretch's last step
+    const uint32_t stretch = static_cast<uint32_t>(timer) + (last - step) * period;
+    const int32_t left = high ? levelLeft : -levelLeft;
+    const int32_t right = high ? levelRight : -levelRight;
+    if (n < stretch) {
+      sink.Hold(left, right, n);
+      if (n < static_cast<uint32_t>(timer)) {
+        timer -= static_cast<int32_t>(n);
+      } else {
+        const uint32_t past = n - static_cast<uint32_t>(timer);
+        step = static_cast<uint8_t>((step + 1 + past / period) & 15);
+        timer = reload - static_cast<int32_t>(past % period);
+      }
+      return;
     }
-    timer -= cycles;
-    n -= c;
-    if (timer <= 0) {
-      timer = reload;
-      step = static_cast<uint8_t>((step + 1) & 15);
-    }
+    sink.Hold(left, right, stretch);
+    n -= stretch;
+    step = static_cast<uint8_t>((last + 1) & 15);
+    timer = reload;
+    if (n == 0) return;
   }
 }
 
@@ -72,16 +87,15 @@ void RenderTriangle(TriangleChannel& triangle, uint32_t n);
 inline bool TriangleStandsStill(const TriangleChannel& triangle) {
   return triangle.lengthCounter == 0 || triangle.linearCounter == 0 || triangle.period < 8;
 }
-// Moves a running triangle's timer and step through n cycles, adding the
-// level of each step x its cycles.
+// Moves a running triangle's timer and step through n cycles, holding the
+// level of each step.
+template <typename Sink>
 inline void RunTriangle(int32_t& timer, uint8_t& step, int32_t reload, const int16_t* tableLeft,
-                        const int16_t* tableRight, uint32_t n, int32_t& left, int32_t& right) {
+                        const int16_t* tableRight, uint32_t n, Sink& sink) {
   while (n != 0) {
     const uint32_t c = TimerSlice(timer, n);
-    const int32_t cycles = static_cast<int32_t>(c);
-    left += cycles * tableLeft[step];
-    right += cycles * tableRight[step];
-    timer -= cycles;
+    sink.Hold(tableLeft[step], tableRight[step], c);
+    timer -= static_cast<int32_t>(c);
     n -= c;
     if (timer <= 0) {
       timer = reload;
@@ -90,6 +104,25 @@ inline void RunTriangle(int32_t& timer, uint8_t& step, int32_t reload, const int
   }
 }
 void RenderNoise(NoiseChannel& noise, uint32_t n);
+// One shift of the register at the timer's expiry, setting the output bit.
+void ShiftNoise(NoiseChannel& noise);
+// A sounding noise one timer event at a time, for periods that are long
+// beside a sample.
+template <typename Sink>
+void RunNoiseByEvents(NoiseChannel& noise, uint32_t n, Sink& sink) {
+  const int32_t left = noise.tableLeft[noise.volume];
+  const int32_t right = noise.tableRight[noise.volume];
+  while (n != 0) {
+    const uint32_t c = TimerSlice(noise.timer, n);
+    sink.Hold(noise.outputBit ? left : 0, noise.outputBit ? right : 0, c);
+    noise.timer -= static_cast<int32_t>(c);
+    n -= c;
+    if (noise.timer <= 0) {
+      noise.timer += noise.period;
+      ShiftNoise(noise);
+    }
+  }
+}
 // A register of zeros (left by a tap of 0) only shifts in zeros, so the
 // output stays 1 and only the timer moves: by n cycles in RunSteadyNoiseTimer.
 bool NoiseIsSteady(const NoiseChannel& noise);

@@ -13,17 +13,6 @@ namespace {
 
 constexpr int kFirstChannel = 5;  // pulse 1, pulse 2, sawtooth on 5, 6, 7
 
-// Sums wrap instead of overflowing: a render held back too long gives a wrong
-// sample, never undefined behaviour.
-void AddLevel(int32_t& sum, int32_t level, uint32_t cycles) {
-  sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(level) * cycles);
-}
-
-// Cycles until the timer's next event, capped at what is left of the span.
-uint32_t Stretch(int32_t timer, uint32_t cycles) {
-  return timer > 0 ? std::min(cycles, static_cast<uint32_t>(timer)) : 0;
-}
-
 void WritePulse(Vrc6Pulse& pulse, int reg, uint8_t value) {
   switch (reg) {
     case 0:
@@ -70,48 +59,20 @@ void MixVoice(Voice& voice, const SampleDivider& h, bool take, bool stereo, int3
 }  // namespace
 
 void RenderVrc6Pulse(Vrc6Pulse& pulse, uint32_t cycles) {
-  if (pulse.period == 0 || pulse.enabled == 0) return;
+  if (Vrc6PulseSilent(pulse)) return;
+  SumSink sink = SumsOf(pulse);
   if (pulse.digitized != 0) {
-    AddLevel(pulse.sumLeft, 2 * (pulse.tableLeft[pulse.volume] - pulse.tableLeft[8]), cycles);
-    AddLevel(pulse.sumRight, 2 * (pulse.tableRight[pulse.volume] - pulse.tableRight[8]), cycles);
+    sink.Hold(DigitizedLevel(pulse.tableLeft, pulse.volume),
+              DigitizedLevel(pulse.tableRight, pulse.volume), cycles);
     return;
   }
-  const int32_t left = pulse.tableLeft[pulse.volume];
-  const int32_t right = pulse.tableRight[pulse.volume];
-  while (cycles > 0) {
-    const uint32_t m = Stretch(pulse.timer, cycles);
-    const bool high = pulse.step <= pulse.duty;
-    AddLevel(pulse.sumLeft, high ? left : -left, m);
-    AddLevel(pulse.sumRight, high ? right : -right, m);
-    pulse.timer -= static_cast<int32_t>(m);
-    cycles -= m;
-    if (pulse.timer <= 0) {
-      pulse.timer = pulse.period + 1;
-      pulse.step = (pulse.step + 1) & 15;
-    }
-  }
+  RunVrc6Pulse(pulse, cycles, sink);
 }
 
 void RenderVrc6Saw(Vrc6Saw& saw, uint32_t cycles) {
   if (saw.period == 0 || saw.enabled == 0) return;
-  while (cycles > 0) {
-    const uint32_t m = Stretch(saw.timer, cycles);
-    const int index = saw.accumulator >> 3;
-    AddLevel(saw.sumLeft, saw.tableLeft[index], m);
-    AddLevel(saw.sumRight, saw.tableRight[index], m);
-    saw.timer -= static_cast<int32_t>(m);
-    cycles -= m;
-    if (saw.timer <= 0) {
-      saw.timer = saw.period + 1;
-      ++saw.clockCount;
-      if ((saw.clockCount & 1) == 0)
-        saw.accumulator = static_cast<uint8_t>(saw.accumulator + saw.rate);
-      if (saw.clockCount >= 14) {
-        saw.clockCount = 0;
-        saw.accumulator = 0;
-      }
-    }
-  }
+  SumSink sink = SumsOf(saw);
+  RunVrc6Saw(saw, cycles, sink);
 }
 
 void Vrc6Reset() {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "sound/voices.h"
+
 namespace brimtone {
 
 // One VRC6 pulse: $9000-$9002 or $A000-$A002.
@@ -43,5 +45,45 @@ extern Vrc6Voices vrc6Voices;
 
 void RenderVrc6Pulse(Vrc6Pulse& pulse, uint32_t cycles);
 void RenderVrc6Saw(Vrc6Saw& saw, uint32_t cycles);
+
+// Stopped, or without a period: the pulse sounds nothing and stands still.
+inline bool Vrc6PulseSilent(const Vrc6Pulse& pulse) {
+  return pulse.period == 0 || pulse.enabled == 0;
+}
+// The level a digitized pulse holds, from its volume.
+inline int32_t DigitizedLevel(const int16_t* table, uint8_t volume) {
+  return 2 * (table[volume] - table[8]);
+}
+
+// A sounding pulse: high for steps 0..duty of 16.
+template <typename Sink>
+void RunVrc6Pulse(Vrc6Pulse& pulse, uint32_t cycles, Sink& sink) {
+  RunSquare(pulse.timer, pulse.step, pulse.period + 1, static_cast<uint8_t>(pulse.duty + 1),
+            pulse.tableLeft[pulse.volume], pulse.tableRight[pulse.volume], cycles, sink);
+}
+
+// A sounding sawtooth: every second clock adds the rate to the accumulator,
+// whose top five bits are the level, and the fourteenth clears it.
+template <typename Sink>
+void RunVrc6Saw(Vrc6Saw& saw, uint32_t cycles, Sink& sink) {
+  while (cycles > 0) {
+    const uint32_t m = TimerSlice(saw.timer, cycles);
+    const int index = saw.accumulator >> 3;
+    sink.Hold(saw.tableLeft[index], saw.tableRight[index], m);
+    saw.timer -= static_cast<int32_t>(m);
+    cycles -= m;
+    if (saw.timer <= 0) {
+      saw.timer = saw.period + 1;
+      ++saw.clockCount;
+      if ((saw.clockCount & 1) == 0) {
+        saw.accumulator = static_cast<uint8_t>(saw.accumulator + saw.rate);
+      }
+      if (saw.clockCount >= 14) {
+        saw.clockCount = 0;
+        saw.accumulator = 0;
+      }
+    }
+  }
+}
 
 }  // namespace brimtone

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+
+#include "sound/sound_state.h"
+#include "sound/voices.h"
+
+// The DMC's output over a span, for any level sink: playing a sample, or
+// idle (holding its level, or gliding to a $4011 target when smoothing).
+namespace brimtone {
+
+namespace dmc_detail {
+
+inline uint8_t FetchSampleByte(DmcChannel& dmc) {
+  const uint8_t* bank = dmc.banks[dmc.currentBank];
+  // A slot that was never mapped reads as silence rather than faulting.
+  const uint8_t byte = bank ? bank[dmc.currentOffset] : 0;
+  if (++dmc.currentOffset == 0x1000) {
+    dmc.currentOffset = 0;
+    dmc.currentBank = static_cast<uint8_t>((dmc.currentBank + 1) & 7);
+  }
+  --dmc.bytesLeft;
+  return byte;
+}
+
+template <typename Sink>
+void HoldLevel(const DmcChannel& dmc, uint32_t n, Sink& sink) {
+  sink.Hold(dmc.tableLeft[dmc.level], dmc.tableRight[dmc.level], n);
+}
+
+// Returns the number of sample bytes fetched.
+template <typename Sink>
+uint32_t RunPlaying(DmcChannel& dmc, uint32_t n, Sink& sink) {
+  uint32_t fetches = 0;
+  while (n != 0) {
+    const uint32_t c = TimerSlice(dmc.timer, n);
+    HoldLevel(dmc, c, sink);
+    dmc.timer -= static_cast<int32_t>(c);
+    n -= c;
+    if (dmc.timer > 0) continue;
+    dmc.timer = dmc.ratePeriod;
+    if (dmc.bitsLeft == 0) {
+      if (dmc.bytesLeft == 0) {
+        if (!dmc.loop) {
+          dmc.active = 0;
+          if (dmc.irqEnabled) dmc.irqFlag = 1;
+          dmc.timer = 0;
+          HoldLevel(dmc, n, sink);
+          dmc.noJump = 1;
+          return fetches;
+        }
+        dmc.bytesLeft = dmc.sampleLength;
+        dmc.currentBank = dmc.startBank;
+        dmc.currentOffset = dmc.startOffset;
+      }
+      dmc.shiftByte = FetchSampleByte(dmc);
+      ++fetches;
+      dmc.bitsLeft = 8;
+    }
+    if (dmc.shiftByte & 1) {
+      if (dmc.level < 126) dmc.level = static_cast<uint8_t>(dmc.level + 2);
+    } else {
+      if (dmc.level > 1) dmc.level = static_cast<uint8_t>(dmc.level - 2);
+    }
+    --dmc.bitsLeft;
+    dmc.shiftByte >>= 1;
+    dmc.gainIndex = dmc.level;
+  }
+  return fetches;
+}
+
+template <typename Sink>
+void RunIdle(DmcChannel& dmc, uint32_t n, Sink& sink) {
+  if (DmcIsSteady(dmc)) {
+    HoldLevel(dmc, n, sink);
+    return;
+  }
+  while (n != 0) {
+    const uint32_t c = TimerSlice(dmc.slewTimer, n);
+    HoldLevel(dmc, c, sink);
+    dmc.slewTimer -= static_cast<int32_t>(c);
+    n -= c;
+    if (dmc.slewTimer > 0) continue;
+    dmc.slewTimer = 100;
+    if (dmc.slewTarget < dmc.level) {
+      --dmc.level;
+    } else if (dmc.slewTarget > dmc.level) {
+      ++dmc.level;
+    } else {
+      dmc.slewTimer = 0;
+      HoldLevel(dmc, n, sink);
+      return;
+    }
+  }
+}
+
+}  // namespace dmc_detail
+
+// Returns the number of sample bytes fetched, whose cycles the CPU loses.
+template <typename Sink>
+uint32_t RunDmc(DmcChannel& dmc, uint32_t n, Sink& sink) {
+  if (dmc.active) return dmc_detail::RunPlaying(dmc, n, sink);
+  dmc_detail::RunIdle(dmc, n, sink);
+  return 0;
+}
+
+}  // namespace brimtone

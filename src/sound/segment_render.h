@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "sound/sample_walker.h"
+
+namespace brimtone {
+
+// Every voice's shares of a segment's samples, by mixing group.
+struct SegmentShares {
+  ShareBuffer triNoise;                // triangle and noise, attenuated by the DMC's level
+  ShareBuffer rest;                    // every other voice
+  ShareBuffer unheard;                 // disabled channels, stepped but left out of the mix
+  uint8_t gainIndex[kSegmentSamples];  // the DMC's as each sample closes
+};
+
+// Steps every voice of the current chip through the segment and fills in
+// their shares; the voices keep the sums of the sample left open. Returns
+// the DMC's fetches.
+uint32_t StepVoicesOverSegment(const SampleGrid& grid, SegmentShares& shares);
+
+// Mixes, clips and stores the segment's samples at the write pointer; the
+// caller has checked that they fit.
+void WriteSegmentSamples(const SampleGrid& grid, const SegmentShares& shares);
+
+}  // namespace brimtone

@@ -1,0 +1,202 @@
+// The segment renderer lays out a run of samples and steps each voice through
+// it on its own; the plain loop steps every voice span by span and mixes each
+// sample as it closes. Driven by the same register writes, the two must give
+// the same bytes and leave the same state, whatever the chip, format, channel
+// options, buffer room and DMC activity.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "sound/engine_fixture.h"
+#include "sound/n163_chip.h"
+#include "sound/render_loop.h"
+#include "sound/sound_engine.h"
+#include "sound/sound_state.h"
+#include "sound/vrc6_voices.h"
+
+namespace brimtone::test {
+namespace {
+
+struct Event {
+  uint32_t delay;  // cycles after the previous event
+  uint16_t address;
+  uint8_t value;
+};
+
+// Register writes shaped like a music driver's: bursts of writes a few cycles
+// apart, then quiet stretches of up to a frame, over the 2A03 and the chip.
+std::vector<Event> Script(int chip, uint32_t seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  auto byte = [&] { return static_cast<uint8_t>(random()); };
+  std::vector<Event> events;
+  auto write = [&](uint16_t address, uint8_t value) {
+    const uint32_t kind = pick(10);
+    const uint32_t delay = kind < 6 ? 4 + pick(30) : kind < 9 ? pick(3000) : pick(30000);
+    events.push_back({delay, address, value});
+  };
+  write(0x4015, 0x1F);
+  for (int i = 0; i < 1500; ++i) {
+    switch (pick(chip == kChipNone ? 6 : 8)) {
+      case 0:  // a square: control, sweep, period
+        write(static_cast<uint16_t>(0x4000 + 4 * pick(2) + pick(4)), byte());
+        break;
+      case 1:  // triangle, mostly audible periods
+        write(static_cast<uint16_t>(0x4008 + pick(4)), pick(3) == 0 ? byte() : 0x7F & byte());
+        break;
+      case 2:  // noise: short and long periods, both modes
+        write(static_cast<uint16_t>(0x400C + pick(4)), byte());
+        break;
+      case 3:  // DMC: rate, direct load, sample address and length
+        write(static_cast<uint16_t>(0x4010 + pick(4)), pick(2) ? byte() : byte() & 0x0F);
+        break;
+      case 4:  // channel enables, DMC restarts, the frame sequencer mode
+        write(pick(4) == 0 ? 0x4017 : 0x4015, pick(4) == 0 ? byte() : 0x1F);
+        break;
+      case 5:  // a read of the status register between writes
+        events.push_back({pick(200), 0x4015, 0});
+        break;
+      default:
+        if (chip == kChipVrc6) {
+          write(static_cast<uint16_t>(0x9000 + 0x1000 * pick(3) + pick(3)), byte());
+        } else if (chip == kChipMmc5) {
+          static constexpr uint16_t kMmc5[] = {0x5000, 0x5002, 0x5003, 0x5004, 0x5006,
+                                               0x5007, 0x5010, 0x5011, 0x5015};
+          write(kMmc5[pick(9)], byte());
+        } else {
+          // The data port with auto-increment, into wave RAM or a voice's registers.
+          write(0xF800, static_cast<uint8_t>(0x80 | pick(128)));
+          for (int n = 1 + static_cast<int>(pick(8)); n > 0; --n) write(0x4800, byte());
+        }
+        break;
+    }
+  }
+  return events;
+}
+
+struct RenderSetup {
+  const char* name;
+  int chip;
+  int rate;  // Hz; at 55000 the countdown leaves its binade and stays in floats
+  int bits;
+  int channels;
+  int smoothing;
+  int capacity;  // buffer bytes, taken out whenever they fill up
+  bool options;  // some channels disabled, panned and at other volumes
+};
+
+void PrintTo(const RenderSetup& setup, std::ostream* os) { *os << setup.name; }
+
+class SegmentRenderTest : public SoundEngineTest,
+                          public ::testing::WithParamInterface<RenderSetup> {
+ protected:
+  struct Run {
+    std::vector<uint8_t> bytes;
+    std::vector<int> stalls;
+    SoundEngine engine;
+    Vrc6Voices vrc6;
+    N163Chip n163;
+  };
+
+  Run Play(const std::vector<Event>& events, bool spanBySpan) {
+    const RenderSetup& setup = GetParam();
+    vrc6Voices = Vrc6Voices{};
+    n163Chip = N163Chip{};
+    StartEngine(setup.chip, setup.smoothing);
+    for (size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
+    SoundSetFormat(setup.rate, setup.bits, setup.channels);
+    if (setup.options) {
+      for (int channel = 0; channel < kMixChannelCount; ++channel) {
+        sound.ChannelEnable[channel] = channel % 5 != 3;
+        sound.ChannelVolume[channel] = static_cast<uint8_t>(255 - 20 * (channel % 7));
+        sound.ChannelPan[channel] = static_cast<int8_t>(channel * 29 - 128);
+      }
+      SoundRebuildTables(-1);
+    }
+    SoundSetBuffer(buffer.data(), setup.capacity);
+    renderSpanBySpan = spanBySpan;
+    Run run;
+    uint32_t cycle = 0;
+    auto takeOut = [&] {
+      run.bytes.insert(run.bytes.end(), buffer.begin(), buffer.begin() + SoundTakeBytes(1));
+    };
+    for (const Event& event : events) {
+      cycle += event.delay;
+      int stall;
+      if (event.address == 0x4015 && event.value == 0) {
+        uint8_t value = 0;
+        stall = SoundRead(event.address, &value, cycle);
+        run.stalls.push_back(value);
+      } else {
+        stall = SoundWrite(event.address, event.value, cycle);
+      }
+      run.stalls.push_back(stall);
+      cycle += static_cast<uint32_t>(stall);
+      if (sound.bytesWritten + 64 > setup.capacity) takeOut();
+    }
+    run.stalls.push_back(SoundRenderTo(cycle + 50000));
+    takeOut();
+    renderSpanBySpan = false;
+    run.engine = sound;
+    run.vrc6 = vrc6Voices;
+    run.n163 = n163Chip;
+    return run;
+  }
+};
+
+template <typename T>
+bool SameBytes(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+TEST_P(SegmentRenderTest, MatchesTheSpanBySpanLoop) {
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::vector<Event> events = Script(GetParam().chip, seed * 7919 + GetParam().chip);
+    const Run plain = Play(events, true);
+    const Run segments = Play(events, false);
+    ASSERT_GT(plain.bytes.size(), 1000u);
+    ASSERT_EQ(plain.bytes.size(), segments.bytes.size());
+    size_t first = 0;
+    while (first < plain.bytes.size() && plain.bytes[first] == segments.bytes[first]) ++first;
+    EXPECT_EQ(first, plain.bytes.size()) << "first differing byte";
+    EXPECT_EQ(plain.stalls, segments.stalls);
+    // Every voice's timers, steps, levels and open sums.
+    EXPECT_TRUE(SameBytes(plain.engine.square1, segments.engine.square1));
+    EXPECT_TRUE(SameBytes(plain.engine.square2, segments.engine.square2));
+    EXPECT_TRUE(SameBytes(plain.engine.triangle, segments.engine.triangle));
+    EXPECT_TRUE(SameBytes(plain.engine.noise, segments.engine.noise));
+    EXPECT_TRUE(SameBytes(plain.engine.dmc, segments.engine.dmc));
+    EXPECT_TRUE(SameBytes(plain.engine.mmc5Square1, segments.engine.mmc5Square1));
+    EXPECT_TRUE(SameBytes(plain.engine.mmc5Pcm, segments.engine.mmc5Pcm));
+    EXPECT_TRUE(SameBytes(plain.vrc6, segments.vrc6));
+    EXPECT_TRUE(SameBytes(plain.n163, segments.n163));
+    EXPECT_EQ(plain.engine.sampleCountdown, segments.engine.sampleCountdown);
+    EXPECT_EQ(plain.engine.frameCountdown, segments.engine.frameCountdown);
+    EXPECT_EQ(plain.engine.cyclesInSample, segments.engine.cyclesInSample);
+    EXPECT_EQ(plain.engine.sequencerStep, segments.engine.sequencerStep);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setups, SegmentRenderTest,
+    ::testing::Values(RenderSetup{"Apu", kChipNone, 44100, 16, 1, 0, 1 << 20, false},
+                      RenderSetup{"ApuSmoothed", kChipNone, 44100, 16, 1, 1, 1 << 20, false},
+                      RenderSetup{"ApuStereo8BitOptions", kChipNone, 44100, 8, 2, 1, 1 << 20, true},
+                      RenderSetup{"ApuSmallBuffer", kChipNone, 44100, 16, 1, 1, 300, false},
+                      RenderSetup{"Apu55000Hz", kChipNone, 55000, 16, 1, 1, 1 << 20, false},
+                      RenderSetup{"Apu96000HzStereo", kChipNone, 96000, 16, 2, 1, 1 << 20, false},
+                      RenderSetup{"Vrc6", kChipVrc6, 44100, 16, 1, 1, 1 << 20, false},
+                      RenderSetup{"Vrc6StereoOptions", kChipVrc6, 44100, 16, 2, 0, 1 << 20, true},
+                      RenderSetup{"Mmc5", kChipMmc5, 44100, 16, 1, 1, 1 << 20, false},
+                      RenderSetup{"Mmc5Mono8BitOptions", kChipMmc5, 44100, 8, 1, 0, 1 << 20, true},
+                      RenderSetup{"N163", kChipN163, 44100, 16, 1, 1, 1 << 20, false},
+                      RenderSetup{"N163StereoSmallBuffer", kChipN163, 44100, 16, 2, 1, 700, true}),
+    [](const ::testing::TestParamInfo<RenderSetup>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace brimtone::test
