@@ -141,34 +141,70 @@ void TakeAllSums(ChannelSums& sums) {
   }
 }
 
-template <bool kStereo>
+// How the DMC's level attenuates triangle and noise over a segment.
+enum class Attenuation { kNone, kConstant, kBySample };
+
+template <bool kStereo, bool kEightBit, Attenuation kAttenuation>
 uint8_t* StoreSegment(uint8_t* out, const SampleGrid& grid, const SegmentShares& shares,
-                      bool eightBit) {
+                      double constantGain) {
   const ShareBuffer& triNoise = shares.triNoise;
   const ShareBuffer& rest = shares.rest;
-  const bool attenuate = sound.ChannelEnable[kChDmc] != 0;
   const float* gain = sound.dmc.TriNoiseGain;
+  int32_t triNoiseLeft = 0;
+  int32_t triNoiseRight = 0;
+  int32_t restLeft = 0;
+  int32_t restRight = 0;
   for (int k = 0; k < grid.count; ++k) {
-    int32_t left = triNoise.left[k] + triNoise.baseLeft;
-    int32_t right = kStereo ? triNoise.right[k] + triNoise.baseRight : 0;
-    if (attenuate) {
-      const double g = gain[shares.gainIndex[k] & 0x7F];
+    triNoiseLeft += triNoise.stepLeft[k];
+    restLeft += rest.stepLeft[k];
+    int32_t left = triNoiseLeft;
+    int32_t right = 0;
+    if (kStereo) {
+      triNoiseRight += triNoise.stepRight[k];
+      restRight += rest.stepRight[k];
+      right = triNoiseRight;
+    }
+    if (kAttenuation != Attenuation::kNone) {
+      const double g = kAttenuation == Attenuation::kConstant
+                           ? constantGain
+                           : static_cast<double>(gain[shares.gainIndex[k] & 0x7F]);
       left = static_cast<int32_t>(left * g);
       if (kStereo) right = static_cast<int32_t>(right * g);
     }
-    out = Store(out, left + rest.left[k] + rest.baseLeft, eightBit);
-    if (kStereo) out = Store(out, right + rest.right[k] + rest.baseRight, eightBit);
+    out = Store(out, left + restLeft, kEightBit);
+    if (kStereo) out = Store(out, right + restRight, kEightBit);
   }
   return out;
+}
+
+template <bool kStereo, bool kEightBit>
+uint8_t* StoreSegmentIn(uint8_t* out, const SampleGrid& grid, const SegmentShares& shares) {
+  if (sound.ChannelEnable[kChDmc] == 0) {
+    return StoreSegment<kStereo, kEightBit, Attenuation::kNone>(out, grid, shares, 1.0);
+  }
+  if (!shares.gainConstant) {
+    return StoreSegment<kStereo, kEightBit, Attenuation::kBySample>(out, grid, shares, 1.0);
+  }
+  // Most music leaves the DMC at rest at level 0 or 1, where the gain is one.
+  const double g = sound.dmc.TriNoiseGain[shares.gainIndex[0] & 0x7F];
+  if (g == 1.0) return StoreSegment<kStereo, kEightBit, Attenuation::kNone>(out, grid, shares, g);
+  return StoreSegment<kStereo, kEightBit, Attenuation::kConstant>(out, grid, shares, g);
 }
 
 }  // namespace
 
 void WriteSegmentSamples(const SampleGrid& grid, const SegmentShares& shares) {
+  if (grid.count == 0) return;
   const bool eightBit = sound.bitsPerSample == 8;
   uint8_t* const start = sound.writePointer;
-  uint8_t* const end = sound.channelCount == 2 ? StoreSegment<true>(start, grid, shares, eightBit)
-                                               : StoreSegment<false>(start, grid, shares, eightBit);
+  uint8_t* end;
+  if (sound.channelCount == 2) {
+    end = eightBit ? StoreSegmentIn<true, true>(start, grid, shares)
+                   : StoreSegmentIn<true, false>(start, grid, shares);
+  } else {
+    end = eightBit ? StoreSegmentIn<false, true>(start, grid, shares)
+                   : StoreSegmentIn<false, false>(start, grid, shares);
+  }
   const auto bytes = static_cast<int32_t>(end - start);
   sound.writePointer = end;
   sound.bytesWritten += bytes;

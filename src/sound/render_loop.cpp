@@ -101,20 +101,28 @@ bool PlanSegmentWith(Clock clock, uint32_t remaining) {
   int32_t held = sound.cyclesInSample;
   uint32_t pos = 0;
   int count = 0;
-  uint32_t next;  // cycles from pos to the next close
-  for (;;) {
-    next = clock.CyclesToClose();
-    if (next > limit - pos || count == room ||
-        held + static_cast<int64_t>(next) >= kMaxHeldCycles) {
-      break;
-    }
-    pos += next;
+  // Cycles from pos to the next close. The first close also covers what was
+  // held before the segment; later ones cover only their own cycles.
+  uint32_t next = clock.CyclesToClose();
+  if (count < room && next <= limit && held + static_cast<int64_t>(next) < kMaxHeldCycles) {
+    pos = next;
     clock.Close(next);
     held += static_cast<int32_t>(next);
-    grid.close[count] = pos;
-    grid.cycles[count] = held < 1 ? 1 : held;
-    ++count;
+    grid.close[0] = pos;
+    grid.cycles[0] = held < 1 ? 1 : held;
+    count = 1;
     held = 0;
+    for (;;) {
+      next = clock.CyclesToClose();
+      if (next > limit - pos || count == room || next >= static_cast<uint32_t>(kMaxHeldCycles)) {
+        break;
+      }
+      pos += next;
+      clock.Close(next);
+      grid.close[count] = pos;
+      grid.cycles[count] = static_cast<int32_t>(next);
+      ++count;
+    }
   }
   bool frameStep = false;
   if (toFrame <= remaining) {

@@ -10,9 +10,8 @@
 // its settings throughout. Its samples are laid out first; then each voice,
 // in its own loop, turns its stretches of constant level into its share of
 // each sample, sum / h, as the mixer would have divided it. A level held
-// over a whole sample adds exactly itself, so long constant stretches cost
-// nothing per sample, and a voice constant over all of the segment adds one
-// base value for the whole of it.
+// over a whole sample adds exactly itself, so a stretch costs the same
+// however many samples it covers.
 namespace brimtone {
 
 inline constexpr int kSegmentSamples = 512;
@@ -27,18 +26,16 @@ struct SampleGrid {
   int32_t cycles[kSegmentSamples];
 };
 
-// A group of channels' shares by sample, plus one base added to every sample.
+// A group of channels' shares of a segment's samples, kept as the change
+// from one sample to the next: sample k hears the sum of step[0..k]. A level
+// held over many samples is then one entry, however many samples it covers.
 struct ShareBuffer {
-  int32_t left[kSegmentSamples];
-  int32_t right[kSegmentSamples];
-  int32_t baseLeft;
-  int32_t baseRight;
+  int32_t stepLeft[kSegmentSamples];
+  int32_t stepRight[kSegmentSamples];
 
   void Clear(int count) {
-    for (int k = 0; k < count; ++k) left[k] = 0;
-    for (int k = 0; k < count; ++k) right[k] = 0;
-    baseLeft = 0;
-    baseRight = 0;
+    for (int k = 0; k < count; ++k) stepLeft[k] = 0;
+    for (int k = 0; k < count; ++k) stepRight[k] = 0;
   }
 };
 
@@ -64,15 +61,14 @@ class SampleWalker {
     CloseDue();
     const uint32_t end = pos_ + n;
     if (k_ < grid_.count && grid_.close[k_] < end) {
-      const uint32_t first = grid_.close[k_] - pos_;
-      Add(left, right, first);
+      Add(left, right, grid_.close[k_] - pos_);
       Close();
-      while (k_ < grid_.count && grid_.close[k_] < end) {
-        // A whole sample at one level averages to exactly that level.
-        out_.left[k_] += left;
-        if (kStereo) out_.right[k_] += right;
-        Record(k_);
-        ++k_;
+      // Whole samples at one level average to exactly that level.
+      const int whole = FirstCloseFrom(k_, end);
+      if (whole > k_) {
+        Share(k_, left, right);
+        Record(k_, whole);
+        k_ = whole;
       }
       pos_ = grid_.close[k_ - 1];
     }
@@ -80,25 +76,29 @@ class SampleWalker {
     pos_ = end;
   }
 
-  // The whole segment at one level, as the walker's only Hold.
+  // The whole segment at one level, as the walker's only Hold. Only the
+  // first sample records a gainIndex: it holds for all of them.
   void HoldAll(int32_t left, int32_t right) {
     if (grid_.count == 0) {
       Add(left, right, grid_.length);
       pos_ = grid_.length;
       return;
     }
-    // The first sample also averages what the voice held before the segment.
+    // The first sample also averages what the voice held before the segment;
+    // when that was the same level, it is the level too.
+    // (Below 32768 cycles the level times the cycles cannot wrap.)
+    const int32_t h = grid_.cycles[0];
     Add(left, right, grid_.close[0]);
-    out_.left[0] += Divided(sumLeft_, 0) - left;
-    if (kStereo) out_.right[0] += Divided(sumRight_, 0) - right;
-    out_.baseLeft += left;
-    if (kStereo) out_.baseRight += right;
-    if (kGain) {
-      for (int k = 0; k < grid_.count; ++k) gainOut_[k] = *gainIndex_;
+    if (h <= 32768 && SumOf(left, h) == sumLeft_ && SumOf(right, h) == sumRight_) {
+      if (left != 0 || right != 0) Share(0, left, right);
+      Record(0, 1);
+      sumLeft_ = 0;
+      sumRight_ = 0;
+    } else {
+      Close();
+      if (grid_.count > 1) Share(1, left, right);
     }
     k_ = grid_.count;
-    sumLeft_ = 0;
-    sumRight_ = 0;
     Add(left, right, grid_.length - grid_.close[k_ - 1]);
     pos_ = grid_.length;
   }
@@ -137,17 +137,50 @@ class SampleWalker {
     SumSink{sumLeft_, sumRight_}.Hold(left, right, cycles);
   }
 
-  int32_t Divided(int32_t sum, int k) const { return DividerFor(grid_.cycles[k]).Divide(sum); }
+  static int32_t SumOf(int32_t level, int32_t cycles) {
+    return static_cast<int32_t>(static_cast<uint32_t>(level) * static_cast<uint32_t>(cycles));
+  }
 
-  void Record(int k) {
-    if (kGain) gainOut_[k] = *gainIndex_;
+  // The first sample from k on that closes at or after cycle end: a short
+  // look ahead, as stretches are often short, then a binary search.
+  int FirstCloseFrom(int k, uint32_t end) const {
+    for (int i = 0; i < 4; ++i, ++k) {
+      if (k == grid_.count || grid_.close[k] >= end) return k;
+    }
+    int low = k;
+    int high = grid_.count;
+    while (low < high) {
+      const int middle = (low + high) / 2;
+      if (grid_.close[middle] < end) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  }
+
+  // Sample k, and those after it until the next share, hear (left, right).
+  void Share(int k, int32_t left, int32_t right) {
+    out_.stepLeft[k] += left - shareLeft_;
+    shareLeft_ = left;
+    if (kStereo) {
+      out_.stepRight[k] += right - shareRight_;
+      shareRight_ = right;
+    }
+  }
+
+  void Record(int from, int to) {
+    if (kGain) {
+      for (int k = from; k < to; ++k) gainOut_[k] = *gainIndex_;
+    }
   }
 
   // Closes sample k_ with the sums held so far.
   void Close() {
-    out_.left[k_] += Divided(sumLeft_, k_);
-    if (kStereo) out_.right[k_] += Divided(sumRight_, k_);
-    Record(k_);
+    const SampleDivider& h = DividerFor(grid_.cycles[k_]);
+    Share(k_, h.Divide(sumLeft_), kStereo ? h.Divide(sumRight_) : 0);
+    Record(k_, k_ + 1);
     sumLeft_ = 0;
     sumRight_ = 0;
     ++k_;
@@ -163,6 +196,8 @@ class SampleWalker {
   int32_t sumRight_;
   const uint8_t* gainIndex_;
   uint8_t* gainOut_;
+  int32_t shareLeft_ = 0;
+  int32_t shareRight_ = 0;
   int k_ = 0;
   uint32_t pos_ = 0;
 };

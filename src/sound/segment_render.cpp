@@ -114,7 +114,8 @@ class SegmentStepper {
     SampleWalker<kStereo, true> walker(grid_, Out(kChDmc, shares_.rest), dmc.sumLeft, dmc.sumRight,
                                        &dmc.gainIndex, shares_.gainIndex);
     uint32_t fetches = 0;
-    if (DmcIsSteady(dmc)) {
+    shares_.gainConstant = DmcIsSteady(dmc);
+    if (shares_.gainConstant) {
       walker.HoldAll(dmc.tableLeft[dmc.level], dmc.tableRight[dmc.level]);
     } else {
       uint32_t pos = 0;
@@ -164,6 +165,8 @@ class SegmentStepper {
   // the mixer's did: it is rendered sample by sample, all voices at once.
   void StepN163() {
     N163Chip& chip = n163Chip;
+    int32_t shareLeft[8] = {};
+    int32_t shareRight[8] = {};
     uint32_t pos = 0;
     for (int k = 0; k < grid_.count; ++k) {
       RenderN163(grid_.close[k] - pos);
@@ -171,8 +174,14 @@ class SegmentStepper {
       const SampleDivider& h = DividerFor(grid_.cycles[k]);
       for (int v = 0; v < 8; ++v) {
         ShareBuffer& out = Out(kChN163First + v, shares_.rest);
-        out.left[k] += h.Divide(chip.sumLeft[v]);
-        if (kStereo) out.right[k] += h.Divide(chip.sumRight[v]);
+        const int32_t left = h.Divide(chip.sumLeft[v]);
+        out.stepLeft[k] += left - shareLeft[v];
+        shareLeft[v] = left;
+        if (kStereo) {
+          const int32_t right = h.Divide(chip.sumRight[v]);
+          out.stepRight[k] += right - shareRight[v];
+          shareRight[v] = right;
+        }
         chip.sumLeft[v] = 0;
         chip.sumRight[v] = 0;
       }

@@ -12,6 +12,7 @@ struct SegmentShares {
   ShareBuffer rest;                    // every other voice
   ShareBuffer unheard;                 // disabled channels, stepped but left out of the mix
   uint8_t gainIndex[kSegmentSamples];  // the DMC's as each sample closes
+  bool gainConstant;                   // gainIndex[0] holds for every sample
 };
 
 // Steps every voice of the current chip through the segment and fills in
