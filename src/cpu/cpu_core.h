@@ -34,35 +34,23 @@ struct CodeWindow {
   return {nullptr, 0};
 }
 
-// One access through the page's handler. The ROM and RAM handlers, which
-// serve nearly every access, are called directly rather than through the
-// pointer. Kept out of line: the interpreter makes accesses in hundreds of
-// places.
-[[gnu::noinline]] inline uint8_t ReadMemory(uint16_t address) {
-  const PageReadHandler handler = machine.readHandlers[address >> 12];
-  if (handler == ReadRomBank) return ReadRomBank(address);
-  if (handler == ReadRam) return ReadRam(address);
-  return handler(address);
+// The handlers other than plain memory, kept out of line: the interpreter
+// makes accesses in hundreds of places. The caller has stored its cycle count
+// in machine.cycleCount, which the handler may read and advance.
+[[gnu::noinline]] inline uint8_t CallReadHandler(uint16_t address) {
+  return machine.readHandlers[address >> 12](address);
+}
+[[gnu::noinline]] inline void CallWriteHandler(uint16_t address, uint8_t value) {
+  machine.writeHandlers[address >> 12](address, value);
 }
 
-// Returns whether a handler ran that may have switched banks.
-[[gnu::noinline]] inline bool WriteMemory(uint16_t address, uint8_t value) {
-  const PageWriteHandler handler = machine.writeHandlers[address >> 12];
-  if (handler == WriteRam) {
-    WriteRam(address, value);
-    return false;
-  }
-  if (handler == WriteIgnored) return false;
-  handler(address, value);
-  return true;
-}
-
-// The registers live here during a run so that they stay in host registers
-// across handler calls; cycleCount stays in machine because handlers read and
-// advance it.
+// The registers and the cycle count live here during a run so that they stay
+// in host registers. machine.cycleCount is brought up to date before every
+// handler call and read back after it, as handlers read and advance it.
 struct Core {
   uint16_t pc;
   uint8_t a, x, y, sp, p;
+  uint32_t cycles;
   // The memory of the page the code runs in, for fetches without the
   // handler lookup; dropped whenever a write handler runs, as one may switch
   // banks (no read handler does).
@@ -76,6 +64,7 @@ struct Core {
     y = machine.y;
     sp = machine.sp;
     p = machine.p;
+    cycles = machine.cycleCount;
   }
 
   void Store() const {
@@ -85,14 +74,50 @@ struct Core {
     machine.y = y;
     machine.sp = sp;
     machine.p = p;
+    machine.cycleCount = cycles;
   }
 
-  // ---- Memory access through the page handlers.
+  // Defined in cpu.cpp: executes one instruction whose opcode has been
+  // fetched and counted; returns true when it stopped the CPU.
+  BRIMTONE_INLINE bool Execute(uint8_t opcode);
 
-  BRIMTONE_INLINE uint8_t Read(uint16_t address) { return ReadMemory(address); }
+  // ---- Trace context. Recorded whether or not a log is open: a traced call
+  // may show fields that an untraced instruction left, and the stores cost
+  // next to nothing.
 
+  BRIMTONE_INLINE void NoteAddress(uint16_t address) { machine.trace.effectiveAddress = address; }
+  BRIMTONE_INLINE void NoteOperand(uint16_t operand) { machine.trace.operand = operand; }
+  BRIMTONE_INLINE void NoteValue(uint8_t value) { machine.trace.value = value; }
+
+  // ---- Memory access through the page handlers. RAM and ROM pages, which
+  // serve nearly every access, are served here without a call.
+
+  BRIMTONE_INLINE uint8_t CallRead(uint16_t address) {
+    machine.cycleCount = cycles;
+    const uint8_t value = CallReadHandler(address);
+    cycles = machine.cycleCount;
+    return value;
+  }
+
+  BRIMTONE_INLINE uint8_t Read(uint16_t address) {
+    const PageReadHandler handler = machine.readHandlers[address >> 12];
+    if (handler == ReadRomBank) return ReadRomBank(address);
+    if (handler == ReadRam) return ReadRam(address);
+    return CallRead(address);
+  }
+
+  // Any handler but plain RAM may switch banks, so the code window goes.
   BRIMTONE_INLINE void Write(uint16_t address, uint8_t value) {
-    if (WriteMemory(address, value)) codePage = -1;
+    const PageWriteHandler handler = machine.writeHandlers[address >> 12];
+    if (handler == WriteRam) {
+      WriteRam(address, value);
+      return;
+    }
+    if (handler == WriteIgnored) return;
+    machine.cycleCount = cycles;
+    CallWriteHandler(address, value);
+    cycles = machine.cycleCount;
+    codePage = -1;
   }
 
   // ---- Fetch and stack.
@@ -101,7 +126,7 @@ struct Core {
   BRIMTONE_INLINE uint8_t FetchAt(uint16_t address) {
     if ((address >> 12) != codePage) {
       const CodeWindow window = CodeWindowAt(address);
-      if (window.base == nullptr) return ReadMemory(address);
+      if (window.base == nullptr) return CallRead(address);
       codePage = address >> 12;
       code = window;
     }
@@ -134,15 +159,15 @@ struct Core {
 
   BRIMTONE_INLINE uint16_t Zp() {
     const uint8_t operand = Fetch();
-    machine.trace.effectiveAddress = operand;
+    NoteAddress(operand);
     return operand;
   }
 
   BRIMTONE_INLINE uint16_t ZpIndexed(uint8_t index) {
     const uint8_t operand = Fetch();
     const uint16_t address = static_cast<uint8_t>(operand + index);
-    machine.trace.operand = operand;
-    machine.trace.effectiveAddress = address;
+    NoteOperand(operand);
+    NoteAddress(address);
     return address;
   }
   BRIMTONE_INLINE uint16_t ZpX() { return ZpIndexed(x); }
@@ -150,21 +175,21 @@ struct Core {
 
   BRIMTONE_INLINE uint16_t Abs() {
     const uint16_t address = FetchWord();
-    machine.trace.effectiveAddress = address;
+    NoteAddress(address);
     return address;
   }
 
   // The page-crossing cycle is added before the data access so that its
   // handler already sees it.
   BRIMTONE_INLINE void PageCycle(bool pageCycle, uint16_t base, uint16_t address) {
-    if (pageCycle && ((base ^ address) & 0xFF00) != 0) ++machine.cycleCount;
+    if (pageCycle && ((base ^ address) & 0xFF00) != 0) ++cycles;
   }
 
   BRIMTONE_INLINE uint16_t AbsIndexed(uint8_t index, bool pageCycle) {
     const uint16_t base = FetchWord();
     const auto address = static_cast<uint16_t>(base + index);
-    machine.trace.operand = base;
-    machine.trace.effectiveAddress = address;
+    NoteOperand(base);
+    NoteAddress(address);
     PageCycle(pageCycle, base, address);
     return address;
   }
@@ -177,8 +202,8 @@ struct Core {
     const auto at = static_cast<uint8_t>(operand + x);
     const auto address =
         static_cast<uint16_t>(machine.ram[at] | (machine.ram[static_cast<uint8_t>(at + 1)] << 8));
-    machine.trace.operand = operand;
-    machine.trace.effectiveAddress = address;
+    NoteOperand(operand);
+    NoteAddress(address);
     return address;
   }
 
@@ -188,8 +213,8 @@ struct Core {
     const auto pointer = static_cast<uint16_t>(
         machine.ram[operand] | (machine.ram[static_cast<uint8_t>(operand + 1)] << 8));
     const auto address = static_cast<uint16_t>(pointer + y);
-    machine.trace.operand = operand;
-    machine.trace.effectiveAddress = address;
+    NoteOperand(operand);
+    NoteAddress(address);
     PageCycle(pageCycle, pointer, address);
     return address;
   }
@@ -198,26 +223,26 @@ struct Core {
 
   BRIMTONE_INLINE uint8_t Imm() {
     const uint8_t value = Fetch();
-    machine.trace.value = value;
+    NoteValue(value);
     return value;
   }
   BRIMTONE_INLINE uint8_t LoadZp(uint16_t address) {
     const uint8_t value = machine.ram[address];
-    machine.trace.value = value;
+    NoteValue(value);
     return value;
   }
   BRIMTONE_INLINE uint8_t LoadMem(uint16_t address) {
     const uint8_t value = Read(address);
-    machine.trace.value = value;
+    NoteValue(value);
     return value;
   }
   BRIMTONE_INLINE void StoreZp(uint16_t address, uint8_t value) {
     machine.ram[address] = value;
-    machine.trace.value = value;
+    NoteValue(value);
   }
   BRIMTONE_INLINE void StoreMem(uint16_t address, uint8_t value) {
     Write(address, value);
-    machine.trace.value = value;
+    NoteValue(value);
   }
 
   // Read-modify-write: one read, one write of the result.
@@ -226,13 +251,13 @@ struct Core {
   BRIMTONE_INLINE void ModifyZp(uint16_t address) {
     const uint8_t result = (this->*op)(machine.ram[address]);
     machine.ram[address] = result;
-    machine.trace.value = result;
+    NoteValue(result);
   }
   template <Modifier op>
   BRIMTONE_INLINE void ModifyMem(uint16_t address) {
     const uint8_t result = (this->*op)(Read(address));
     Write(address, result);
-    machine.trace.value = result;
+    NoteValue(result);
   }
 
   // The last operand byte re-read through its handler, plus one; the
@@ -314,11 +339,11 @@ struct Core {
   BRIMTONE_INLINE void Branch(bool taken) {
     const uint8_t offset = Fetch();
     const auto target = static_cast<uint16_t>(pc + static_cast<int8_t>(offset));
-    machine.trace.value = offset;
-    machine.trace.operand = offset;
-    machine.trace.effectiveAddress = target;
+    NoteValue(offset);
+    NoteOperand(offset);
+    NoteAddress(target);
     if (taken) {
-      machine.cycleCount += ((target ^ pc) & 0xFF00) != 0 ? 2 : 1;
+      cycles += ((target ^ pc) & 0xFF00) != 0 ? 2 : 1;
       pc = target;
     }
   }
@@ -328,14 +353,14 @@ struct Core {
     const auto last = static_cast<uint16_t>(pc - 1);
     Push(static_cast<uint8_t>(last >> 8));
     Push(static_cast<uint8_t>(last));
-    machine.trace.effectiveAddress = target;
-    machine.trace.value = 0;
+    NoteAddress(target);
+    NoteValue(0);
     pc = target;
   }
   BRIMTONE_INLINE void JmpAbs() {
     pc = FetchWord();
-    machine.trace.effectiveAddress = pc;
-    machine.trace.value = 0;
+    NoteAddress(pc);
+    NoteValue(0);
   }
   // The pointer's high byte comes from the same page as its low byte.
   BRIMTONE_INLINE void JmpInd() {
@@ -343,8 +368,8 @@ struct Core {
     const uint8_t low = Read(pointer);
     const uint8_t high = Read(static_cast<uint16_t>((pointer & 0xFF00) | ((pointer + 1) & 0xFF)));
     pc = static_cast<uint16_t>(low | (high << 8));
-    machine.trace.operand = pointer;
-    machine.trace.effectiveAddress = pc;
+    NoteOperand(pointer);
+    NoteAddress(pc);
   }
   BRIMTONE_INLINE void Rts() {
     const uint8_t low = Pull();
@@ -366,8 +391,8 @@ struct Core {
     Push(static_cast<uint8_t>(pc));
     Push(p | kFlagB | kFlagUnused);
     p |= kFlagI;
-    const uint8_t high = machine.readHandlers[0xF](0xFFFF);
-    const uint8_t low = machine.readHandlers[0xF](0xFFFE);
+    const uint8_t high = CallRead(0xFFFF);
+    const uint8_t low = CallRead(0xFFFE);
     codePage = -1;
     pc = static_cast<uint16_t>(low | (high << 8));
     return Read(pc) == 0;

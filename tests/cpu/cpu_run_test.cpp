@@ -2,6 +2,9 @@
 // cycles from handlers and the DriverStub's INIT/PLAY sequence.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 #include "cpu/cpu_fixture.h"
 
 namespace brimtone::test {
@@ -118,6 +121,74 @@ TEST_F(CpuRunTest, DriverStubCallsInitOnceThenPlayOnEveryResume) {
     EXPECT_EQ(memory[0x6000], 3);
     EXPECT_EQ(memory[0x6001], call);
   }
+}
+
+// With a log open the core runs its traced loop; apart from the log, both
+// loops must leave the machine and the bus in the same state.
+TEST_F(CpuRunTest, TracedAndUntracedRunsAgree) {
+  struct Outcome {
+    std::vector<BusAccess> bus;
+    Regs regs;
+    uint16_t pc, instructionPc;
+    uint32_t cycleCount;
+    HaltState haltState;
+    TraceContext trace;
+    uint8_t opcode;
+  };
+  const auto run = [](bool traced) {
+    Reset();
+    stallPerPage4Access = 2;
+    Place(0x8000, {
+                      0xA2, 0x00,        //      LDX #0
+                      0xB5, 0x20,        // loop: LDA $20,X
+                      0x9D, 0x00, 0x40,  //      STA $4000,X
+                      0xAD, 0x15, 0x40,  //      LDA $4015
+                      0x20, 0x30, 0x80,  //      JSR sub
+                      0xE8,              //      INX
+                      0xE0, 0x05,        //      CPX #5
+                      0xD0, 0xF0,        //      BNE loop
+                      0x14, 0x10,        //      SKB $10,X
+                      0xBD, 0xF0, 0x62,  //      LDA $62F0,X
+                      0x02,              //      HLT
+                  });
+    Place(0x8030, {0x48, 0x68, 0x60});  // sub: PHA; PLA; RTS
+    Place({{0x0022, 0x81}, {0x62F5, 0x7E}});
+    FILE* const file = traced ? std::tmpfile() : nullptr;
+    machine.traceFile = file;
+    std::vector<BusAccess> bus;
+    // Slices of 50 cycles, the overshoot carried as between frames.
+    while (machine.haltState == Running) {
+      CpuRun(50);
+      bus.insert(bus.end(), log.begin(), log.end());
+      log.clear();
+      if (machine.cycleCount >= 50) machine.cycleCount -= 50;
+    }
+    machine.traceFile = nullptr;
+    if (file != nullptr) {
+      EXPECT_GT(std::ftell(file), 0);
+      std::fclose(file);
+    }
+    return Outcome{bus,
+                   GetRegs(),
+                   machine.pc,
+                   machine.instructionPc,
+                   machine.cycleCount,
+                   machine.haltState,
+                   machine.trace,
+                   machine.trace.opcode};
+  };
+  const Outcome untraced = run(false);
+  const Outcome traced = run(true);
+  EXPECT_EQ(untraced.haltState, Jammed);
+  EXPECT_EQ(untraced.pc, 0x8018);
+  EXPECT_EQ(traced.bus, untraced.bus);
+  EXPECT_EQ(traced.regs, untraced.regs);
+  EXPECT_EQ(traced.pc, untraced.pc);
+  EXPECT_EQ(traced.instructionPc, untraced.instructionPc);
+  EXPECT_EQ(traced.cycleCount, untraced.cycleCount);
+  EXPECT_EQ(traced.haltState, untraced.haltState);
+  EXPECT_EQ(traced.trace, untraced.trace);
+  EXPECT_EQ(traced.opcode, untraced.opcode);
 }
 
 }  // namespace
