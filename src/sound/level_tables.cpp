@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "sound/expansion_voices.h"
+#include "sound/pending_writes.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
 
@@ -83,6 +84,7 @@ void BuildTriangleTables(int16_t* left, int16_t* right, int16_t gainLeft, int16_
 }
 
 void SoundRebuildTables(int mask) {
+  FlushPendingWrites();
   const uint32_t bits = static_cast<uint32_t>(mask);
   for (int channel = 0; channel < kChN163First; ++channel) {
     if (!(bits & (1u << channel))) continue;

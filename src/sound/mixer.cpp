@@ -144,9 +144,11 @@ void TakeAllSums(ChannelSums& sums) {
 // How the DMC's level attenuates triangle and noise over a segment.
 enum class Attenuation { kNone, kConstant, kBySample };
 
-template <bool kStereo, bool kEightBit, Attenuation kAttenuation>
-uint8_t* StoreSegment(uint8_t* out, const SampleGrid& grid, const SegmentShares& shares,
-                      double constantGain) {
+// Adds the segment's shares up into mixed values, left and right
+// interleaved in stereo.
+template <bool kStereo, Attenuation kAttenuation>
+void MixSegment(const SampleGrid& grid, const SegmentShares& shares, double constantGain,
+                int32_t* mixed) {
   const ShareBuffer& triNoise = shares.triNoise;
   const ShareBuffer& rest = shares.rest;
   const float* gain = sound.dmc.TriNoiseGain;
@@ -171,40 +173,66 @@ uint8_t* StoreSegment(uint8_t* out, const SampleGrid& grid, const SegmentShares&
       left = static_cast<int32_t>(left * g);
       if (kStereo) right = static_cast<int32_t>(right * g);
     }
-    out = Store(out, left + restLeft, kEightBit);
-    if (kStereo) out = Store(out, right + restRight, kEightBit);
+    if (kStereo) {
+      mixed[2 * k] = left + restLeft;
+      mixed[2 * k + 1] = right + restRight;
+    } else {
+      mixed[k] = left + restLeft;
+    }
   }
-  return out;
 }
 
-template <bool kStereo, bool kEightBit>
-uint8_t* StoreSegmentIn(uint8_t* out, const SampleGrid& grid, const SegmentShares& shares) {
+template <bool kStereo>
+void MixSegmentIn(const SampleGrid& grid, const SegmentShares& shares, int32_t* mixed) {
   if (sound.ChannelEnable[kChDmc] == 0) {
-    return StoreSegment<kStereo, kEightBit, Attenuation::kNone>(out, grid, shares, 1.0);
+    MixSegment<kStereo, Attenuation::kNone>(grid, shares, 1.0, mixed);
+    return;
   }
   if (!shares.gainConstant) {
-    return StoreSegment<kStereo, kEightBit, Attenuation::kBySample>(out, grid, shares, 1.0);
+    MixSegment<kStereo, Attenuation::kBySample>(grid, shares, 1.0, mixed);
+    return;
   }
   // Most music leaves the DMC at rest at level 0 or 1, where the gain is one.
   const double g = sound.dmc.TriNoiseGain[shares.gainIndex[0] & 0x7F];
-  if (g == 1.0) return StoreSegment<kStereo, kEightBit, Attenuation::kNone>(out, grid, shares, g);
-  return StoreSegment<kStereo, kEightBit, Attenuation::kConstant>(out, grid, shares, g);
+  if (g == 1.0) {
+    MixSegment<kStereo, Attenuation::kNone>(grid, shares, g, mixed);
+  } else {
+    MixSegment<kStereo, Attenuation::kConstant>(grid, shares, g, mixed);
+  }
+}
+
+// Clips and stores mixed values in a loop of its own, which the compiler can
+// vectorize.
+uint8_t* StoreMixed(uint8_t* out, const int32_t* mixed, int count, bool eightBit) {
+  if (eightBit) {
+    for (int i = 0; i < count; ++i) {
+      const int32_t value = std::clamp(mixed[i], -32768, 32767);
+      out[i] = static_cast<uint8_t>((value >> 8) ^ 0x80);
+    }
+    return out + count;
+  }
+  for (int i = 0; i < count; ++i) {
+    const int32_t value = std::clamp(mixed[i], -32768, 32767);
+    out[2 * i] = static_cast<uint8_t>(value & 0xFF);
+    out[2 * i + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+  }
+  return out + 2 * count;
 }
 
 }  // namespace
 
 void WriteSegmentSamples(const SampleGrid& grid, const SegmentShares& shares) {
   if (grid.count == 0) return;
-  const bool eightBit = sound.bitsPerSample == 8;
-  uint8_t* const start = sound.writePointer;
-  uint8_t* end;
-  if (sound.channelCount == 2) {
-    end = eightBit ? StoreSegmentIn<true, true>(start, grid, shares)
-                   : StoreSegmentIn<true, false>(start, grid, shares);
+  static int32_t mixed[2 * kSegmentSamples];
+  const bool stereo = sound.channelCount == 2;
+  if (stereo) {
+    MixSegmentIn<true>(grid, shares, mixed);
   } else {
-    end = eightBit ? StoreSegmentIn<false, true>(start, grid, shares)
-                   : StoreSegmentIn<false, false>(start, grid, shares);
+    MixSegmentIn<false>(grid, shares, mixed);
   }
+  uint8_t* const start = sound.writePointer;
+  uint8_t* const end =
+      StoreMixed(start, mixed, stereo ? 2 * grid.count : grid.count, sound.bitsPerSample == 8);
   const auto bytes = static_cast<int32_t>(end - start);
   sound.writePointer = end;
   sound.bytesWritten += bytes;

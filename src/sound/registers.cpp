@@ -1,4 +1,6 @@
 #include "sound/expansion_voices.h"
+#include "sound/pending_writes.h"
+#include "sound/render_loop.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
 #include "sound/voices.h"
@@ -8,7 +10,24 @@ namespace brimtone {
 namespace {
 
 // Everything before the access is heard with the old settings.
-int CatchUp(uint32_t cycle) { return cycle != sound.currentCycle ? SoundRenderTo(cycle) : 0; }
+int CatchUp(uint32_t cycle) {
+  return cycle != sound.currentCycle || sound.pendingCount != 0 ? SoundRenderTo(cycle) : 0;
+}
+
+// A write can wait when rendering up to it cannot stall the CPU (the DMC is
+// not playing, and no held-back write can start it), when it changes one
+// voice, and when it comes after everything already held back.
+bool CanHoldBack(uint16_t address, uint32_t cycle) {
+  if (renderSpanBySpan || sound.dmc.active || !(sound.cyclesPerSample > 0.0f)) return false;
+  if (sound.pendingCount == kPendingWrites || OwnerOf(address) == WriteOwner::kSeveral) {
+    return false;
+  }
+  const uint32_t after = sound.pendingCount != 0 ? sound.pendingWrites[sound.pendingCount - 1].cycle
+                                                 : sound.currentCycle;
+  // Nothing to render before it, and nothing held back: apply it at once.
+  if (sound.pendingCount == 0 && cycle == sound.currentCycle) return false;
+  return static_cast<int32_t>(cycle - after) >= 0;
+}
 
 void WriteSquare(SquareChannel& square, int reg, uint8_t value) {
   switch (reg) {
@@ -90,11 +109,40 @@ uint8_t ReadStatus() {
 
 }  // namespace
 
-int SoundWrite(uint16_t address, uint8_t value, uint32_t cycle) {
-  const int stall = CatchUp(cycle);
+WriteOwner OwnerOf(uint16_t address) {
+  if (address >= 0x4000 && address <= 0x4017) {
+    if (address <= 0x4003) return WriteOwner::kSquare1;
+    if (address <= 0x4007) return WriteOwner::kSquare2;
+    if (address <= 0x400B) return WriteOwner::kTriangle;
+    if (address <= 0x400F) return WriteOwner::kNoise;
+    if (address <= 0x4013) return WriteOwner::kDmc;
+    if (address == 0x4015 || address == 0x4017) return WriteOwner::kSeveral;
+    return WriteOwner::kNone;
+  }
+  switch (sound.expansionChip) {
+    case kChipVrc6:
+      if ((address & 0x0FFF) > 2) return WriteOwner::kNone;
+      if ((address >> 12) == 0x9) return WriteOwner::kVrc6Pulse1;
+      if ((address >> 12) == 0xA) return WriteOwner::kVrc6Pulse2;
+      if ((address >> 12) == 0xB) return WriteOwner::kVrc6Saw;
+      return WriteOwner::kNone;
+    case kChipMmc5:
+      if (address >= 0x5000 && address <= 0x5003) return WriteOwner::kMmc5Square1;
+      if (address >= 0x5004 && address <= 0x5007) return WriteOwner::kMmc5Square2;
+      if (address == 0x5010 || address == 0x5011) return WriteOwner::kMmc5Pcm;
+      if (address == 0x5015) return WriteOwner::kSeveral;
+      return WriteOwner::kNone;
+    case kChipN163:
+      return address == 0x4800 || address == 0xF800 ? WriteOwner::kN163 : WriteOwner::kNone;
+    default:
+      return WriteOwner::kNone;
+  }
+}
+
+void ApplyWrite(uint16_t address, uint8_t value) {
   if (address >= 0x4000 && address <= 0x4017) {
     Write2A03(address, value);
-    return stall;
+    return;
   }
   switch (sound.expansionChip) {
     case kChipVrc6:
@@ -109,6 +157,15 @@ int SoundWrite(uint16_t address, uint8_t value, uint32_t cycle) {
     default:
       break;
   }
+}
+
+int SoundWrite(uint16_t address, uint8_t value, uint32_t cycle) {
+  if (CanHoldBack(address, cycle)) {
+    sound.pendingWrites[sound.pendingCount++] = {cycle, address, value};
+    return 0;
+  }
+  const int stall = CatchUp(cycle);
+  ApplyWrite(address, value);
   return stall;
 }
 

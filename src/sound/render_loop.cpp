@@ -1,9 +1,11 @@
 #include "sound/render_loop.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sound/expansion_voices.h"
 #include "sound/mixer.h"
+#include "sound/pending_writes.h"
 #include "sound/sample_clock.h"
 #include "sound/segment_render.h"
 #include "sound/sound_engine.h"
@@ -85,14 +87,17 @@ bool segmentEndsInFrameStep;
 
 // Lays out the samples ahead for as long as each fits the buffer, within
 // the cycles left and up to the next frame-sequencer step, which ends the
-// segment when it falls within them. The spans between are the same
-// whatever the DMC's fetches add to the render, and never cut by the
-// held-back limit. Moves the countdowns and cyclesInSample on as the spans
-// would. Returns whether anything was laid out.
+// segment when it falls within them. While the DMC plays, its fetches
+// extend the render, so the last stretch after the samples is left to the
+// span loop, which follows the extension; otherwise the segment runs to the
+// end of the cycles left. A segment is never cut by the held-back limit.
+// Moves the countdowns and cyclesInSample on as the spans would. Returns
+// whether anything was laid out.
 template <typename Clock>
 bool PlanSegmentWith(Clock clock, uint32_t remaining) {
   const uint32_t toFrame = CyclesUntil(sound.frameCountdown);
-  const uint32_t limit = toFrame < remaining ? toFrame : remaining;
+  const bool frameInReach = toFrame <= remaining;
+  const uint32_t limit = frameInReach ? toFrame : remaining;
   int room = kSegmentSamples;
   if (sound.bytesPerFrame > 0) {
     const int32_t fits = (sound.bufferCapacity - sound.bytesWritten) / sound.bytesPerFrame;
@@ -104,39 +109,24 @@ bool PlanSegmentWith(Clock clock, uint32_t remaining) {
   // Cycles from pos to the next close. The first close also covers what was
   // held before the segment; later ones cover only their own cycles.
   uint32_t next = clock.CyclesToClose();
-  if (count < room && next <= limit && held + static_cast<int64_t>(next) < kMaxHeldCycles) {
-    pos = next;
-    clock.Close(next);
-    held += static_cast<int32_t>(next);
-    grid.close[0] = pos;
+  if (room > 0 && next <= limit && held + static_cast<int64_t>(next) < kMaxHeldCycles) {
+    count =
+        clock.LayOut(limit, room, static_cast<uint32_t>(kMaxHeldCycles), grid.close, grid.cycles);
+    pos = grid.close[count - 1];
+    held += grid.cycles[0];
     grid.cycles[0] = held < 1 ? 1 : held;
-    count = 1;
     held = 0;
-    for (;;) {
-      next = clock.CyclesToClose();
-      if (next > limit - pos || count == room || next >= static_cast<uint32_t>(kMaxHeldCycles)) {
-        break;
-      }
-      pos += next;
-      clock.Close(next);
-      grid.close[count] = pos;
-      grid.cycles[count] = static_cast<int32_t>(next);
-      ++count;
-    }
+    next = clock.CyclesToClose();
   }
-  bool frameStep = false;
-  if (toFrame <= remaining) {
-    if (pos == toFrame) {
-      frameStep = true;  // on the cycle of the last close
-    } else if (pos + next > toFrame &&
-               held + static_cast<int64_t>(toFrame - pos) < kMaxHeldCycles) {
-      clock.Advance(toFrame - pos);
-      held += static_cast<int32_t>(toFrame - pos);
-      pos = toFrame;
-      frameStep = true;
-    }
+  // The stretch to the limit, when no sample closes before it.
+  if (pos < limit && pos + next > limit && (frameInReach || !sound.dmc.active) &&
+      held + static_cast<int64_t>(limit - pos) < kMaxHeldCycles) {
+    clock.Advance(limit - pos);
+    held += static_cast<int32_t>(limit - pos);
+    pos = limit;
   }
   if (pos == 0) return false;
+  const bool frameStep = frameInReach && pos == toFrame;
   grid.count = count;
   grid.length = pos;
   segmentEndsInFrameStep = frameStep;
@@ -155,18 +145,18 @@ bool PlanSegment(uint32_t remaining) {
   return PlanSegmentWith(FloatSampleClock{sound.sampleCountdown, sound.cyclesPerSample}, remaining);
 }
 
-// Steps and mixes a planned segment. The frame step comes last: it changes
-// nothing the segment's samples mix. Returns the DMC's fetches.
-uint32_t RenderSegment() {
-  const uint32_t fetches = StepVoicesOverSegment(grid, shares);
+// Steps and mixes a planned segment, applying the writes inside it. The
+// frame step comes last: it changes nothing the segment's samples mix.
+// Returns the DMC's fetches.
+uint32_t RenderSegment(const SegmentWrites& writes) {
+  const uint32_t fetches = StepVoicesOverSegment(grid, shares, writes);
   WriteSegmentSamples(grid, shares);
   if (segmentEndsInFrameStep) FrameSequencerStep();
   return fetches;
 }
 
-}  // namespace
-
-int SoundRenderTo(uint32_t cycle) {
+// The render loop with every setting as it stands.
+int RenderTo(uint32_t cycle) {
   uint32_t remaining = cycle - sound.currentCycle;
   if (remaining == 0) return 0;
   // Without a sample clock, or asked to go backwards, nothing can be rendered:
@@ -181,7 +171,7 @@ int SoundRenderTo(uint32_t cycle) {
     uint32_t fetches;
     if (!renderSpanBySpan && PlanSegment(remaining)) {
       remaining -= grid.length;
-      fetches = RenderSegment();
+      fetches = RenderSegment(SegmentWrites{nullptr, 0, 0});
     } else {
       const uint32_t n = SpanLength(remaining);
       remaining -= n;
@@ -193,6 +183,57 @@ int SoundRenderTo(uint32_t cycle) {
     remaining += fetches;
   }
   return stall;
+}
+
+// The render loop over held-back writes, each applied at its cycle. No
+// write was held back while the DMC played, and none can start it, so the
+// render takes no cycles from the CPU.
+void RenderWithPending(uint32_t cycle) {
+  const PendingWrite* const writes = sound.pendingWrites;
+  const int count = sound.pendingCount;
+  int applied = 0;
+  for (;;) {
+    for (; applied < count && writes[applied].cycle == sound.currentCycle; ++applied) {
+      ApplyWrite(writes[applied].address, writes[applied].value);
+    }
+    const uint32_t remaining = cycle - sound.currentCycle;
+    if (remaining == 0) break;
+    if (PlanSegment(remaining)) {
+      const uint32_t start = sound.currentCycle;
+      int inside = applied;
+      while (inside < count && writes[inside].cycle - start < grid.length) ++inside;
+      RenderSegment(SegmentWrites{writes + applied, inside - applied, start});
+      applied = inside;
+      sound.currentCycle = start + grid.length;
+    } else {
+      // Span by span up to the next write.
+      uint32_t n = SpanLength(remaining);
+      if (applied < count && writes[applied].cycle - sound.currentCycle < n) {
+        n = writes[applied].cycle - sound.currentCycle;
+      }
+      RenderSpan(n);
+      sound.currentCycle += n;
+    }
+  }
+  std::copy(writes + applied, writes + count, sound.pendingWrites);
+  sound.pendingCount = count - applied;
+}
+
+}  // namespace
+
+int SoundRenderTo(uint32_t cycle) {
+  if (sound.pendingCount == 0) return RenderTo(cycle);
+  // Going backwards, the held-back writes are all applied first.
+  if (static_cast<int32_t>(cycle - sound.currentCycle) < 0) {
+    FlushPendingWrites();
+    return RenderTo(cycle);
+  }
+  RenderWithPending(cycle);
+  return 0;
+}
+
+void FlushPendingWrites() {
+  if (sound.pendingCount != 0) RenderWithPending(sound.pendingWrites[sound.pendingCount - 1].cycle);
 }
 
 }  // namespace brimtone

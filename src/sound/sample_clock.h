@@ -27,6 +27,24 @@ struct FloatSampleClock {
   }
   void Advance(uint32_t cycles) { countdown -= static_cast<float>(cycles); }
   float Countdown() const { return countdown; }
+
+  // Lays out the closes that fall within limit cycles, at most room of them
+  // and none longer than maxCycles: where each closes and its cycles.
+  // Returns how many; the clock is left after the last.
+  int LayOut(uint32_t limit, int room, uint32_t maxCycles, uint32_t* close, int32_t* cycles) {
+    uint32_t pos = 0;
+    int count = 0;
+    while (count < room) {
+      const uint32_t next = CyclesToClose();
+      if (next > limit - pos || next >= maxCycles) break;
+      pos += next;
+      Close(next);
+      close[count] = pos;
+      cycles[count] = static_cast<int32_t>(next);
+      ++count;
+    }
+    return count;
+  }
 };
 
 // The same steps in integers, counted in units of the last place of
@@ -41,7 +59,7 @@ struct FixedSampleClock {
 
   // Whether the float countdown can be followed exactly in units.
   static bool From(float countdown, float cyclesPerSample, FixedSampleClock& clock) {
-    if (!(cyclesPerSample >= 2.0f && cyclesPerSample < 65536.0f)) return false;
+    if (!(cyclesPerSample >= 2.0f && cyclesPerSample < 32768.0f)) return false;
     if (!(countdown > 0.0f && countdown <= cyclesPerSample)) return false;
     int exponent;
     std::frexp(cyclesPerSample, &exponent);
@@ -64,6 +82,28 @@ struct FixedSampleClock {
     countdown = countdown - (static_cast<int64_t>(cycles) << shift) + cyclesPerSample;
   }
   void Advance(uint32_t cycles) { countdown -= static_cast<int64_t>(cycles) << shift; }
+
+  // As FloatSampleClock::LayOut. The k-th close from here falls at the
+  // ceiling of countdown + k x cyclesPerSample, so the count comes from one
+  // division and the closes without a chain through each other.
+  int LayOut(uint32_t limit, int room, uint32_t /*maxCycles*/, uint32_t* close, int32_t* cycles) {
+    const int64_t reach = (static_cast<int64_t>(limit) << shift) - countdown;
+    if (reach < 0 || room <= 0) return 0;
+    const int64_t fits = reach / cyclesPerSample + 1;
+    const int count = fits < room ? static_cast<int>(fits) : room;
+    int64_t ceiling = countdown + (int64_t{1} << shift) - 1;
+    uint32_t previous = 0;
+    for (int k = 0; k < count; ++k) {
+      const auto at = static_cast<uint32_t>(ceiling >> shift);
+      close[k] = at;
+      cycles[k] = static_cast<int32_t>(at - previous);
+      previous = at;
+      ceiling += cyclesPerSample;
+    }
+    countdown += count * cyclesPerSample - (static_cast<int64_t>(previous) << shift);
+    return count;
+  }
+
   float Countdown() const {
     return static_cast<float>(std::ldexp(static_cast<double>(countdown), -shift));
   }

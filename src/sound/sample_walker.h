@@ -104,13 +104,15 @@ class SampleWalker {
   }
 
   // For a voice that moves faster than samples close: its own renderer,
-  // render(n), adds n cycles into sumLeft and sumRight, and is called once
-  // per piece between closes.
+  // render(m), adds m cycles into sumLeft and sumRight, and is called once
+  // per piece between closes over the next n cycles.
   template <typename Render>
-  void InPieces(int32_t& sumLeft, int32_t& sumRight, Render render) {
+  void InPieces(int32_t& sumLeft, int32_t& sumRight, uint32_t n, Render render) {
+    CloseDue();
+    const uint32_t end = pos_ + n;
     sumLeft = sumLeft_;
     sumRight = sumRight_;
-    while (k_ < grid_.count) {
+    while (k_ < grid_.count && grid_.close[k_] < end) {
       render(grid_.close[k_] - pos_);
       pos_ = grid_.close[k_];
       sumLeft_ = sumLeft;
@@ -119,11 +121,15 @@ class SampleWalker {
       sumLeft = 0;
       sumRight = 0;
     }
-    render(grid_.length - pos_);
-    pos_ = grid_.length;
+    render(end - pos_);
+    pos_ = end;
     sumLeft_ = sumLeft;
     sumRight_ = sumRight;
   }
+
+  // Closes a sample that is due at the current cycle, before the voice's
+  // settings change there.
+  void Settle() { CloseDue(); }
 
   void Finish(int32_t& sumLeft, int32_t& sumRight) {
     CloseDue();

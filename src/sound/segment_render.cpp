@@ -3,6 +3,7 @@
 #include "sound/dmc_run.h"
 #include "sound/expansion_voices.h"
 #include "sound/n163_chip.h"
+#include "sound/pending_writes.h"
 #include "sound/sound_state.h"
 #include "sound/voices.h"
 #include "sound/vrc6_voices.h"
@@ -14,12 +15,18 @@ namespace {
 template <bool kStereo>
 class SegmentStepper {
  public:
-  SegmentStepper(const SampleGrid& grid, SegmentShares& shares) : grid_(grid), shares_(shares) {}
+  SegmentStepper(const SampleGrid& grid, SegmentShares& shares, const SegmentWrites& writes)
+      : grid_(grid), shares_(shares), writes_(writes) {
+    for (int w = 0; w < writes.count; ++w) {
+      owner_[w] = OwnerOf(writes.at[w].address);
+      owned_ |= 1u << static_cast<int>(owner_[w]);
+    }
+  }
 
   uint32_t StepAll() {
     ClearShares();
-    StepSquare(sound.square1, kChSquare1);
-    StepSquare(sound.square2, kChSquare2);
+    StepSquare(sound.square1, kChSquare1, WriteOwner::kSquare1);
+    StepSquare(sound.square2, kChSquare2, WriteOwner::kSquare2);
     StepTriangle();
     StepNoise();
     const uint32_t fetches = StepDmc();
@@ -28,8 +35,8 @@ class SegmentStepper {
         StepVrc6();
         break;
       case kChipMmc5:
-        StepSquare(sound.mmc5Square1, kChMmc5Square1);
-        StepSquare(sound.mmc5Square2, kChMmc5Square2);
+        StepSquare(sound.mmc5Square1, kChMmc5Square1, WriteOwner::kMmc5Square1);
+        StepSquare(sound.mmc5Square2, kChMmc5Square2, WriteOwner::kMmc5Square2);
         StepMmc5Pcm();
         break;
       case kChipN163:
@@ -37,6 +44,10 @@ class SegmentStepper {
         break;
       default:
         break;
+    }
+    // Writes that change nothing that sounds.
+    for (int w = 0; w < writes_.count; ++w) {
+      if (owner_[w] == WriteOwner::kNone) Apply(w);
     }
     return fetches;
   }
@@ -54,6 +65,10 @@ class SegmentStepper {
     return sound.ChannelEnable[channel] ? group : shares_.unheard;
   }
 
+  bool Owns(WriteOwner owner) const { return (owned_ >> static_cast<int>(owner)) & 1u; }
+  uint32_t Offset(int w) const { return writes_.at[w].cycle - writes_.start; }
+  void Apply(int w) { ApplyWrite(writes_.at[w].address, writes_.at[w].value); }
+
   // walk(walker) moves the voice through the segment.
   template <typename Voice, typename Walk>
   void Step(Voice& voice, int channel, ShareBuffer& group, Walk walk) {
@@ -62,27 +77,81 @@ class SegmentStepper {
     walker.Finish(voice.sumLeft, voice.sumRight);
   }
 
-  void StepSquare(SquareChannel& square, int channel) {
-    Step(square, channel, shares_.rest, [&](Walker& walker) {
-      if (SquareSilent(square)) {
-        walker.HoldAll(0, 0);
-        return;
+  // A voice that only its own writes change: run(n) renders n cycles of it as
+  // it stands, up to each of its writes, which then applies.
+  template <typename Run>
+  void ThroughOwnWrites(Walker& walker, WriteOwner owner, Run run) {
+    uint32_t pos = 0;
+    for (int w = 0; w < writes_.count; ++w) {
+      if (owner_[w] != owner) continue;
+      run(Offset(w) - pos);
+      pos = Offset(w);
+      walker.Settle();
+      Apply(w);
+    }
+    run(grid_.length - pos);
+  }
+
+  // A voice whose course depends on where spans end: span(n) renders up to
+  // each sample close and each write, whoever's, as the plain loop's spans
+  // end there; at a close, close(k); at a write of its owner, apply it.
+  template <typename Span, typename Close>
+  void ThroughEverySpan(WriteOwner owner, Span span, Close close) {
+    uint32_t pos = 0;
+    int k = 0;
+    int w = 0;
+    for (;;) {
+      uint32_t cut = grid_.length;
+      if (k < grid_.count && grid_.close[k] < cut) cut = grid_.close[k];
+      if (w < writes_.count && Offset(w) < cut) cut = Offset(w);
+      span(cut - pos);
+      pos = cut;
+      if (k < grid_.count && grid_.close[k] == pos) close(k++);
+      for (; w < writes_.count && Offset(w) == pos; ++w) {
+        if (owner_[w] == owner) Apply(w);
       }
-      RunSquare(square.timer, square.step, square.period + 1, square.dutySteps,
-                square.tableLeft[square.volume], square.tableRight[square.volume], grid_.length,
-                walker);
+      if (pos == grid_.length) return;
+    }
+  }
+
+  void StepSquare(SquareChannel& square, int channel, WriteOwner owner) {
+    Step(square, channel, shares_.rest, [&](Walker& walker) {
+      auto run = [&](uint32_t n) {
+        if (SquareSilent(square)) {
+          walker.Hold(0, 0, n);
+          return;
+        }
+        RunSquare(square.timer, square.step, square.period + 1, square.dutySteps,
+                  square.tableLeft[square.volume], square.tableRight[square.volume], n, walker);
+      };
+      if (Owns(owner)) {
+        ThroughOwnWrites(walker, owner, run);
+      } else if (SquareSilent(square)) {
+        walker.HoldAll(0, 0);
+      } else {
+        run(grid_.length);
+      }
     });
   }
 
   void StepTriangle() {
     TriangleChannel& triangle = sound.triangle;
     Step(triangle, kChTriangle, shares_.triNoise, [&](Walker& walker) {
-      if (TriangleStandsStill(triangle)) {
+      auto run = [&](uint32_t n) {
+        if (TriangleStandsStill(triangle)) {
+          walker.Hold(triangle.tableLeft[triangle.step], triangle.tableRight[triangle.step], n);
+          return;
+        }
+        RunTriangle(triangle.timer, triangle.step, triangle.period + 1, triangle.tableLeft,
+                    triangle.tableRight, n, walker);
+      };
+      if (Owns(WriteOwner::kTriangle)) {
+        ThroughOwnWrites(walker, WriteOwner::kTriangle, run);
+      } else if (TriangleStandsStill(triangle)) {
         walker.HoldAll(triangle.tableLeft[triangle.step], triangle.tableRight[triangle.step]);
-        return;
+      } else {
+        run(grid_.length);
       }
-      RunTriangle(triangle.timer, triangle.step, triangle.period + 1, triangle.tableLeft,
-                  triangle.tableRight, grid_.length, walker);
     });
   }
 
@@ -93,62 +162,90 @@ class SegmentStepper {
   void StepNoise() {
     NoiseChannel& noise = sound.noise;
     Step(noise, kChNoise, shares_.triNoise, [&](Walker& walker) {
-      if (noise.lengthCounter == 0) {
+      auto run = [&](uint32_t n) {
+        if (noise.lengthCounter == 0) {
+          walker.Hold(0, 0, n);
+        } else if (NoiseIsSteady(noise)) {
+          walker.Hold(noise.tableLeft[noise.volume], noise.tableRight[noise.volume], n);
+          RunSteadyNoiseTimer(noise, n);
+        } else if (noise.period >= kNoiseEventPeriod) {
+          RunNoiseByEvents(noise, n, walker);
+        } else {
+          walker.InPieces(noise.sumLeft, noise.sumRight, n,
+                          [&](uint32_t m) { RenderNoise(noise, m); });
+        }
+      };
+      if (Owns(WriteOwner::kNoise)) {
+        ThroughOwnWrites(walker, WriteOwner::kNoise, run);
+      } else if (noise.lengthCounter == 0) {
         walker.HoldAll(0, 0);
-      } else if (NoiseIsSteady(noise)) {
-        walker.HoldAll(noise.tableLeft[noise.volume], noise.tableRight[noise.volume]);
-        RunSteadyNoiseTimer(noise, grid_.length);
-      } else if (noise.period >= kNoiseEventPeriod) {
-        RunNoiseByEvents(noise, grid_.length, walker);
       } else {
-        walker.InPieces(noise.sumLeft, noise.sumRight, [&](uint32_t n) { RenderNoise(noise, n); });
+        run(grid_.length);
       }
     });
   }
 
-  // A DMC that holds its level holds it all segment long. Otherwise it is
-  // stepped span by span: whether it plays, glides or holds is decided anew
-  // at the start of each span, so its course depends on where spans end.
+  // A DMC that holds its level, and is not written, holds it all segment
+  // long. Otherwise it is stepped span by span: whether it plays, glides or
+  // holds is decided anew at the start of each span, so its course depends
+  // on where spans end.
   uint32_t StepDmc() {
     DmcChannel& dmc = sound.dmc;
     SampleWalker<kStereo, true> walker(grid_, Out(kChDmc, shares_.rest), dmc.sumLeft, dmc.sumRight,
                                        &dmc.gainIndex, shares_.gainIndex);
     uint32_t fetches = 0;
-    shares_.gainConstant = DmcIsSteady(dmc);
+    shares_.gainConstant = DmcIsSteady(dmc) && !Owns(WriteOwner::kDmc);
     if (shares_.gainConstant) {
       walker.HoldAll(dmc.tableLeft[dmc.level], dmc.tableRight[dmc.level]);
     } else {
-      uint32_t pos = 0;
-      for (int k = 0; k < grid_.count; ++k) {
-        fetches += RunDmc(dmc, grid_.close[k] - pos, walker);
-        pos = grid_.close[k];
-      }
-      fetches += RunDmc(dmc, grid_.length - pos, walker);
+      ThroughEverySpan(
+          WriteOwner::kDmc, [&](uint32_t n) { fetches += RunDmc(dmc, n, walker); },
+          [&](int) { walker.Settle(); });
     }
     walker.Finish(dmc.sumLeft, dmc.sumRight);
     return fetches;
   }
 
   void StepVrc6() {
+    static constexpr WriteOwner kPulseOwners[2] = {WriteOwner::kVrc6Pulse1,
+                                                   WriteOwner::kVrc6Pulse2};
     for (int k = 0; k < 2; ++k) {
       Vrc6Pulse& pulse = vrc6Voices.pulse[k];
       Step(pulse, kChVrc6Pulse1 + k, shares_.rest, [&](Walker& walker) {
-        if (Vrc6PulseSilent(pulse)) {
+        auto run = [&](uint32_t n) {
+          if (Vrc6PulseSilent(pulse)) {
+            walker.Hold(0, 0, n);
+          } else if (pulse.digitized != 0) {
+            walker.Hold(DigitizedLevel(pulse.tableLeft, pulse.volume),
+                        DigitizedLevel(pulse.tableRight, pulse.volume), n);
+          } else {
+            RunVrc6Pulse(pulse, n, walker);
+          }
+        };
+        if (Owns(kPulseOwners[k])) {
+          ThroughOwnWrites(walker, kPulseOwners[k], run);
+        } else if (Vrc6PulseSilent(pulse)) {
           walker.HoldAll(0, 0);
-        } else if (pulse.digitized != 0) {
-          walker.HoldAll(DigitizedLevel(pulse.tableLeft, pulse.volume),
-                         DigitizedLevel(pulse.tableRight, pulse.volume));
         } else {
-          RunVrc6Pulse(pulse, grid_.length, walker);
+          run(grid_.length);
         }
       });
     }
     Vrc6Saw& saw = vrc6Voices.saw;
     Step(saw, kChVrc6Saw, shares_.rest, [&](Walker& walker) {
-      if (saw.period == 0 || saw.enabled == 0) {
+      auto run = [&](uint32_t n) {
+        if (saw.period == 0 || saw.enabled == 0) {
+          walker.Hold(0, 0, n);
+        } else {
+          RunVrc6Saw(saw, n, walker);
+        }
+      };
+      if (Owns(WriteOwner::kVrc6Saw)) {
+        ThroughOwnWrites(walker, WriteOwner::kVrc6Saw, run);
+      } else if (saw.period == 0 || saw.enabled == 0) {
         walker.HoldAll(0, 0);
       } else {
-        RunVrc6Saw(saw, grid_.length, walker);
+        run(grid_.length);
       }
     });
   }
@@ -156,48 +253,57 @@ class SegmentStepper {
   void StepMmc5Pcm() {
     Mmc5Pcm& pcm = sound.mmc5Pcm;
     Step(pcm, kChMmc5Pcm, shares_.rest, [&](Walker& walker) {
-      walker.HoldAll(pcm.enabled ? pcm.tableLeft[pcm.level] : 0,
-                     pcm.enabled ? pcm.tableRight[pcm.level] : 0);
+      auto level = [&](const int16_t* table) { return pcm.enabled ? table[pcm.level] : 0; };
+      if (Owns(WriteOwner::kMmc5Pcm)) {
+        ThroughOwnWrites(walker, WriteOwner::kMmc5Pcm, [&](uint32_t n) {
+          walker.Hold(level(pcm.tableLeft), level(pcm.tableRight), n);
+        });
+      } else {
+        walker.HoldAll(level(pcm.tableLeft), level(pcm.tableRight));
+      }
     });
   }
 
   // The Namco 163's timing is kept in floats, so its spans must end where
-  // the mixer's did: it is rendered sample by sample, all voices at once.
+  // the plain loop's did: at every close and every write. Its voices are
+  // rendered together, and their shares taken at each close.
   void StepN163() {
     N163Chip& chip = n163Chip;
     int32_t shareLeft[8] = {};
     int32_t shareRight[8] = {};
-    uint32_t pos = 0;
-    for (int k = 0; k < grid_.count; ++k) {
-      RenderN163(grid_.close[k] - pos);
-      pos = grid_.close[k];
-      const SampleDivider& h = DividerFor(grid_.cycles[k]);
-      for (int v = 0; v < 8; ++v) {
-        ShareBuffer& out = Out(kChN163First + v, shares_.rest);
-        const int32_t left = h.Divide(chip.sumLeft[v]);
-        out.stepLeft[k] += left - shareLeft[v];
-        shareLeft[v] = left;
-        if (kStereo) {
-          const int32_t right = h.Divide(chip.sumRight[v]);
-          out.stepRight[k] += right - shareRight[v];
-          shareRight[v] = right;
-        }
-        chip.sumLeft[v] = 0;
-        chip.sumRight[v] = 0;
-      }
-    }
-    RenderN163(grid_.length - pos);
+    ThroughEverySpan(
+        WriteOwner::kN163, [](uint32_t n) { RenderN163(n); },
+        [&](int k) {
+          const SampleDivider& h = DividerFor(grid_.cycles[k]);
+          for (int v = 0; v < 8; ++v) {
+            ShareBuffer& out = Out(kChN163First + v, shares_.rest);
+            const int32_t left = h.Divide(chip.sumLeft[v]);
+            out.stepLeft[k] += left - shareLeft[v];
+            shareLeft[v] = left;
+            if (kStereo) {
+              const int32_t right = h.Divide(chip.sumRight[v]);
+              out.stepRight[k] += right - shareRight[v];
+              shareRight[v] = right;
+            }
+            chip.sumLeft[v] = 0;
+            chip.sumRight[v] = 0;
+          }
+        });
   }
 
   const SampleGrid& grid_;
   SegmentShares& shares_;
+  const SegmentWrites& writes_;
+  WriteOwner owner_[kPendingWrites];
+  uint32_t owned_ = 0;  // bit per WriteOwner with a write in the segment
 };
 
 }  // namespace
 
-uint32_t StepVoicesOverSegment(const SampleGrid& grid, SegmentShares& shares) {
-  if (sound.channelCount == 2) return SegmentStepper<true>(grid, shares).StepAll();
-  return SegmentStepper<false>(grid, shares).StepAll();
+uint32_t StepVoicesOverSegment(const SampleGrid& grid, SegmentShares& shares,
+                               const SegmentWrites& writes) {
+  if (sound.channelCount == 2) return SegmentStepper<true>(grid, shares, writes).StepAll();
+  return SegmentStepper<false>(grid, shares, writes).StepAll();
 }
 
 }  // namespace brimtone

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sound/sample_walker.h"
+#include "sound/sound_state.h"
 
 namespace brimtone {
 
@@ -15,10 +16,19 @@ struct SegmentShares {
   bool gainConstant;                   // gainIndex[0] holds for every sample
 };
 
-// Steps every voice of the current chip through the segment and fills in
-// their shares; the voices keep the sums of the sample left open. Returns
-// the DMC's fetches.
-uint32_t StepVoicesOverSegment(const SampleGrid& grid, SegmentShares& shares);
+// The held-back writes that fall inside a segment, after its first cycle
+// and before its last, in order.
+struct SegmentWrites {
+  const PendingWrite* at;
+  int count;
+  uint32_t start;  // the segment's first cycle
+};
+
+// Steps every voice of the current chip through the segment, applying the
+// writes at their cycles, and fills in their shares; the voices keep the
+// sums of the sample left open. Returns the DMC's fetches.
+uint32_t StepVoicesOverSegment(const SampleGrid& grid, SegmentShares& shares,
+                               const SegmentWrites& writes);
 
 // Mixes, clips and stores the segment's samples at the write pointer; the
 // caller has checked that they fit.

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "sound/expansion_voices.h"
+#include "sound/pending_writes.h"
 #include "sound/sound_state.h"
 #include "sound/voices.h"
 
@@ -65,6 +66,7 @@ void ResetMmc5() {
 }  // namespace
 
 void SoundInit() {
+  FlushPendingWrites();
   for (int channel = 0; channel < kMixChannelCount; ++channel) {
     sound.ChannelVolume[channel] = 255;
     sound.ChannelPan[channel] = 0;
@@ -78,6 +80,7 @@ void SoundInit() {
 }
 
 void SoundSetOutputOptions(float volume, int smoothing, int triangleSymmetric) {
+  FlushPendingWrites();
   const bool volumeTaken = volume >= 0.0f;
   if (volumeTaken) sound.MasterVolume = volume;
   if (smoothing >= 0) sound.dmc.DmcSmoothing = smoothing > 0 ? 1 : 0;
@@ -95,6 +98,7 @@ void SoundSetOutputOptions(float volume, int smoothing, int triangleSymmetric) {
 }
 
 void SoundSetClocks(int palFlag, float cpuClockHz, float frameStepCycles) {
+  FlushPendingWrites();
   if (palFlag >= 0) sound.dmcRateRow = palFlag != 0 ? 16 : 0;
   if (cpuClockHz >= 1.0f) {
     sound.cpuClock = cpuClockHz;
@@ -108,6 +112,7 @@ void SoundSetClocks(int palFlag, float cpuClockHz, float frameStepCycles) {
 }
 
 void SoundSetFormat(int sampleRate, int bitsPerSample, int channelCount) {
+  FlushPendingWrites();
   if (bitsPerSample == 8 || bitsPerSample == 16) {
     sound.bitsPerSample = static_cast<uint8_t>(bitsPerSample);
   }
@@ -122,11 +127,14 @@ void SoundSetFormat(int sampleRate, int bitsPerSample, int channelCount) {
   }
 }
 
+// Held-back writes need no flush here: only a playing DMC reads the banks,
+// and none plays while writes are held back.
 void SoundSetBankPointer(int slot, const uint8_t* bank) {
   if (slot >= 0 && slot < 8) sound.dmc.banks[slot] = bank;
 }
 
 void SoundReset(int expansion) {
+  FlushPendingWrites();
   sound.expansionChip = static_cast<uint8_t>(IsKnownChip(expansion) ? expansion : kChipNone);
 
   sound.frameCountdown = sound.frameStepCycles;
@@ -173,6 +181,7 @@ void SoundReset(int expansion) {
 }
 
 void SoundSetBuffer(uint8_t* buffer, int capacityBytes) {
+  FlushPendingWrites();
   sound.bufferStart = buffer;
   sound.writePointer = buffer;
   sound.bytesWritten = 0;
@@ -180,6 +189,7 @@ void SoundSetBuffer(uint8_t* buffer, int capacityBytes) {
 }
 
 int SoundTakeBytes(int rewind) {
+  FlushPendingWrites();
   const int bytes = sound.bytesWritten;
   if (rewind != 0) {
     sound.bytesWritten = 0;
@@ -188,6 +198,9 @@ int SoundTakeBytes(int rewind) {
   return bytes;
 }
 
-void SoundSetCycle(uint32_t cycle) { sound.currentCycle = cycle; }
+void SoundSetCycle(uint32_t cycle) {
+  FlushPendingWrites();
+  sound.currentCycle = cycle;
+}
 
 }  // namespace brimtone

@@ -133,6 +133,15 @@ struct Mmc5Pcm {
   int32_t sumRight;
 };
 
+// A register write held back until the render reaches it (see
+// pending_writes.h).
+struct PendingWrite {
+  uint32_t cycle;
+  uint16_t address;
+  uint8_t value;
+};
+inline constexpr int kPendingWrites = 256;
+
 // The engine-wide state with its initial values, followed by the voices it
 // owns (the VRC6 and Namco 163 voices keep their own records).
 struct SoundEngine {
@@ -171,6 +180,9 @@ struct SoundEngine {
   SquareChannel mmc5Square1{};
   SquareChannel mmc5Square2{};
   Mmc5Pcm mmc5Pcm{};
+
+  PendingWrite pendingWrites[kPendingWrites]{};
+  int pendingCount = 0;
 };
 
 extern SoundEngine sound;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sound/pending_writes.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
 
@@ -46,6 +47,7 @@ class SoundEngineTest : public ::testing::Test {
 
   // The 16-bit mono samples written since the buffer was set or rewound.
   std::vector<int16_t> Samples() const {
+    FlushPendingWrites();
     std::vector<int16_t> samples;
     for (int i = 0; i + 1 < sound.bytesWritten; i += 2) {
       samples.push_back(static_cast<int16_t>(buffer[i] | (buffer[i + 1] << 8)));

@@ -235,8 +235,8 @@ TEST_F(RenderLoopTest, AccessAtTheCurrentCycleRendersNothing) {
 TEST_F(RenderLoopTest, LaterAccessRendersTheGapWithTheOldSettings) {
   Write(0x4011, 127);
   SoundWrite(0x4011, 64, 1000);
-  EXPECT_EQ(sound.currentCycle, 1000u);
   const std::vector<int16_t> samples = Samples();
+  EXPECT_EQ(sound.currentCycle, 1000u);
   ASSERT_EQ(samples.size(), 24u);  // samples close at 41 ... 974
   for (int16_t sample : samples) EXPECT_EQ(sample, DmcLevel(127));
 }

@@ -136,7 +136,12 @@ class SegmentRenderTest : public SoundEngineTest,
       }
       run.stalls.push_back(stall);
       cycle += static_cast<uint32_t>(stall);
-      if (sound.bytesWritten + 64 > setup.capacity) takeOut();
+      // A small buffer is emptied now and then, as a player would, so that
+      // it runs full in between and samples are held back.
+      if (setup.capacity < 4096 && (run.stalls.size() & 15) == 0 &&
+          SoundTakeBytes(0) + 64 > setup.capacity) {
+        takeOut();
+      }
     }
     run.stalls.push_back(SoundRenderTo(cycle + 50000));
     takeOut();

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+// While the DMC is not playing, rendering up to a register write can take
+// no cycles from the CPU, so the write need not be rendered up to at once:
+// it is held back with its cycle, and a later render applies it there. The
+// segment renderer then stops each voice only at the writes that change it,
+// instead of stopping every voice at every write. Writes that change more
+// than one voice, or can start the DMC, are never held back; nor is anything
+// else read or changed in the engine before the held-back writes are
+// applied.
+namespace brimtone {
+
+// Which voice a write changes. The Namco 163's voices share one RAM, so its
+// writes belong to the whole chip.
+enum class WriteOwner : uint8_t {
+  kNone,  // changes nothing that sounds
+  kSquare1,
+  kSquare2,
+  kTriangle,
+  kNoise,
+  kDmc,
+  kVrc6Pulse1,
+  kVrc6Pulse2,
+  kVrc6Saw,
+  kMmc5Square1,
+  kMmc5Square2,
+  kMmc5Pcm,
+  kN163,
+  kSeveral,  // $4015, $4017, $5015: never held back
+};
+
+WriteOwner OwnerOf(uint16_t address);
+
+// The write itself, with no rendering.
+void ApplyWrite(uint16_t address, uint8_t value);
+
+// Renders through the last held-back write, applying each at its cycle.
+// Every engine call but a write does this first.
+void FlushPendingWrites();
+
+}  // namespace brimtone
