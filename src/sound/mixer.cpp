@@ -144,46 +144,41 @@ void TakeAllSums(ChannelSums& sums) {
 // How the DMC's level attenuates triangle and noise over a segment.
 enum class Attenuation { kNone, kConstant, kBySample };
 
-// Adds the segment's shares up into mixed values, left and right
-// interleaved in stereo.
+// Each group's level at each sample: the running sum of its changes.
+void AddUp(int32_t* steps, int count) {
+  for (int k = 1; k < count; ++k) steps[k] += steps[k - 1];
+}
+
+// Mixes the segment's shares into values, left and right interleaved in
+// stereo, pass by pass so that the compiler can vectorize the passes.
 template <bool kStereo, Attenuation kAttenuation>
-void MixSegment(const SampleGrid& grid, const SegmentShares& shares, double constantGain,
+void MixSegment(const SampleGrid& grid, SegmentShares& shares, double constantGain,
                 int32_t* mixed) {
-  const ShareBuffer& triNoise = shares.triNoise;
-  const ShareBuffer& rest = shares.rest;
+  const int count = grid.count;
+  const int32_t* triNoise[2] = {shares.triNoise.stepLeft, shares.triNoise.stepRight};
+  const int32_t* rest[2] = {shares.rest.stepLeft, shares.rest.stepRight};
   const float* gain = sound.dmc.TriNoiseGain;
-  int32_t triNoiseLeft = 0;
-  int32_t triNoiseRight = 0;
-  int32_t restLeft = 0;
-  int32_t restRight = 0;
-  for (int k = 0; k < grid.count; ++k) {
-    triNoiseLeft += triNoise.stepLeft[k];
-    restLeft += rest.stepLeft[k];
-    int32_t left = triNoiseLeft;
-    int32_t right = 0;
-    if (kStereo) {
-      triNoiseRight += triNoise.stepRight[k];
-      restRight += rest.stepRight[k];
-      right = triNoiseRight;
-    }
-    if (kAttenuation != Attenuation::kNone) {
-      const double g = kAttenuation == Attenuation::kConstant
-                           ? constantGain
-                           : static_cast<double>(gain[shares.gainIndex[k] & 0x7F]);
-      left = static_cast<int32_t>(left * g);
-      if (kStereo) right = static_cast<int32_t>(right * g);
-    }
-    if (kStereo) {
-      mixed[2 * k] = left + restLeft;
-      mixed[2 * k + 1] = right + restRight;
-    } else {
-      mixed[k] = left + restLeft;
+  for (int side = 0; side < (kStereo ? 2 : 1); ++side) {
+    AddUp(side == 0 ? shares.triNoise.stepLeft : shares.triNoise.stepRight, count);
+    AddUp(side == 0 ? shares.rest.stepLeft : shares.rest.stepRight, count);
+    const int32_t* attenuated = triNoise[side];
+    const int32_t* others = rest[side];
+    const int stride = kStereo ? 2 : 1;
+    int32_t* out = mixed + side;
+    for (int k = 0; k < count; ++k) {
+      int32_t value = attenuated[k];
+      if (kAttenuation == Attenuation::kConstant) {
+        value = static_cast<int32_t>(value * constantGain);
+      } else if (kAttenuation == Attenuation::kBySample) {
+        value = static_cast<int32_t>(value * static_cast<double>(gain[shares.gainIndex[k] & 0x7F]));
+      }
+      out[k * stride] = value + others[k];
     }
   }
 }
 
 template <bool kStereo>
-void MixSegmentIn(const SampleGrid& grid, const SegmentShares& shares, int32_t* mixed) {
+void MixSegmentIn(const SampleGrid& grid, SegmentShares& shares, int32_t* mixed) {
   if (sound.ChannelEnable[kChDmc] == 0) {
     MixSegment<kStereo, Attenuation::kNone>(grid, shares, 1.0, mixed);
     return;
@@ -221,7 +216,7 @@ uint8_t* StoreMixed(uint8_t* out, const int32_t* mixed, int count, bool eightBit
 
 }  // namespace
 
-void WriteSegmentSamples(const SampleGrid& grid, const SegmentShares& shares) {
+void WriteSegmentSamples(const SampleGrid& grid, SegmentShares& shares) {
   if (grid.count == 0) return;
   static int32_t mixed[2 * kSegmentSamples];
   const bool stereo = sound.channelCount == 2;

@@ -110,11 +110,10 @@ bool PlanSegmentWith(Clock clock, uint32_t remaining) {
   // held before the segment; later ones cover only their own cycles.
   uint32_t next = clock.CyclesToClose();
   if (room > 0 && next <= limit && held + static_cast<int64_t>(next) < kMaxHeldCycles) {
-    count =
-        clock.LayOut(limit, room, static_cast<uint32_t>(kMaxHeldCycles), grid.close, grid.cycles);
+    count = clock.LayOut(limit, room, static_cast<uint32_t>(kMaxHeldCycles), grid.close);
     pos = grid.close[count - 1];
-    held += grid.cycles[0];
-    grid.cycles[0] = held < 1 ? 1 : held;
+    held += static_cast<int32_t>(grid.close[0]);
+    grid.firstCycles = held < 1 ? 1 : held;
     held = 0;
     next = clock.CyclesToClose();
   }
@@ -129,6 +128,7 @@ bool PlanSegmentWith(Clock clock, uint32_t remaining) {
   const bool frameStep = frameInReach && pos == toFrame;
   grid.count = count;
   grid.length = pos;
+  grid.samplesPerCycle = 1.0 / static_cast<double>(sound.cyclesPerSample);
   segmentEndsInFrameStep = frameStep;
   sound.frameCountdown -= static_cast<float>(pos);
   if (frameStep) sound.frameCountdown += sound.frameStepCycles;

@@ -29,9 +29,9 @@ struct FloatSampleClock {
   float Countdown() const { return countdown; }
 
   // Lays out the closes that fall within limit cycles, at most room of them
-  // and none longer than maxCycles: where each closes and its cycles.
-  // Returns how many; the clock is left after the last.
-  int LayOut(uint32_t limit, int room, uint32_t maxCycles, uint32_t* close, int32_t* cycles) {
+  // and none longer than maxCycles: where each closes. Returns how many; the
+  // clock is left after the last.
+  int LayOut(uint32_t limit, int room, uint32_t maxCycles, uint32_t* close) {
     uint32_t pos = 0;
     int count = 0;
     while (count < room) {
@@ -40,7 +40,6 @@ struct FloatSampleClock {
       pos += next;
       Close(next);
       close[count] = pos;
-      cycles[count] = static_cast<int32_t>(next);
       ++count;
     }
     return count;
@@ -86,21 +85,17 @@ struct FixedSampleClock {
   // As FloatSampleClock::LayOut. The k-th close from here falls at the
   // ceiling of countdown + k x cyclesPerSample, so the count comes from one
   // division and the closes without a chain through each other.
-  int LayOut(uint32_t limit, int room, uint32_t /*maxCycles*/, uint32_t* close, int32_t* cycles) {
+  int LayOut(uint32_t limit, int room, uint32_t /*maxCycles*/, uint32_t* close) {
     const int64_t reach = (static_cast<int64_t>(limit) << shift) - countdown;
     if (reach < 0 || room <= 0) return 0;
     const int64_t fits = reach / cyclesPerSample + 1;
     const int count = fits < room ? static_cast<int>(fits) : room;
     int64_t ceiling = countdown + (int64_t{1} << shift) - 1;
-    uint32_t previous = 0;
     for (int k = 0; k < count; ++k) {
-      const auto at = static_cast<uint32_t>(ceiling >> shift);
-      close[k] = at;
-      cycles[k] = static_cast<int32_t>(at - previous);
-      previous = at;
+      close[k] = static_cast<uint32_t>(ceiling >> shift);
       ceiling += cyclesPerSample;
     }
-    countdown += count * cyclesPerSample - (static_cast<int64_t>(previous) << shift);
+    countdown += count * cyclesPerSample - (static_cast<int64_t>(close[count - 1]) << shift);
     return count;
   }
 

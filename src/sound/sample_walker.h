@@ -19,11 +19,27 @@ inline constexpr int kSegmentSamples = 512;
 struct SampleGrid {
   int count;        // samples that close in the segment
   uint32_t length;  // cycles
-  // Cycle (from the segment's start, 1..length) at which sample k closes, and
-  // the cycles its sums cover (at least 1; the first also covers what was
-  // held before the segment).
+  // Cycle (from the segment's start, 1..length) at which sample k closes.
   uint32_t close[kSegmentSamples];
-  int32_t cycles[kSegmentSamples];
+  // The cycles the first sample's sums cover (at least 1): its own in the
+  // segment and what was held before it. Each later one covers its own.
+  int32_t firstCycles;
+  double samplesPerCycle;  // for a first guess at where a cycle falls
+
+  int32_t Cycles(int k) const {
+    return k == 0 ? firstCycles : static_cast<int32_t>(close[k] - close[k - 1]);
+  }
+
+  // The first sample from k on that closes at or after cycle end. Samples
+  // close evenly, so a guess from the rate is at most a step or two off.
+  int FirstCloseFrom(int k, uint32_t end) const {
+    if (k == count || close[k] >= end) return k;
+    auto guess = static_cast<int>(static_cast<double>(end - close[k]) * samplesPerCycle) + k;
+    if (guess >= count) guess = count - 1;
+    while (guess > k && close[guess - 1] >= end) --guess;
+    while (guess < count && close[guess] < end) ++guess;
+    return guess;
+  }
 };
 
 // A group of channels' shares of a segment's samples, kept as the change
@@ -64,7 +80,7 @@ class SampleWalker {
       Add(left, right, grid_.close[k_] - pos_);
       Close();
       // Whole samples at one level average to exactly that level.
-      const int whole = FirstCloseFrom(k_, end);
+      const int whole = grid_.FirstCloseFrom(k_, end);
       if (whole > k_) {
         Share(k_, left, right);
         Record(k_, whole);
@@ -87,7 +103,7 @@ class SampleWalker {
     // The first sample also averages what the voice held before the segment;
     // when that was the same level, it is the level too.
     // (Below 32768 cycles the level times the cycles cannot wrap.)
-    const int32_t h = grid_.cycles[0];
+    const int32_t h = grid_.firstCycles;
     Add(left, right, grid_.close[0]);
     if (h <= 32768 && SumOf(left, h) == sumLeft_ && SumOf(right, h) == sumRight_) {
       if (left != 0 || right != 0) Share(0, left, right);
@@ -147,25 +163,6 @@ class SampleWalker {
     return static_cast<int32_t>(static_cast<uint32_t>(level) * static_cast<uint32_t>(cycles));
   }
 
-  // The first sample from k on that closes at or after cycle end: a short
-  // look ahead, as stretches are often short, then a binary search.
-  int FirstCloseFrom(int k, uint32_t end) const {
-    for (int i = 0; i < 4; ++i, ++k) {
-      if (k == grid_.count || grid_.close[k] >= end) return k;
-    }
-    int low = k;
-    int high = grid_.count;
-    while (low < high) {
-      const int middle = (low + high) / 2;
-      if (grid_.close[middle] < end) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    return low;
-  }
-
   // Sample k, and those after it until the next share, hear (left, right).
   void Share(int k, int32_t left, int32_t right) {
     out_.stepLeft[k] += left - shareLeft_;
@@ -184,7 +181,7 @@ class SampleWalker {
 
   // Closes sample k_ with the sums held so far.
   void Close() {
-    const SampleDivider& h = DividerFor(grid_.cycles[k_]);
+    const SampleDivider& h = DividerFor(grid_.Cycles(k_));
     Share(k_, h.Divide(sumLeft_), kStereo ? h.Divide(sumRight_) : 0);
     Record(k_, k_ + 1);
     sumLeft_ = 0;

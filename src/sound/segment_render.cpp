@@ -274,7 +274,7 @@ class SegmentStepper {
     ThroughEverySpan(
         WriteOwner::kN163, [](uint32_t n) { RenderN163(n); },
         [&](int k) {
-          const SampleDivider& h = DividerFor(grid_.cycles[k]);
+          const SampleDivider& h = DividerFor(grid_.Cycles(k));
           for (int v = 0; v < 8; ++v) {
             ShareBuffer& out = Out(kChN163First + v, shares_.rest);
             const int32_t left = h.Divide(chip.sumLeft[v]);

@@ -31,7 +31,7 @@ uint32_t StepVoicesOverSegment(const SampleGrid& grid, SegmentShares& shares,
                                const SegmentWrites& writes);
 
 // Mixes, clips and stores the segment's samples at the write pointer; the
-// caller has checked that they fit.
-void WriteSegmentSamples(const SampleGrid& grid, const SegmentShares& shares);
+// caller has checked that they fit. Uses up the shares.
+void WriteSegmentSamples(const SampleGrid& grid, SegmentShares& shares);
 
 }  // namespace brimtone
