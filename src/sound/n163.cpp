@@ -110,6 +110,14 @@ void StepSample(N163Chip& chip, int k) {
 }
 
 void RenderVoice(N163Chip& chip, int k, float x) {
+  // Most spans end before the next sample step.
+  if (chip.timer[k] > x) {
+    const int index = chip.volume[k] * 16 + chip.sample[k];
+    AddLevel(chip.sumLeft[k], chip.tableLeft[k][index], x);
+    AddLevel(chip.sumRight[k], chip.tableRight[k][index], x);
+    chip.timer[k] -= x;
+    return;
+  }
   float r = x;
   do {
     const float m = std::min(r, chip.timer[k]);

@@ -276,6 +276,9 @@ class SegmentStepper {
         [&](int k) {
           const SampleDivider& h = DividerFor(grid_.Cycles(k));
           for (int v = 0; v < 8; ++v) {
+            // Voices that are not rendered hold nothing, once their last
+            // share has gone.
+            if ((chip.sumLeft[v] | chip.sumRight[v] | shareLeft[v] | shareRight[v]) == 0) continue;
             ShareBuffer& out = Out(kChN163First + v, shares_.rest);
             const int32_t left = h.Divide(chip.sumLeft[v]);
             out.stepLeft[k] += left - shareLeft[v];
