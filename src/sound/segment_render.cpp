@@ -3,6 +3,7 @@
 #include "sound/dmc_run.h"
 #include "sound/expansion_voices.h"
 #include "sound/n163_chip.h"
+#include "sound/noise_bits.h"
 #include "sound/pending_writes.h"
 #include "sound/sound_state.h"
 #include "sound/voices.h"
@@ -170,6 +171,10 @@ class SegmentStepper {
           RunSteadyNoiseTimer(noise, n);
         } else if (noise.period >= kNoiseEventPeriod) {
           RunNoiseByEvents(noise, n, walker);
+        } else if (noiseBits_.Start(noise, n)) {
+          walker.InPieces(noise.sumLeft, noise.sumRight, n,
+                          [&](uint32_t m) { noiseBits_.Render(noise, m); });
+          noiseBits_.Finish(noise);
         } else {
           walker.InPieces(noise.sumLeft, noise.sumRight, n,
                           [&](uint32_t m) { RenderNoise(noise, m); });
@@ -297,6 +302,7 @@ class SegmentStepper {
   const SampleGrid& grid_;
   SegmentShares& shares_;
   const SegmentWrites& writes_;
+  static inline NoiseBits noiseBits_;
   WriteOwner owner_[kPendingWrites];
   uint32_t owned_ = 0;  // bit per WriteOwner with a write in the segment
 };

@@ -1,0 +1,55 @@
+#include "sound/noise_bits.h"
+
+namespace brimtone {
+
+bool NoiseBits::Start(const NoiseChannel& noise, uint32_t n) {
+  if (noise.timer <= 0 || noise.period == 0) return false;
+  period_ = noise.period;
+  const auto timer = static_cast<uint32_t>(noise.timer);
+  // A shift where the timer expires, the last one possibly on the run's
+  // final cycle.
+  shifts_ = timer <= n ? 1 + (n - timer) / period_ : 0;
+  if (shifts_ > kMaxShifts) return false;
+  endTimer_ = shifts_ == 0 ? static_cast<int32_t>(timer - n)
+                           : static_cast<int32_t>(period_ - (n - timer) % period_);
+  // m shifts at once, m <= 15 - tap, so that every bit fed back is already
+  // in the register: the bit shifted in at step i is bit 14 - i of
+  // r ^ (r << tap), and the bit shifted out past bit 14 is the inverse of
+  // the output bit.
+  const uint8_t tap = noise.tapShift;
+  const uint32_t batch = tap < 15 ? 15u - tap : 1u;
+  uint32_t r = noise.shiftRegister;
+  for (int w = 0; w <= kWords; ++w) words_[w] = 0;
+  for (uint32_t done = 0; done < shifts_;) {
+    const uint32_t m = shifts_ - done < batch ? shifts_ - done : batch;
+    const uint32_t mask = (1u << m) - 1;
+    const uint32_t fedBack = r ^ (r << tap);
+    const uint64_t out = ~(r >> (15 - m)) & mask;
+    r = ((r << m) | ((fedBack >> (15 - m)) & mask)) & 0xFFFF;
+    // Appends the m bits, first shift leftmost.
+    const uint32_t at = done & 63;
+    uint64_t& word = words_[done >> 6];
+    if (at + m <= 64) {
+      word |= out << (64 - at - m);
+    } else {
+      word |= out >> (at + m - 64);
+      words_[(done >> 6) + 1] |= out << (128 - at - m);
+    }
+    done += m;
+  }
+  endRegister_ = static_cast<uint16_t>(r);
+  timer_ = timer;
+  bit_ = noise.outputBit ? 1 : 0;
+  next_ = 0;
+  return true;
+}
+
+void NoiseBits::Finish(NoiseChannel& noise) const {
+  if (shifts_ != 0) {
+    noise.shiftRegister = endRegister_;
+    noise.outputBit = static_cast<uint8_t>(Bit(shifts_ - 1));
+  }
+  noise.timer = endTimer_;
+}
+
+}  // namespace brimtone
