@@ -142,7 +142,7 @@ void TakeAllSums(ChannelSums& sums) {
 }
 
 // How the DMC's level attenuates triangle and noise over a segment.
-enum class Attenuation { kNone, kConstant, kBySample };
+enum class Attenuation { kConstant, kBySample };
 
 // Each group's level at each sample: the running sum of its changes.
 void AddUp(int32_t* steps, int count) {
@@ -169,7 +169,7 @@ void MixSegment(const SampleGrid& grid, SegmentShares& shares, double constantGa
       int32_t value = attenuated[k];
       if (kAttenuation == Attenuation::kConstant) {
         value = static_cast<int32_t>(value * constantGain);
-      } else if (kAttenuation == Attenuation::kBySample) {
+      } else {
         value = static_cast<int32_t>(value * static_cast<double>(gain[shares.gainIndex[k] & 0x7F]));
       }
       out[k * stride] = value + others[k];
@@ -177,21 +177,31 @@ void MixSegment(const SampleGrid& grid, SegmentShares& shares, double constantGa
   }
 }
 
+// The group's level at each sample, when it is the whole mix.
+template <bool kStereo>
+void MixUnattenuated(const SampleGrid& grid, SegmentShares& shares, int32_t* mixed) {
+  int32_t left = 0;
+  int32_t right = 0;
+  for (int k = 0; k < grid.count; ++k) {
+    left += shares.rest.stepLeft[k];
+    if (kStereo) {
+      right += shares.rest.stepRight[k];
+      mixed[2 * k] = left;
+      mixed[2 * k + 1] = right;
+    } else {
+      mixed[k] = left;
+    }
+  }
+}
+
 template <bool kStereo>
 void MixSegmentIn(const SampleGrid& grid, SegmentShares& shares, int32_t* mixed) {
-  if (sound.ChannelEnable[kChDmc] == 0) {
-    MixSegment<kStereo, Attenuation::kNone>(grid, shares, 1.0, mixed);
-    return;
-  }
-  if (!shares.gainConstant) {
+  if (shares.unattenuated) {
+    MixUnattenuated<kStereo>(grid, shares, mixed);
+  } else if (!shares.gainConstant) {
     MixSegment<kStereo, Attenuation::kBySample>(grid, shares, 1.0, mixed);
-    return;
-  }
-  // Most music leaves the DMC at rest at level 0 or 1, where the gain is one.
-  const double g = sound.dmc.TriNoiseGain[shares.gainIndex[0] & 0x7F];
-  if (g == 1.0) {
-    MixSegment<kStereo, Attenuation::kNone>(grid, shares, g, mixed);
   } else {
+    const double g = sound.dmc.TriNoiseGain[shares.gainIndex[0] & 0x7F];
     MixSegment<kStereo, Attenuation::kConstant>(grid, shares, g, mixed);
   }
 }

@@ -49,8 +49,9 @@ struct ShareBuffer {
   int32_t stepLeft[kSegmentSamples];
   int32_t stepRight[kSegmentSamples];
 
-  void Clear(int count) {
+  void Clear(int count, bool stereo) {
     for (int k = 0; k < count; ++k) stepLeft[k] = 0;
+    if (!stereo) return;
     for (int k = 0; k < count; ++k) stepRight[k] = 0;
   }
 };

@@ -25,6 +25,11 @@ class SegmentStepper {
   }
 
   uint32_t StepAll() {
+    const DmcChannel& dmc = sound.dmc;
+    shares_.gainConstant = DmcIsSteady(dmc) && !Owns(WriteOwner::kDmc);
+    shares_.unattenuated = !sound.ChannelEnable[kChDmc] ||
+                           (shares_.gainConstant && dmc.TriNoiseGain[dmc.gainIndex & 0x7F] == 1.0f);
+    triNoise_ = shares_.unattenuated ? &shares_.rest : &shares_.triNoise;
     ClearShares();
     StepSquare(sound.square1, kChSquare1, WriteOwner::kSquare1);
     StepSquare(sound.square2, kChSquare2, WriteOwner::kSquare2);
@@ -57,9 +62,9 @@ class SegmentStepper {
   using Walker = SampleWalker<kStereo>;
 
   void ClearShares() {
-    shares_.triNoise.Clear(grid_.count);
-    shares_.rest.Clear(grid_.count);
-    shares_.unheard.Clear(grid_.count);
+    if (!shares_.unattenuated) shares_.triNoise.Clear(grid_.count, kStereo);
+    shares_.rest.Clear(grid_.count, kStereo);
+    shares_.unheard.Clear(grid_.count, kStereo);
   }
 
   ShareBuffer& Out(int channel, ShareBuffer& group) {
@@ -137,7 +142,7 @@ class SegmentStepper {
 
   void StepTriangle() {
     TriangleChannel& triangle = sound.triangle;
-    Step(triangle, kChTriangle, shares_.triNoise, [&](Walker& walker) {
+    Step(triangle, kChTriangle, *triNoise_, [&](Walker& walker) {
       auto run = [&](uint32_t n) {
         if (TriangleStandsStill(triangle)) {
           walker.Hold(triangle.tableLeft[triangle.step], triangle.tableRight[triangle.step], n);
@@ -162,7 +167,7 @@ class SegmentStepper {
 
   void StepNoise() {
     NoiseChannel& noise = sound.noise;
-    Step(noise, kChNoise, shares_.triNoise, [&](Walker& walker) {
+    Step(noise, kChNoise, *triNoise_, [&](Walker& walker) {
       auto run = [&](uint32_t n) {
         if (noise.lengthCounter == 0) {
           walker.Hold(0, 0, n);
@@ -199,7 +204,6 @@ class SegmentStepper {
     SampleWalker<kStereo, true> walker(grid_, Out(kChDmc, shares_.rest), dmc.sumLeft, dmc.sumRight,
                                        &dmc.gainIndex, shares_.gainIndex);
     uint32_t fetches = 0;
-    shares_.gainConstant = DmcIsSteady(dmc) && !Owns(WriteOwner::kDmc);
     if (shares_.gainConstant) {
       walker.HoldAll(dmc.tableLeft[dmc.level], dmc.tableRight[dmc.level]);
     } else {
@@ -302,6 +306,7 @@ class SegmentStepper {
   const SampleGrid& grid_;
   SegmentShares& shares_;
   const SegmentWrites& writes_;
+  ShareBuffer* triNoise_ = nullptr;  // where triangle and noise go
   static inline NoiseBits noiseBits_;
   WriteOwner owner_[kPendingWrites];
   uint32_t owned_ = 0;  // bit per WriteOwner with a write in the segment

@@ -14,6 +14,9 @@ struct SegmentShares {
   ShareBuffer unheard;                 // disabled channels, stepped but left out of the mix
   uint8_t gainIndex[kSegmentSamples];  // the DMC's as each sample closes
   bool gainConstant;                   // gainIndex[0] holds for every sample
+  // With the DMC left out of the mix or resting where its gain is one,
+  // triangle and noise go into rest, and triNoise is not used.
+  bool unattenuated;
 };
 
 // The held-back writes that fall inside a segment, after its first cycle

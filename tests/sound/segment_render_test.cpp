@@ -111,7 +111,8 @@ class SegmentRenderTest : public SoundEngineTest,
     SoundSetFormat(setup.rate, setup.bits, setup.channels);
     if (setup.options) {
       for (int channel = 0; channel < kMixChannelCount; ++channel) {
-        sound.ChannelEnable[channel] = channel % 5 != 3;
+        // The noise, the DMC (whose gain then goes too) and some expansion voices.
+        sound.ChannelEnable[channel] = channel != 3 && (channel % 4 != 0 || channel == 0);
         sound.ChannelVolume[channel] = static_cast<uint8_t>(255 - 20 * (channel % 7));
         sound.ChannelPan[channel] = static_cast<int8_t>(channel * 29 - 128);
       }
