@@ -54,6 +54,10 @@ void FrameRun(uint8_t* buffer, int capacity) {
   SoundSetCycle(machine.cycleCount);
   SoundSetBuffer(buffer, capacity);
   CpuRun(kFrameCycles);
+  // The engine may hold sound writes back until its next call; they are
+  // rendered into this frame's buffer now, while it is certain to be alive,
+  // as a stop may drop the frame here.
+  SoundTakeBytes(0);
 }
 
 int FrameEnd() {

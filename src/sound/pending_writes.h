@@ -9,7 +9,8 @@
 // instead of stopping every voice at every write. Writes that change more
 // than one voice, or can start the DMC, are never held back; nor is anything
 // else read or changed in the engine before the held-back writes are
-// applied.
+// applied. The caller's buffer must therefore stay valid until the engine's
+// next call other than a write, as that call may render into it.
 namespace brimtone {
 
 // Which voice a write changes. The Namco 163's voices share one RAM, so its

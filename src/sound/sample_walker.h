@@ -5,12 +5,12 @@
 #include "sound/level_sink.h"
 #include "sound/sample_divider.h"
 
-// A segment is a run of the render that ends at an output sample or a
-// frame-sequencer step, with no register access inside: every voice keeps
-// its settings throughout. Its samples are laid out first; then each voice,
-// in its own loop, turns its stretches of constant level into its share of
-// each sample, sum / h, as the mixer would have divided it. A level held
-// over a whole sample adds exactly itself, so a stretch costs the same
+// A segment is a run of the render up to an output sample, a
+// frame-sequencer step or the end of the render. Its samples are laid out
+// first; then each voice, in its own loop (stopping only at the held-back
+// writes that change it), turns its stretches of constant level into its
+// share of each sample, sum / h, as the mixer would have divided it. A level
+// held over a whole sample adds exactly itself, so a stretch costs the same
 // however many samples it covers.
 namespace brimtone {
 
