@@ -1,5 +1,7 @@
 #include "sound/segment_render.h"
 
+#include <algorithm>
+
 #include "sound/dmc_run.h"
 #include "sound/expansion_voices.h"
 #include "sound/n163_chip.h"
@@ -280,13 +282,23 @@ class SegmentStepper {
     N163Chip& chip = n163Chip;
     int32_t shareLeft[8] = {};
     int32_t shareRight[8] = {};
+    // Only voices 7 - voiceCountMinusOne ... 7 are rendered; those below the
+    // lowest rendered in the segment hold nothing, unless from before it.
+    int lowest = 7 - chip.voiceCountMinusOne;
+    for (int v = 0; v < lowest; ++v) {
+      if ((chip.sumLeft[v] | chip.sumRight[v]) != 0) {
+        lowest = v;
+        break;
+      }
+    }
     ThroughEverySpan(
         WriteOwner::kN163, [](uint32_t n) { RenderN163(n); },
         [&](int k) {
           const SampleDivider& h = DividerFor(grid_.Cycles(k));
-          for (int v = 0; v < 8; ++v) {
-            // Voices that are not rendered hold nothing, once their last
-            // share has gone.
+          lowest = std::min(lowest, 7 - chip.voiceCountMinusOne);
+          for (int v = lowest; v < 8; ++v) {
+            // A voice that is not rendered holds nothing once its last share
+            // has gone.
             if ((chip.sumLeft[v] | chip.sumRight[v] | shareLeft[v] | shareRight[v]) == 0) continue;
             ShareBuffer& out = Out(kChN163First + v, shares_.rest);
             const int32_t left = h.Divide(chip.sumLeft[v]);
