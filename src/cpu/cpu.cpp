@@ -296,11 +296,12 @@ namespace {
 // writes the registers back after every instruction.
 template <bool kTraced>
 void Run(uint32_t target) {
+  cpu::MapChunks();
   cpu::Core core;
   core.Load();
   for (;;) {
     machine.instructionPc = core.pc;
-    const uint8_t opcode = core.FetchAt(core.pc);
+    const uint8_t opcode = core.Read(core.pc);
     core.cycles += CycleTable[opcode];
     machine.trace.opcode = opcode;
     core.pc = static_cast<uint16_t>(core.pc + 1);

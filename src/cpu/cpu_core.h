@@ -18,20 +18,34 @@ namespace brimtone::cpu {
 inline constexpr bool kPageCycle = true;
 inline constexpr bool kNoPageCycle = false;
 
-// Where the bytes of an address's page lie when its handler is a plain
-// memory (ROM bank, RAM or SRAM): the code's own page is read through this.
-struct CodeWindow {
-  const uint8_t* base;  // none: the page's handler must be called
-  uint16_t mask;
-};
+// Plain memory is served in 2 KB chunks, the size of the RAM that
+// $0000-$1FFF mirrors: each chunk of the address space whose page handler is
+// a plain memory (ROM bank, RAM or SRAM) has its bytes here, the others none.
+// Accesses to them need no handler call.
+inline constexpr int kChunkShift = 11;
+inline constexpr uint16_t kChunkMask = 0x07FF;
+inline constexpr int kChunkCount = 0x10000 >> kChunkShift;
+inline const uint8_t* chunkMemory[kChunkCount];
 
-[[gnu::noinline]] inline CodeWindow CodeWindowAt(uint16_t address) {
-  const int page = address >> 12;
-  const PageReadHandler handler = machine.readHandlers[page];
-  if (handler == ReadRomBank) return {machine.bankSlots[page & 7], 0x0FFF};
-  if (handler == ReadRam) return {machine.ram, 0x07FF};
-  if (handler == ReadSram) return {machine.sram + (address & 0x1000), 0x0FFF};
-  return {nullptr, 0};
+// Brings chunkMemory up to date with the handlers and bank slots. Only a write
+// handler may switch banks, so the CPU calls this at the start of a run and
+// after every write handler that could have.
+[[gnu::noinline]] inline void MapChunks() {
+  for (int chunk = 0; chunk < kChunkCount; ++chunk) {
+    const int page = chunk >> 1;
+    const int half = (chunk & 1) << kChunkShift;
+    const PageReadHandler handler = machine.readHandlers[page];
+    const uint8_t* memory = nullptr;
+    if (handler == ReadRomBank) {
+      const uint8_t* bank = machine.bankSlots[page & 7];
+      if (bank != nullptr) memory = bank + half;
+    } else if (handler == ReadRam) {
+      memory = machine.ram;
+    } else if (handler == ReadSram) {
+      memory = machine.sram + ((page & 1) << 12) + half;
+    }
+    chunkMemory[chunk] = memory;
+  }
 }
 
 // The handlers other than plain memory, kept out of line: the interpreter
@@ -51,11 +65,6 @@ struct Core {
   uint16_t pc;
   uint8_t a, x, y, sp, p;
   uint32_t cycles;
-  // The memory of the page the code runs in, for fetches without the
-  // handler lookup; dropped whenever a write handler runs, as one may switch
-  // banks (no read handler does).
-  int codePage = -1;
-  CodeWindow code{};
 
   void Load() {
     pc = machine.pc;
@@ -89,8 +98,8 @@ struct Core {
   BRIMTONE_INLINE void NoteOperand(uint16_t operand) { machine.trace.operand = operand; }
   BRIMTONE_INLINE void NoteValue(uint8_t value) { machine.trace.value = value; }
 
-  // ---- Memory access through the page handlers. RAM and ROM pages, which
-  // serve nearly every access, are served here without a call.
+  // ---- Memory access through the page handlers. Plain memory, which serves
+  // nearly every access, is read here without a call.
 
   BRIMTONE_INLINE uint8_t CallRead(uint16_t address) {
     machine.cycleCount = cycles;
@@ -100,13 +109,12 @@ struct Core {
   }
 
   BRIMTONE_INLINE uint8_t Read(uint16_t address) {
-    const PageReadHandler handler = machine.readHandlers[address >> 12];
-    if (handler == ReadRomBank) return ReadRomBank(address);
-    if (handler == ReadRam) return ReadRam(address);
+    const uint8_t* memory = chunkMemory[address >> kChunkShift];
+    if (memory != nullptr) return memory[address & kChunkMask];
     return CallRead(address);
   }
 
-  // Any handler but plain RAM may switch banks, so the code window goes.
+  // Any handler but plain memory and the sound port may switch banks.
   BRIMTONE_INLINE void Write(uint16_t address, uint8_t value) {
     const PageWriteHandler handler = machine.writeHandlers[address >> 12];
     if (handler == WriteRam) {
@@ -114,31 +122,33 @@ struct Core {
       return;
     }
     if (handler == WriteIgnored) return;
+    if (handler == WriteSram) {
+      WriteSram(address, value);
+      return;
+    }
     machine.cycleCount = cycles;
     CallWriteHandler(address, value);
     cycles = machine.cycleCount;
-    codePage = -1;
+    if (handler != WriteSoundPort) MapChunks();
   }
 
   // ---- Fetch and stack.
 
-  // A code byte: from the cached window when the address lies in its page.
-  BRIMTONE_INLINE uint8_t FetchAt(uint16_t address) {
-    if ((address >> 12) != codePage) {
-      const CodeWindow window = CodeWindowAt(address);
-      if (window.base == nullptr) return CallRead(address);
-      codePage = address >> 12;
-      code = window;
-    }
-    return code.base[address & code.mask];
-  }
+  BRIMTONE_INLINE uint8_t Fetch() { return Read(pc++); }
 
-  BRIMTONE_INLINE uint8_t Fetch() { return FetchAt(pc++); }
-
-  // Two-byte operands are fetched high byte first.
+  // Two-byte operands are fetched high byte first; the order only shows
+  // through a handler, so within one chunk of memory both come at once.
   BRIMTONE_INLINE uint16_t FetchWord() {
-    const uint8_t high = FetchAt(static_cast<uint16_t>(pc + 1));
-    const uint8_t low = FetchAt(pc);
+    const uint16_t offset = pc & kChunkMask;
+    const uint8_t* memory = chunkMemory[pc >> kChunkShift];
+    uint8_t low, high;
+    if (memory != nullptr && offset != kChunkMask) {
+      low = memory[offset];
+      high = memory[offset + 1];
+    } else {
+      high = Read(static_cast<uint16_t>(pc + 1));
+      low = Read(pc);
+    }
     pc = static_cast<uint16_t>(pc + 2);
     return static_cast<uint16_t>(low | (high << 8));
   }
@@ -393,7 +403,6 @@ struct Core {
     p |= kFlagI;
     const uint8_t high = CallRead(0xFFFF);
     const uint8_t low = CallRead(0xFFFE);
-    codePage = -1;
     pc = static_cast<uint16_t>(low | (high << 8));
     return Read(pc) == 0;
   }
