@@ -59,8 +59,10 @@ inline const uint8_t* chunkMemory[kChunkCount];
 }
 
 // The registers and the cycle count live here during a run so that they stay
-// in host registers. machine.cycleCount is brought up to date before every
-// handler call and read back after it, as handlers read and advance it.
+// in host registers. Around every handler call they are stored to the machine
+// and loaded back: handlers read and advance machine.cycleCount, and as none
+// of them lives across a call, the compiler is free to keep all of them in
+// registers rather than in the few that calls preserve.
 struct Core {
   uint16_t pc;
   uint8_t a, x, y, sp, p;
@@ -102,9 +104,9 @@ struct Core {
   // nearly every access, is read here without a call.
 
   BRIMTONE_INLINE uint8_t CallRead(uint16_t address) {
-    machine.cycleCount = cycles;
+    Store();
     const uint8_t value = CallReadHandler(address);
-    cycles = machine.cycleCount;
+    Load();
     return value;
   }
 
@@ -126,9 +128,9 @@ struct Core {
       WriteSram(address, value);
       return;
     }
-    machine.cycleCount = cycles;
+    Store();
     CallWriteHandler(address, value);
-    cycles = machine.cycleCount;
+    Load();
     if (handler != WriteSoundPort) MapChunks();
   }
 
