@@ -158,6 +158,30 @@ struct Core {
   BRIMTONE_INLINE void Push(uint8_t value) { machine.ram[0x100 + sp--] = value; }
   BRIMTONE_INLINE uint8_t Pull() { return machine.ram[0x100 + ++sp]; }
 
+  // An address, high byte pushed first; the two bytes are adjacent unless SP
+  // wraps around the stack page between them.
+  BRIMTONE_INLINE void PushWord(uint16_t value) {
+    if (sp != 0x00) {
+      uint8_t* const low = machine.ram + 0x100 + sp - 1;
+      low[0] = static_cast<uint8_t>(value);
+      low[1] = static_cast<uint8_t>(value >> 8);
+      sp = static_cast<uint8_t>(sp - 2);
+    } else {
+      Push(static_cast<uint8_t>(value >> 8));
+      Push(static_cast<uint8_t>(value));
+    }
+  }
+  BRIMTONE_INLINE uint16_t PullWord() {
+    if (sp < 0xFE) {
+      const uint8_t* const low = machine.ram + 0x100 + sp + 1;
+      sp = static_cast<uint8_t>(sp + 2);
+      return static_cast<uint16_t>(low[0] | (low[1] << 8));
+    }
+    const uint8_t low = Pull();
+    const uint8_t high = Pull();
+    return static_cast<uint16_t>(low | (high << 8));
+  }
+
   BRIMTONE_INLINE void SetNz(uint8_t r) {
     p = static_cast<uint8_t>((p & ~(kFlagN | kFlagZ)) | NzFlagTable[r]);
   }
@@ -362,9 +386,7 @@ struct Core {
 
   BRIMTONE_INLINE void Jsr() {
     const uint16_t target = FetchWord();
-    const auto last = static_cast<uint16_t>(pc - 1);
-    Push(static_cast<uint8_t>(last >> 8));
-    Push(static_cast<uint8_t>(last));
+    PushWord(static_cast<uint16_t>(pc - 1));
     NoteAddress(target);
     NoteValue(0);
     pc = target;
@@ -383,24 +405,17 @@ struct Core {
     NoteOperand(pointer);
     NoteAddress(pc);
   }
-  BRIMTONE_INLINE void Rts() {
-    const uint8_t low = Pull();
-    const uint8_t high = Pull();
-    pc = static_cast<uint16_t>((low | (high << 8)) + 1);
-  }
+  BRIMTONE_INLINE void Rts() { pc = static_cast<uint16_t>(PullWord() + 1); }
   BRIMTONE_INLINE void Rti() {
     p = Pull();
-    const uint8_t low = Pull();
-    const uint8_t high = Pull();
-    pc = static_cast<uint16_t>(low | (high << 8));
+    pc = PullWord();
   }
 
   // Returns true when the vector leads to a zero byte: the CPU jams there
   // instead of looping through BRK forever.
   BRIMTONE_INLINE bool Brk() {
     pc = static_cast<uint16_t>(pc + 1);
-    Push(static_cast<uint8_t>(pc >> 8));
-    Push(static_cast<uint8_t>(pc));
+    PushWord(pc);
     Push(p | kFlagB | kFlagUnused);
     p |= kFlagI;
     const uint8_t high = CallRead(0xFFFF);
