@@ -320,7 +320,7 @@ void Run(uint32_t target) {
   core.Load();
   for (;;) {
     machine.instructionPc = core.pc;
-    const uint8_t opcode = core.Read(core.pc);
+    const uint8_t opcode = core.FetchOpcode();
     machine.trace.opcode = opcode;
     core.pc = static_cast<uint16_t>(core.pc + 1);
     const bool stopped = core.Execute(opcode);

@@ -67,6 +67,8 @@ struct Core {
   uint16_t pc;
   uint8_t a, x, y, sp, p;
   uint32_t cycles;
+  // The current opcode's byte in plain memory, if fetched from there.
+  const uint8_t* code;
 
   void Load() {
     pc = machine.pc;
@@ -136,17 +138,35 @@ struct Core {
 
   // ---- Fetch and stack.
 
-  BRIMTONE_INLINE uint8_t Fetch() { return Read(pc++); }
+  // The opcode at pc. When it lies in plain memory, operand bytes in the
+  // same chunk are then taken from beside it without a lookup.
+  BRIMTONE_INLINE uint8_t FetchOpcode() {
+    const uint8_t* memory = chunkMemory[pc >> kChunkShift];
+    if (memory == nullptr) [[unlikely]] {
+      code = nullptr;
+      return CallRead(pc);
+    }
+    code = memory + (pc & kChunkMask);
+    return *code;
+  }
+
+  // The first operand byte, at pc = the opcode's address + 1.
+  BRIMTONE_INLINE uint8_t Fetch() {
+    if (code != nullptr && (pc & kChunkMask) != 0) [[likely]] {
+      pc = static_cast<uint16_t>(pc + 1);
+      return code[1];
+    }
+    return Read(pc++);
+  }
 
   // Two-byte operands are fetched high byte first; the order only shows
-  // through a handler, so within one chunk of memory both come at once.
+  // through a handler. Both bytes lie in the opcode's chunk unless pc is at
+  // its first or last byte.
   BRIMTONE_INLINE uint16_t FetchWord() {
-    const uint16_t offset = pc & kChunkMask;
-    const uint8_t* memory = chunkMemory[pc >> kChunkShift];
     uint8_t low, high;
-    if (memory != nullptr && offset != kChunkMask) {
-      low = memory[offset];
-      high = memory[offset + 1];
+    if (code != nullptr && ((pc + 1) & (kChunkMask - 1)) != 0) [[likely]] {
+      low = code[1];
+      high = code[2];
     } else {
       high = Read(static_cast<uint16_t>(pc + 1));
       low = Read(pc);
@@ -161,7 +181,7 @@ struct Core {
   // An address, high byte pushed first; the two bytes are adjacent unless SP
   // wraps around the stack page between them.
   BRIMTONE_INLINE void PushWord(uint16_t value) {
-    if (sp != 0x00) {
+    if (sp != 0x00) [[likely]] {
       uint8_t* const low = machine.ram + 0x100 + sp - 1;
       low[0] = static_cast<uint8_t>(value);
       low[1] = static_cast<uint8_t>(value >> 8);
@@ -172,7 +192,7 @@ struct Core {
     }
   }
   BRIMTONE_INLINE uint16_t PullWord() {
-    if (sp < 0xFE) {
+    if (sp < 0xFE) [[likely]] {
       const uint8_t* const low = machine.ram + 0x100 + sp + 1;
       sp = static_cast<uint8_t>(sp + 2);
       return static_cast<uint16_t>(low[0] | (low[1] << 8));
