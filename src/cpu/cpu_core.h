@@ -5,6 +5,7 @@
 // is meant to be inlined into the one dispatch loop.
 
 #include <cstdint>
+#include <cstring>
 
 #include "cpu/cpu_tables.h"
 #include "machine/machine_state.h"
@@ -27,10 +28,15 @@ inline constexpr uint16_t kChunkMask = 0x07FF;
 inline constexpr int kChunkCount = 0x10000 >> kChunkShift;
 inline const uint8_t* chunkMemory[kChunkCount];
 
-// Brings chunkMemory up to date with the handlers and bank slots. Only a write
-// handler may switch banks, so the CPU calls this at the start of a run and
-// after every write handler that could have.
+// The bank slots chunkMemory was last mapped from.
+inline const uint8_t* mappedBanks[8];
+
+// Brings chunkMemory up to date with the handlers and bank slots. Handlers
+// are only installed between runs, and only a write handler may switch
+// banks, so the CPU calls this at the start of a run and after a write
+// handler that did.
 [[gnu::noinline]] inline void MapChunks() {
+  std::memcpy(mappedBanks, machine.bankSlots, sizeof mappedBanks);
   for (int chunk = 0; chunk < kChunkCount; ++chunk) {
     const int page = chunk >> 1;
     const int half = (chunk & 1) << kChunkShift;
@@ -46,6 +52,10 @@ inline const uint8_t* chunkMemory[kChunkCount];
     }
     chunkMemory[chunk] = memory;
   }
+}
+
+[[gnu::noinline]] inline void MapChunksIfBanksChanged() {
+  if (std::memcmp(mappedBanks, machine.bankSlots, sizeof mappedBanks) != 0) MapChunks();
 }
 
 // The handlers other than plain memory, kept out of line: the interpreter
@@ -133,7 +143,7 @@ struct Core {
     Store();
     CallWriteHandler(address, value);
     Load();
-    if (handler != WriteSoundPort) MapChunks();
+    if (handler != WriteSoundPort) MapChunksIfBanksChanged();
   }
 
   // ---- Fetch and stack.
