@@ -20,13 +20,15 @@ inline constexpr bool kPageCycle = true;
 inline constexpr bool kNoPageCycle = false;
 
 // Plain memory is served in 2 KB chunks, the size of the RAM that
-// $0000-$1FFF mirrors: each chunk of the address space whose page handler is
-// a plain memory (ROM bank, RAM or SRAM) has its bytes here, the others none.
-// Accesses to them need no handler call.
+// $0000-$1FFF mirrors: each chunk of the address space whose read handler is
+// a plain memory (ROM bank, RAM or SRAM) has its bytes in chunkMemory, and
+// each whose write handler is RAM or SRAM in chunkWritable; the others have
+// none. Accesses to them need no handler call.
 inline constexpr int kChunkShift = 11;
 inline constexpr uint16_t kChunkMask = 0x07FF;
 inline constexpr int kChunkCount = 0x10000 >> kChunkShift;
 inline const uint8_t* chunkMemory[kChunkCount];
+inline uint8_t* chunkWritable[kChunkCount];
 
 // The bank slots chunkMemory was last mapped from.
 inline const uint8_t* mappedBanks[8];
@@ -51,6 +53,14 @@ inline const uint8_t* mappedBanks[8];
       memory = machine.sram + ((page & 1) << 12) + half;
     }
     chunkMemory[chunk] = memory;
+    const PageWriteHandler writeHandler = machine.writeHandlers[page];
+    uint8_t* writable = nullptr;
+    if (writeHandler == WriteRam) {
+      writable = machine.ram;
+    } else if (writeHandler == WriteSram) {
+      writable = machine.sram + ((page & 1) << 12) + half;
+    }
+    chunkWritable[chunk] = writable;
   }
 }
 
@@ -130,16 +140,13 @@ struct Core {
 
   // Any handler but plain memory and the sound port may switch banks.
   BRIMTONE_INLINE void Write(uint16_t address, uint8_t value) {
+    uint8_t* const memory = chunkWritable[address >> kChunkShift];
+    if (memory != nullptr) {
+      memory[address & kChunkMask] = value;
+      return;
+    }
     const PageWriteHandler handler = machine.writeHandlers[address >> 12];
-    if (handler == WriteRam) {
-      WriteRam(address, value);
-      return;
-    }
     if (handler == WriteIgnored) return;
-    if (handler == WriteSram) {
-      WriteSram(address, value);
-      return;
-    }
     Store();
     CallWriteHandler(address, value);
     Load();

@@ -3,6 +3,7 @@
 // those memories, bank switches under running code, and stores into code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -147,6 +148,34 @@ TEST_F(PlainMemoryCpu, StoresIntoCodeAreSeenByItsNextFetch) {
                0x02});
     RunFrom(at);
     EXPECT_EQ(machine.a, 0x42);
+  }
+}
+
+// STA abs of $A5 from code in bank 0, then LDA abs of the same address.
+TEST_F(PlainMemoryCpu, StoresReachRamAndSramAndLeaveRomAlone) {
+  struct Case {
+    uint16_t address;
+    uint8_t readBack;
+    uint8_t* cell;  // where the store lands, if anywhere
+  };
+  const std::vector<Case> cases = {
+      {0x1FFF, 0xA5, machine.ram + 0x07FF},
+      {0x0800, 0xA5, machine.ram},
+      {0x67FF, 0xA5, machine.sram + 0x07FF},
+      {0x7800, 0xA5, machine.sram + 0x1800},
+      {0x9100, 0xFF, nullptr},
+      {0x2100, 0x21, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    Reset();
+    const auto low = static_cast<uint8_t>(c.address);
+    const auto high = static_cast<uint8_t>(c.address >> 8);
+    Place(0x8000, {0xA9, 0xA5, 0x8D, low, high, 0xA9, 0x00, 0xAD, low, high, 0x02});
+    RunFrom(0x8000);
+    EXPECT_EQ(machine.a, c.readBack);
+    if (c.cell != nullptr) EXPECT_EQ(*c.cell, 0xA5);
+    EXPECT_EQ(std::count(rom_.begin(), rom_.end(), 0xA5), 1) << "only the LDA #$A5 operand";
   }
 }
 
