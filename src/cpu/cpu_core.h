@@ -5,6 +5,7 @@
 // is meant to be inlined into the one dispatch loop.
 
 #include <cstdint>
+#include <cstring>
 
 #include "cpu/cpu_tables.h"
 #include "machine/machine_state.h"
@@ -18,20 +19,53 @@ namespace brimtone::cpu {
 inline constexpr bool kPageCycle = true;
 inline constexpr bool kNoPageCycle = false;
 
-// Where the bytes of an address's page lie when its handler is a plain
-// memory (ROM bank, RAM or SRAM): the code's own page is read through this.
-struct CodeWindow {
-  const uint8_t* base;  // none: the page's handler must be called
-  uint16_t mask;
-};
+// Plain memory is served in 2 KB chunks, the size of the RAM that
+// $0000-$1FFF mirrors: each chunk of the address space whose read handler is
+// a plain memory (ROM bank, RAM or SRAM) has its bytes in chunkMemory, and
+// each whose write handler is RAM or SRAM in chunkWritable; the others have
+// none. Accesses to them need no handler call.
+inline constexpr int kChunkShift = 11;
+inline constexpr uint16_t kChunkMask = 0x07FF;
+inline constexpr int kChunkCount = 0x10000 >> kChunkShift;
+inline const uint8_t* chunkMemory[kChunkCount];
+inline uint8_t* chunkWritable[kChunkCount];
 
-[[gnu::noinline]] inline CodeWindow CodeWindowAt(uint16_t address) {
-  const int page = address >> 12;
-  const PageReadHandler handler = machine.readHandlers[page];
-  if (handler == ReadRomBank) return {machine.bankSlots[page & 7], 0x0FFF};
-  if (handler == ReadRam) return {machine.ram, 0x07FF};
-  if (handler == ReadSram) return {machine.sram + (address & 0x1000), 0x0FFF};
-  return {nullptr, 0};
+// The bank slots chunkMemory was last mapped from.
+inline const uint8_t* mappedBanks[8];
+
+// Brings chunkMemory up to date with the handlers and bank slots. Handlers
+// are only installed between runs, and only a write handler may switch
+// banks, so the CPU calls this at the start of a run and after a write
+// handler that did.
+[[gnu::noinline]] inline void MapChunks() {
+  std::memcpy(mappedBanks, machine.bankSlots, sizeof mappedBanks);
+  for (int chunk = 0; chunk < kChunkCount; ++chunk) {
+    const int page = chunk >> 1;
+    const int half = (chunk & 1) << kChunkShift;
+    const PageReadHandler handler = machine.readHandlers[page];
+    const uint8_t* memory = nullptr;
+    if (handler == ReadRomBank) {
+      const uint8_t* bank = machine.bankSlots[page & 7];
+      if (bank != nullptr) memory = bank + half;
+    } else if (handler == ReadRam) {
+      memory = machine.ram;
+    } else if (handler == ReadSram) {
+      memory = machine.sram + ((page & 1) << 12) + half;
+    }
+    chunkMemory[chunk] = memory;
+    const PageWriteHandler writeHandler = machine.writeHandlers[page];
+    uint8_t* writable = nullptr;
+    if (writeHandler == WriteRam) {
+      writable = machine.ram;
+    } else if (writeHandler == WriteSram) {
+      writable = machine.sram + ((page & 1) << 12) + half;
+    }
+    chunkWritable[chunk] = writable;
+  }
+}
+
+[[gnu::noinline]] inline void MapChunksIfBanksChanged() {
+  if (std::memcmp(mappedBanks, machine.bankSlots, sizeof mappedBanks) != 0) MapChunks();
 }
 
 // The handlers other than plain memory, kept out of line: the interpreter
@@ -45,17 +79,16 @@ struct CodeWindow {
 }
 
 // The registers and the cycle count live here during a run so that they stay
-// in host registers. machine.cycleCount is brought up to date before every
-// handler call and read back after it, as handlers read and advance it.
+// in host registers. Around every handler call they are stored to the machine
+// and loaded back: handlers read and advance machine.cycleCount, and as none
+// of them lives across a call, the compiler is free to keep all of them in
+// registers rather than in the few that calls preserve.
 struct Core {
   uint16_t pc;
   uint8_t a, x, y, sp, p;
   uint32_t cycles;
-  // The memory of the page the code runs in, for fetches without the
-  // handler lookup; dropped whenever a write handler runs, as one may switch
-  // banks (no read handler does).
-  int codePage = -1;
-  CodeWindow code{};
+  // The current opcode's byte in plain memory, if fetched from there.
+  const uint8_t* code;
 
   void Load() {
     pc = machine.pc;
@@ -89,62 +122,102 @@ struct Core {
   BRIMTONE_INLINE void NoteOperand(uint16_t operand) { machine.trace.operand = operand; }
   BRIMTONE_INLINE void NoteValue(uint8_t value) { machine.trace.value = value; }
 
-  // ---- Memory access through the page handlers. RAM and ROM pages, which
-  // serve nearly every access, are served here without a call.
+  // ---- Memory access through the page handlers. Plain memory, which serves
+  // nearly every access, is read here without a call.
 
   BRIMTONE_INLINE uint8_t CallRead(uint16_t address) {
-    machine.cycleCount = cycles;
+    Store();
     const uint8_t value = CallReadHandler(address);
-    cycles = machine.cycleCount;
+    Load();
     return value;
   }
 
   BRIMTONE_INLINE uint8_t Read(uint16_t address) {
-    const PageReadHandler handler = machine.readHandlers[address >> 12];
-    if (handler == ReadRomBank) return ReadRomBank(address);
-    if (handler == ReadRam) return ReadRam(address);
+    const uint8_t* memory = chunkMemory[address >> kChunkShift];
+    if (memory != nullptr) return memory[address & kChunkMask];
     return CallRead(address);
   }
 
-  // Any handler but plain RAM may switch banks, so the code window goes.
+  // Any handler but plain memory and the sound port may switch banks.
   BRIMTONE_INLINE void Write(uint16_t address, uint8_t value) {
-    const PageWriteHandler handler = machine.writeHandlers[address >> 12];
-    if (handler == WriteRam) {
-      WriteRam(address, value);
+    uint8_t* const memory = chunkWritable[address >> kChunkShift];
+    if (memory != nullptr) {
+      memory[address & kChunkMask] = value;
       return;
     }
+    const PageWriteHandler handler = machine.writeHandlers[address >> 12];
     if (handler == WriteIgnored) return;
-    machine.cycleCount = cycles;
+    Store();
     CallWriteHandler(address, value);
-    cycles = machine.cycleCount;
-    codePage = -1;
+    Load();
+    if (handler != WriteSoundPort) MapChunksIfBanksChanged();
   }
 
   // ---- Fetch and stack.
 
-  // A code byte: from the cached window when the address lies in its page.
-  BRIMTONE_INLINE uint8_t FetchAt(uint16_t address) {
-    if ((address >> 12) != codePage) {
-      const CodeWindow window = CodeWindowAt(address);
-      if (window.base == nullptr) return CallRead(address);
-      codePage = address >> 12;
-      code = window;
+  // The opcode at pc. When it lies in plain memory, operand bytes in the
+  // same chunk are then taken from beside it without a lookup.
+  BRIMTONE_INLINE uint8_t FetchOpcode() {
+    const uint8_t* memory = chunkMemory[pc >> kChunkShift];
+    if (memory == nullptr) [[unlikely]] {
+      code = nullptr;
+      return CallRead(pc);
     }
-    return code.base[address & code.mask];
+    code = memory + (pc & kChunkMask);
+    return *code;
   }
 
-  BRIMTONE_INLINE uint8_t Fetch() { return FetchAt(pc++); }
+  // The first operand byte, at pc = the opcode's address + 1.
+  BRIMTONE_INLINE uint8_t Fetch() {
+    if (code != nullptr && (pc & kChunkMask) != 0) [[likely]] {
+      pc = static_cast<uint16_t>(pc + 1);
+      return code[1];
+    }
+    return Read(pc++);
+  }
 
-  // Two-byte operands are fetched high byte first.
+  // Two-byte operands are fetched high byte first; the order only shows
+  // through a handler. Both bytes lie in the opcode's chunk unless pc is at
+  // its first or last byte.
   BRIMTONE_INLINE uint16_t FetchWord() {
-    const uint8_t high = FetchAt(static_cast<uint16_t>(pc + 1));
-    const uint8_t low = FetchAt(pc);
+    uint8_t low, high;
+    if (code != nullptr && ((pc + 1) & (kChunkMask - 1)) != 0) [[likely]] {
+      low = code[1];
+      high = code[2];
+    } else {
+      high = Read(static_cast<uint16_t>(pc + 1));
+      low = Read(pc);
+    }
     pc = static_cast<uint16_t>(pc + 2);
     return static_cast<uint16_t>(low | (high << 8));
   }
 
   BRIMTONE_INLINE void Push(uint8_t value) { machine.ram[0x100 + sp--] = value; }
   BRIMTONE_INLINE uint8_t Pull() { return machine.ram[0x100 + ++sp]; }
+
+  // An address, high byte pushed first; the two bytes are adjacent unless SP
+  // wraps around the stack page between them.
+  BRIMTONE_INLINE void PushWord(uint16_t value) {
+    if (sp != 0x00) [[likely]] {
+      uint8_t* const low = machine.ram + 0x100 + sp - 1;
+      low[0] = static_cast<uint8_t>(value);
+      low[1] = static_cast<uint8_t>(value >> 8);
+      sp = static_cast<uint8_t>(sp - 2);
+    } else {
+      Push(static_cast<uint8_t>(value >> 8));
+      Push(static_cast<uint8_t>(value));
+    }
+  }
+  BRIMTONE_INLINE uint16_t PullWord() {
+    if (sp < 0xFE) [[likely]] {
+      const uint8_t* const low = machine.ram + 0x100 + sp + 1;
+      sp = static_cast<uint8_t>(sp + 2);
+      return static_cast<uint16_t>(low[0] | (low[1] << 8));
+    }
+    const uint8_t low = Pull();
+    const uint8_t high = Pull();
+    return static_cast<uint16_t>(low | (high << 8));
+  }
 
   BRIMTONE_INLINE void SetNz(uint8_t r) {
     p = static_cast<uint8_t>((p & ~(kFlagN | kFlagZ)) | NzFlagTable[r]);
@@ -350,9 +423,7 @@ struct Core {
 
   BRIMTONE_INLINE void Jsr() {
     const uint16_t target = FetchWord();
-    const auto last = static_cast<uint16_t>(pc - 1);
-    Push(static_cast<uint8_t>(last >> 8));
-    Push(static_cast<uint8_t>(last));
+    PushWord(static_cast<uint16_t>(pc - 1));
     NoteAddress(target);
     NoteValue(0);
     pc = target;
@@ -371,29 +442,21 @@ struct Core {
     NoteOperand(pointer);
     NoteAddress(pc);
   }
-  BRIMTONE_INLINE void Rts() {
-    const uint8_t low = Pull();
-    const uint8_t high = Pull();
-    pc = static_cast<uint16_t>((low | (high << 8)) + 1);
-  }
+  BRIMTONE_INLINE void Rts() { pc = static_cast<uint16_t>(PullWord() + 1); }
   BRIMTONE_INLINE void Rti() {
     p = Pull();
-    const uint8_t low = Pull();
-    const uint8_t high = Pull();
-    pc = static_cast<uint16_t>(low | (high << 8));
+    pc = PullWord();
   }
 
   // Returns true when the vector leads to a zero byte: the CPU jams there
   // instead of looping through BRK forever.
   BRIMTONE_INLINE bool Brk() {
     pc = static_cast<uint16_t>(pc + 1);
-    Push(static_cast<uint8_t>(pc >> 8));
-    Push(static_cast<uint8_t>(pc));
+    PushWord(pc);
     Push(p | kFlagB | kFlagUnused);
     p |= kFlagI;
     const uint8_t high = CallRead(0xFFFF);
     const uint8_t low = CallRead(0xFFFE);
-    codePage = -1;
     pc = static_cast<uint16_t>(low | (high << 8));
     return Read(pc) == 0;
   }

@@ -165,6 +165,56 @@ TEST_F(Control, JumpsCallsAndReturns) {
   }
 }
 
+// The two bytes of an address are pushed and pulled one by one around the
+// stack page: SP wraps between them.
+TEST_F(Control, AddressesOnTheStackWrapWithinItsPage) {
+  RunCases({
+      {.name = "JSR at SP $00 puts the low byte at $01FF",
+       .code = {0x20, 0x34, 0x12},
+       .in = {.sp = 0x00},
+       .out = {.sp = 0xFE},
+       .cycles = 6,
+       .memoryOut = {{0x0100, 0x80}, {0x01FF, 0x02}},
+       .pcOut = 0x1234},
+      {.name = "JSR at SP $01 fills $0100-$0101",
+       .code = {0x20, 0x34, 0x12},
+       .in = {.sp = 0x01},
+       .out = {.sp = 0xFF},
+       .cycles = 6,
+       .memoryOut = {{0x0101, 0x80}, {0x0100, 0x02}, {0x01FF, 0x00}},
+       .pcOut = 0x1234},
+      {.name = "RTS at SP $FE takes the high byte from $0100",
+       .code = {0x60},
+       .in = {.sp = 0xFE},
+       .out = {.sp = 0x00},
+       .cycles = 6,
+       .memoryIn = {{0x01FF, 0x33}, {0x0100, 0x12}},
+       .pcOut = 0x1234},
+      {.name = "RTS at SP $FF pulls from $0100-$0101",
+       .code = {0x60},
+       .in = {.sp = 0xFF},
+       .out = {.sp = 0x01},
+       .cycles = 6,
+       .memoryIn = {{0x0100, 0x33}, {0x0101, 0x12}},
+       .pcOut = 0x1234},
+      {.name = "RTI at SP $FD takes the high byte from $0100",
+       .code = {0x40},
+       .in = {.sp = 0xFD},
+       .out = {.p = 0x81, .sp = 0x00},
+       .cycles = 6,
+       .memoryIn = {{0x01FE, 0x81}, {0x01FF, 0x34}, {0x0100, 0x12}},
+       .pcOut = 0x1234},
+      {.name = "BRK at SP $00 wraps before its low byte",
+       .code = {0x00, 0xFF},
+       .in = {.sp = 0x00},
+       .out = {.p = kFlagI, .sp = 0xFD},
+       .cycles = 7,
+       .memoryIn = {{0xFFFE, 0x00}, {0xFFFF, 0x90}, {0x9000, 0xEA}},
+       .memoryOut = {{0x0100, 0x80}, {0x01FF, 0x02}, {0x01FE, kFlagB | kFlagUnused}},
+       .pcOut = 0x9000},
+  });
+}
+
 TEST_F(Control, BrkPushesAndJumpsThroughTheVector) {
   Place(0x8000, {0x00, 0xFF});
   Place(0xFFFE, {0x00, 0x90});

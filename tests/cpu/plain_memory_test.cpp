@@ -1,0 +1,192 @@
+// The CPU on the player's own page handlers, whose ROM, RAM and SRAM pages it
+// reads without calling them: code and operands that straddle the edges of
+// those memories, bank switches under running code, and stores into code.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cpu/cpu.h"
+#include "cpu/cpu_tables.h"
+#include "machine/machine_state.h"
+#include "machine/page_handlers.h"
+
+namespace brimtone {
+namespace {
+
+constexpr int kBanks = 4;
+
+class PlainMemoryCpu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedImage_ = machine.romImage;
+    savedCapacity_ = machine.romCapacity;
+    savedBankCount_ = machine.bankCount;
+    std::memcpy(savedSlots_, machine.bankSlots, sizeof savedSlots_);
+    Reset();
+  }
+
+  void TearDown() override {
+    machine.romImage = savedImage_;
+    machine.romCapacity = savedCapacity_;
+    machine.bankCount = savedBankCount_;
+    std::memcpy(machine.bankSlots, savedSlots_, sizeof savedSlots_);
+  }
+
+  // Banks filled with $FF (an opcode that reads no operand from the next
+  // chunk); slot s shows bank s & 3, and slot 1 shows bank 3, not the bank
+  // after slot 0's, so that a read running on past a bank's end shows.
+  void Reset() {
+    rom_.assign(kBanks * 4096, 0xFF);
+    machine.romImage = rom_.data();
+    machine.romCapacity = static_cast<int32_t>(rom_.size());
+    machine.bankCount = kBanks;
+    InstallPageHandlers(0);
+    for (int slot = 0; slot < 8; ++slot) machine.bankSlots[slot] = Bank(slot & 3);
+    machine.bankSlots[1] = Bank(3);
+    std::memset(machine.ram, 0, sizeof machine.ram);
+    std::memset(machine.sram, 0, sizeof machine.sram);
+    machine.a = machine.x = machine.y = 0;
+    machine.p = 0;
+    machine.sp = 0xFF;
+    machine.cycleCount = 0;
+    machine.haltState = Running;
+    machine.traceFile = nullptr;
+  }
+
+  uint8_t* Bank(int bank) { return rom_.data() + bank * 4096; }
+
+  // Places bytes from `at` on, each where a CPU read of its address finds it.
+  void Place(uint16_t at, const std::vector<uint8_t>& bytes) {
+    for (const uint8_t byte : bytes) {
+      const int page = at >> 12;
+      if (page < 2) {
+        machine.ram[at & 0x07FF] = byte;
+      } else if (page == 6 || page == 7) {
+        machine.sram[at & 0x1FFF] = byte;
+      } else {
+        const_cast<uint8_t*>(machine.bankSlots[page & 7])[at & 0x0FFF] = byte;
+      }
+      at = static_cast<uint16_t>(at + 1);
+    }
+  }
+
+  // Runs from `at` until an HLT stops the CPU.
+  void RunFrom(uint16_t at) {
+    machine.pc = at;
+    for (int call = 0; call < 100 && machine.haltState == Running; ++call) {
+      machine.cycleCount = 0;
+      CpuRun(1000);
+    }
+    ASSERT_EQ(machine.haltState, Jammed);
+  }
+
+  std::vector<uint8_t> rom_;
+
+ private:
+  uint8_t* savedImage_ = nullptr;
+  int32_t savedCapacity_ = 0;
+  int32_t savedBankCount_ = 0;
+  const uint8_t* savedSlots_[8] = {};
+};
+
+// Each program loads A from a byte of its own and stops on an HLT.
+TEST_F(PlainMemoryCpu, OperandsAcrossTheEdgeOfAMemoryComeFromBothSides) {
+  struct Case {
+    std::string name;
+    uint16_t at;
+    std::vector<uint8_t> code;
+    uint8_t a;
+  };
+  const std::vector<Case> cases = {
+      {"abs operand split between two banks", 0x8FFE, {0xAD, 0x10, 0x60, 0x02}, 0x5A},
+      {"abs operand wholly in the next bank", 0x8FFF, {0xAD, 0x10, 0x60, 0x02}, 0x5A},
+      {"immediate operand in the next bank", 0x8FFF, {0xA9, 0x77, 0x02}, 0x77},
+      {"abs operand across a chunk edge within a bank", 0x87FE, {0xAD, 0x10, 0x60, 0x02}, 0x5A},
+      {"RAM code running from $07FF into the mirror at $0800",
+       0x07FE,
+       {0xAD, 0x10, 0x60, 0x02},
+       0x5A},
+      {"SRAM code across its two pages", 0x6FFE, {0xAD, 0x10, 0x60, 0x02}, 0x5A},
+      {"JMP abs split between two banks, then LDA #", 0x8FFE, {0x4C, 0x00, 0x70}, 0x3C},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    Place(0x6010, {0x5A});
+    Place(0x7000, {0xA9, 0x3C, 0x02});
+    Place(c.at, c.code);
+    RunFrom(c.at);
+    EXPECT_EQ(machine.a, c.a);
+  }
+}
+
+// LDA #2, STA $5FF8 maps bank 2 at $8000 under the running code: the next
+// instruction, in the same chunk, comes from bank 2.
+TEST_F(PlainMemoryCpu, BankSwitchTakesEffectAtTheNextInstruction) {
+  Place(0x8000, {0xA9, 0x02, 0x8D, 0xF8, 0x5F, 0xA9, 0x11, 0x02});
+  std::memcpy(Bank(2), Bank(0), 8);
+  Bank(2)[6] = 0x33;  // bank 2's copy loads $33 instead
+  RunFrom(0x8000);
+  EXPECT_EQ(machine.a, 0x33);
+  EXPECT_EQ(machine.bankSlots[0], Bank(2));
+}
+
+// A store into the next instruction's operand, in SRAM and in RAM, is what
+// that instruction then reads.
+TEST_F(PlainMemoryCpu, StoresIntoCodeAreSeenByItsNextFetch) {
+  for (const uint16_t at : {uint16_t{0x6100}, uint16_t{0x0300}}) {
+    SCOPED_TRACE(at);
+    Reset();
+    const auto operand = static_cast<uint16_t>(at + 6);
+    Place(at, {0xA9, 0x42,                                                               // LDA #$42
+               0x8D, static_cast<uint8_t>(operand), static_cast<uint8_t>(operand >> 8),  // STA
+               0xA9, 0x00,                                                               // LDA #$00
+               0x02});
+    RunFrom(at);
+    EXPECT_EQ(machine.a, 0x42);
+  }
+}
+
+// STA abs of $A5 from code in bank 0, then LDA abs of the same address.
+TEST_F(PlainMemoryCpu, StoresReachRamAndSramAndLeaveRomAlone) {
+  struct Case {
+    uint16_t address;
+    uint8_t readBack;
+    uint8_t* cell;  // where the store lands, if anywhere
+  };
+  const std::vector<Case> cases = {
+      {0x1FFF, 0xA5, machine.ram + 0x07FF},
+      {0x0800, 0xA5, machine.ram},
+      {0x67FF, 0xA5, machine.sram + 0x07FF},
+      {0x7800, 0xA5, machine.sram + 0x1800},
+      {0x9100, 0xFF, nullptr},
+      {0x2100, 0x21, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    Reset();
+    const auto low = static_cast<uint8_t>(c.address);
+    const auto high = static_cast<uint8_t>(c.address >> 8);
+    Place(0x8000, {0xA9, 0xA5, 0x8D, low, high, 0xA9, 0x00, 0xAD, low, high, 0x02});
+    RunFrom(0x8000);
+    EXPECT_EQ(machine.a, c.readBack);
+    if (c.cell != nullptr) EXPECT_EQ(*c.cell, 0xA5);
+    EXPECT_EQ(std::count(rom_.begin(), rom_.end(), 0xA5), 1) << "only the LDA #$A5 operand";
+  }
+}
+
+// A slot with no bank reads as zero, for code as for data.
+TEST_F(PlainMemoryCpu, AnEmptyBankSlotReadsZero) {
+  machine.bankSlots[2] = nullptr;
+  Place(0x8000, {0xA9, 0x01, 0xAD, 0x34, 0xA1, 0x02});  // LDA #1, LDA $A134, HLT
+  RunFrom(0x8000);
+  EXPECT_EQ(machine.a, 0x00);
+  EXPECT_EQ(machine.p & kFlagZ, kFlagZ);
+}
+
+}  // namespace
+}  // namespace brimtone
