@@ -174,7 +174,9 @@ TEST_F(PlainMemoryCpu, StoresReachRamAndSramAndLeaveRomAlone) {
     Place(0x8000, {0xA9, 0xA5, 0x8D, low, high, 0xA9, 0x00, 0xAD, low, high, 0x02});
     RunFrom(0x8000);
     EXPECT_EQ(machine.a, c.readBack);
-    if (c.cell != nullptr) EXPECT_EQ(*c.cell, 0xA5);
+    if (c.cell != nullptr) {
+      EXPECT_EQ(*c.cell, 0xA5);
+    }
     EXPECT_EQ(std::count(rom_.begin(), rom_.end(), 0xA5), 1) << "only the LDA #$A5 operand";
   }
 }
