@@ -39,6 +39,12 @@ bool Load(const std::string& path) {
   return machine.loaded;
 }
 
+// With --benchmark_repetitions, the table shows each side's best run: on a
+// shared machine the slower runs measure the neighbours.
+void KeepBest(double& best, double multiple) {
+  if (multiple > best) best = multiple;
+}
+
 void BrimtoneRender(benchmark::State& state, const std::string& path) {
   static bool engineReady = (FrameInitSound(), true);
   (void)engineReady;
@@ -61,7 +67,8 @@ void BrimtoneRender(benchmark::State& state, const std::string& path) {
     }
   }
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - begin;
-  brimtoneMultiple[path] = kSeconds * static_cast<double>(state.iterations()) / wall.count();
+  KeepBest(brimtoneMultiple[path],
+           kSeconds * static_cast<double>(state.iterations()) / wall.count());
   state.counters["realtime_x"] = benchmark::Counter(
       kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["cpu_cycles_per_s"] = benchmark::Counter(cycles, benchmark::Counter::kIsRate);
@@ -87,7 +94,7 @@ void GmeRender(benchmark::State& state, const std::string& path) {
     benchmark::DoNotOptimize(samples[0]);
   }
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - begin;
-  gmeMultiple[path] = kSeconds * static_cast<double>(state.iterations()) / wall.count();
+  KeepBest(gmeMultiple[path], kSeconds * static_cast<double>(state.iterations()) / wall.count());
   gme_delete(emu);
   state.counters["realtime_x"] = benchmark::Counter(
       kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

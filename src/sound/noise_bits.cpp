@@ -12,6 +12,7 @@ bool NoiseBits::Start(const NoiseChannel& noise, uint32_t n) {
   if (shifts_ > kMaxShifts) return false;
   endTimer_ = shifts_ == 0 ? static_cast<int32_t>(timer - n)
                            : static_cast<int32_t>(period_ - (n - timer) % period_);
+  reciprocal_ = ((uint64_t{1} << 32) + period_ - 1) / period_;
   // m shifts at once, m <= 15 - tap, so that every bit fed back is already
   // in the register: the bit shifted in at step i is bit 14 - i of
   // r ^ (r << tap), and the bit shifted out past bit 14 is the inverse of
@@ -19,9 +20,11 @@ bool NoiseBits::Start(const NoiseChannel& noise, uint32_t n) {
   const uint8_t tap = noise.tapShift;
   const uint32_t batch = tap < 15 ? 15u - tap : 1u;
   uint32_t r = noise.shiftRegister;
-  for (int w = 0; w <= kWords; ++w) words_[w] = 0;
-  for (uint32_t done = 0; done < shifts_;) {
-    const uint32_t m = shifts_ - done < batch ? shifts_ - done : batch;
+  const uint32_t bits = shifts_ + 1;
+  for (uint32_t w = 0; w <= bits >> 6; ++w) words_[w] = 0;
+  words_[0] = static_cast<uint64_t>(noise.outputBit ? 1 : 0) << 63;
+  for (uint32_t done = 1; done < bits;) {
+    const uint32_t m = bits - done < batch ? bits - done : batch;
     const uint32_t mask = (1u << m) - 1;
     const uint32_t fedBack = r ^ (r << tap);
     const uint64_t out = ~(r >> (15 - m)) & mask;
@@ -38,16 +41,14 @@ bool NoiseBits::Start(const NoiseChannel& noise, uint32_t n) {
     done += m;
   }
   endRegister_ = static_cast<uint16_t>(r);
-  timer_ = timer;
-  bit_ = noise.outputBit ? 1 : 0;
-  next_ = 0;
+  startTimer_ = timer;
   return true;
 }
 
 void NoiseBits::Finish(NoiseChannel& noise) const {
   if (shifts_ != 0) {
     noise.shiftRegister = endRegister_;
-    noise.outputBit = static_cast<uint8_t>(Bit(shifts_ - 1));
+    noise.outputBit = static_cast<uint8_t>(Bit(shifts_));
   }
   noise.timer = endTimer_;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "sound/sound_state.h"
@@ -14,76 +13,77 @@ namespace brimtone {
 class NoiseBits {
  public:
   static constexpr int kWords = 128;
-  static constexpr uint32_t kMaxShifts = kWords * 64;
+  static constexpr uint32_t kMaxShifts = kWords * 64 - 1;
 
   // Generates the shifts of the next n cycles; false when the run is out of
   // reach (the timer is not running, or there are too many shifts).
   bool Start(const NoiseChannel& noise, uint32_t n);
 
-  // The next m cycles of the run into the voice's sums.
-  void Render(NoiseChannel& noise, uint32_t m) {
-    uint32_t sounding;
-    if (m < timer_) {
-      sounding = m * bit_;
-      timer_ -= m;
-    } else {
-      // To the next shift, then whole periods, each sounding the bit the
-      // shift before it left and ending in a shift, then the rest of a
-      // period.
-      sounding = timer_ * bit_;
-      m -= timer_;
-      bit_ = Bit(next_++);
-      const uint32_t whole = m / period_;
-      const uint32_t rest = m - whole * period_;
-      if (whole != 0) {
-        sounding += period_ * (bit_ + Ones(next_, whole - 1));
-        next_ += whole - 1;
-        bit_ = Bit(next_++);
-      }
-      sounding += rest * bit_;
-      timer_ = period_ - rest;
+  // Where the pieces have got to in the run: cycles to the next shift, and
+  // the bit sounding now. Kept by the caller, so that it stays in registers.
+  struct Cursor {
+    uint32_t timer;
+    uint32_t bit;
+  };
+  Cursor Begin() const { return {startTimer_, 0}; }
+
+  // How many of the next m cycles of the run sound: to the next shift, then
+  // whole periods, each sounding the bit of the shift that began it, then
+  // the rest of a period.
+  uint32_t Sounding(Cursor& at, uint32_t m) const {
+    if (m < at.timer) {
+      at.timer -= m;
+      return m * Bit(at.bit);
     }
-    const auto cycles = static_cast<int32_t>(sounding);
-    noise.sumLeft += cycles * noise.tableLeft[noise.volume];
-    noise.sumRight += cycles * noise.tableRight[noise.volume];
+    uint32_t sounding = at.timer * Bit(at.bit);
+    m -= at.timer;
+    ++at.bit;
+    const auto whole = static_cast<uint32_t>((m * reciprocal_) >> 32);
+    const uint32_t rest = m - whole * period_;
+    sounding += period_ * Ones(at.bit, whole);
+    at.bit += whole;
+    sounding += rest * Bit(at.bit);
+    at.timer = period_ - rest;
+    return sounding;
   }
 
   // The register, output bit and timer at the end of the run.
   void Finish(NoiseChannel& noise) const;
 
  private:
+  // Bit 0 is the output bit before the run; bit j > 0 the one after its
+  // j-th shift.
   uint32_t Bit(uint32_t j) const { return (words_[j >> 6] >> (63 - (j & 63))) & 1u; }
-  // Among bits j .. j + count - 1, a word at a time, counted a byte at a
-  // time (a population count instruction is not part of the baseline
-  // instruction set).
+
+  // Among bits j .. j + count - 1.
   uint32_t Ones(uint32_t j, uint32_t count) const {
     uint32_t ones = 0;
     while (count != 0) {
       const uint32_t at = j & 63;
       const uint32_t take = count < 64 - at ? count : 64 - at;
-      for (uint64_t window = (words_[j >> 6] << at) >> (64 - take); window != 0; window >>= 8) {
-        ones += kBitsInByte[window & 0xFF];
-      }
+      ones += PopCount((words_[j >> 6] << at) >> (64 - take));
       j += take;
       count -= take;
     }
     return ones;
   }
 
-  static constexpr auto kBitsInByte = [] {
-    std::array<uint8_t, 256> table{};
-    for (int i = 1; i < 256; ++i) table[i] = static_cast<uint8_t>((i & 1) + table[i >> 1]);
-    return table;
-  }();
+  // Counted in the register (a population count instruction is not part of
+  // the baseline instruction set).
+  static uint32_t PopCount(uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<uint32_t>((v * 0x0101010101010101u) >> 56);
+  }
 
-  uint64_t words_[kWords + 1];  // bit j: the output bit after shift j, first bit leftmost
+  uint64_t words_[kWords + 1];  // bit j at word j / 64, first bit leftmost
   uint32_t shifts_;
   uint16_t endRegister_;
   int32_t endTimer_;
   uint32_t period_;
-  uint32_t timer_;  // of the piece cursor
-  uint32_t bit_;
-  uint32_t next_;  // the next shift's bit
+  uint64_t reciprocal_;  // ceil(2^32 / period): m / period as (m * it) >> 32
+  uint32_t startTimer_;
 };
 
 }  // namespace brimtone

@@ -144,6 +144,48 @@ class SampleWalker {
     sumRight_ = sumRight;
   }
 
+  // For a voice at one level that sounds only part of the time, faster
+  // than samples close: sounding(m) tells how many of the next m cycles it
+  // sounds, and is called once per piece between closes over the next n
+  // cycles.
+  template <typename Sounding>
+  void InCounts(int32_t left, int32_t right, uint32_t n, Sounding sounding) {
+    static_assert(!kGain);
+    CloseDue();
+    // The walk's state in locals, out of reach of the stores to the shares.
+    const uint32_t end = pos_ + n;
+    const uint32_t* const close = grid_.close;
+    const int count = grid_.count;
+    int k = k_;
+    uint32_t pos = pos_;
+    int32_t sumLeft = sumLeft_;
+    int32_t sumRight = sumRight_;
+    int32_t shareLeft = shareLeft_;
+    int32_t shareRight = shareRight_;
+    for (; k < count && close[k] < end; ++k) {
+      SumSink{sumLeft, sumRight}.Hold(left, right, sounding(close[k] - pos));
+      pos = close[k];
+      const SampleDivider& h = DividerFor(grid_.Cycles(k));
+      const int32_t shareNow = h.Divide(sumLeft);
+      out_.stepLeft[k] += shareNow - shareLeft;
+      shareLeft = shareNow;
+      if (kStereo) {
+        const int32_t rightNow = h.Divide(sumRight);
+        out_.stepRight[k] += rightNow - shareRight;
+        shareRight = rightNow;
+      }
+      sumLeft = 0;
+      sumRight = 0;
+    }
+    SumSink{sumLeft, sumRight}.Hold(left, right, sounding(end - pos));
+    k_ = k;
+    pos_ = end;
+    sumLeft_ = sumLeft;
+    sumRight_ = sumRight;
+    shareLeft_ = shareLeft;
+    shareRight_ = shareRight;
+  }
+
   // Closes a sample that is due at the current cycle, before the voice's
   // settings change there.
   void Settle() { CloseDue(); }

@@ -179,8 +179,9 @@ class SegmentStepper {
         } else if (noise.period >= kNoiseEventPeriod) {
           RunNoiseByEvents(noise, n, walker);
         } else if (noiseBits_.Start(noise, n)) {
-          walker.InPieces(noise.sumLeft, noise.sumRight, n,
-                          [&](uint32_t m) { noiseBits_.Render(noise, m); });
+          NoiseBits::Cursor cursor = noiseBits_.Begin();
+          walker.InCounts(noise.tableLeft[noise.volume], noise.tableRight[noise.volume], n,
+                          [&](uint32_t m) { return noiseBits_.Sounding(cursor, m); });
           noiseBits_.Finish(noise);
         } else {
           walker.InPieces(noise.sumLeft, noise.sumRight, n,
