@@ -13,6 +13,7 @@
 #include "cpu/cpu_tables.h"
 #include "machine/machine_state.h"
 #include "machine/page_handlers.h"
+#include "support/rom_image_loan.h"
 
 namespace brimtone {
 namespace {
@@ -21,20 +22,7 @@ constexpr int kBanks = 4;
 
 class PlainMemoryCpu : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedImage_ = machine.romImage;
-    savedCapacity_ = machine.romCapacity;
-    savedBankCount_ = machine.bankCount;
-    std::memcpy(savedSlots_, machine.bankSlots, sizeof savedSlots_);
-    Reset();
-  }
-
-  void TearDown() override {
-    machine.romImage = savedImage_;
-    machine.romCapacity = savedCapacity_;
-    machine.bankCount = savedBankCount_;
-    std::memcpy(machine.bankSlots, savedSlots_, sizeof savedSlots_);
-  }
+  void SetUp() override { Reset(); }
 
   // Banks filled with $FF (an opcode that reads no operand from the next
   // chunk); slot s shows bank s & 3, and slot 1 shows bank 3, not the bank
@@ -87,10 +75,7 @@ class PlainMemoryCpu : public ::testing::Test {
   std::vector<uint8_t> rom_;
 
  private:
-  uint8_t* savedImage_ = nullptr;
-  int32_t savedCapacity_ = 0;
-  int32_t savedBankCount_ = 0;
-  const uint8_t* savedSlots_[8] = {};
+  test::RomImageLoan loan_;
 };
 
 // Each program loads A from a byte of its own and stops on an HLT.

@@ -8,6 +8,7 @@
 
 #include "machine/machine_state.h"
 #include "sound/sound_engine.h"
+#include "support/rom_image_loan.h"
 
 namespace brimtone {
 namespace {
@@ -38,11 +39,6 @@ Memories Snapshot() {
 class PageHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedImage_ = machine.romImage;
-    savedCapacity_ = machine.romCapacity;
-    savedBankCount_ = machine.bankCount;
-    std::memcpy(savedSlots_, machine.bankSlots, sizeof savedSlots_);
-
     rom_.resize(4 * 4096);
     for (int bank = 0; bank < 4; ++bank) {
       for (int offset = 0; offset < 4096; ++offset)
@@ -65,20 +61,10 @@ class PageHandlers : public ::testing::Test {
     SoundSetBuffer(output, sizeof output);
   }
 
-  void TearDown() override {
-    machine.romImage = savedImage_;
-    machine.romCapacity = savedCapacity_;
-    machine.bankCount = savedBankCount_;
-    std::memcpy(machine.bankSlots, savedSlots_, sizeof savedSlots_);
-  }
-
   std::vector<uint8_t> rom_;
 
  private:
-  uint8_t* savedImage_ = nullptr;
-  int32_t savedCapacity_ = 0;
-  int32_t savedBankCount_ = 0;
-  const uint8_t* savedSlots_[8] = {};
+  test::RomImageLoan loan_;
 };
 
 constexpr uint8_t kExpansions[] = {0, 1, 2, 4, 8, 16, 17, 24, 32, 255};
