@@ -185,9 +185,9 @@ int RenderTo(uint32_t cycle) {
   return stall;
 }
 
-// The render loop over held-back writes, each applied at its cycle. No
-// write was held back while the DMC played, and none can start it, so the
-// render takes no cycles from the CPU.
+// The render loop over held-back writes, each applied at its cycle, the
+// last at or before the target. No write was held back while the DMC
+// played, and none can start it, so the render takes no cycles from the CPU.
 void RenderWithPending(uint32_t cycle) {
   const PendingWrite* const writes = sound.pendingWrites;
   const int count = sound.pendingCount;
@@ -215,17 +215,18 @@ void RenderWithPending(uint32_t cycle) {
       sound.currentCycle += n;
     }
   }
-  std::copy(writes + applied, writes + count, sound.pendingWrites);
-  sound.pendingCount = count - applied;
+  sound.pendingCount = 0;
 }
 
 }  // namespace
 
 int SoundRenderTo(uint32_t cycle) {
   if (sound.pendingCount == 0) return RenderTo(cycle);
-  // Going backwards, the held-back writes are all applied first.
-  if (static_cast<int32_t>(cycle - sound.currentCycle) < 0) {
-    FlushPendingWrites();
+  // Had the writes been rendered up to at once, the engine would stand at
+  // the last of them: a target before it goes backwards from there.
+  const uint32_t last = sound.pendingWrites[sound.pendingCount - 1].cycle;
+  if (static_cast<int32_t>(cycle - last) < 0) {
+    RenderWithPending(last);
     return RenderTo(cycle);
   }
   RenderWithPending(cycle);

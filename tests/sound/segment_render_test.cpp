@@ -57,8 +57,13 @@ std::vector<Event> Script(int chip, uint32_t seed) {
       case 4:  // channel enables, DMC restarts, the frame sequencer mode
         write(pick(4) == 0 ? 0x4017 : 0x4015, pick(4) == 0 ? byte() : 0x1F);
         break;
-      case 5:  // a read of the status register between writes
-        events.push_back({pick(200), 0x4015, 0});
+      case 5:  // a read of the status register between writes, or a render
+               // to just before the last write, which goes back in time
+        if (pick(8) == 0) {
+          events.push_back({0, 0, 0});
+        } else {
+          events.push_back({pick(200), 0x4015, 0});
+        }
         break;
       default:
         if (chip == kChipVrc6) {
@@ -128,7 +133,9 @@ class SegmentRenderTest : public SoundEngineTest,
     for (const Event& event : events) {
       cycle += event.delay;
       int stall;
-      if (event.address == 0x4015 && event.value == 0) {
+      if (event.address == 0) {
+        stall = SoundRenderTo(cycle - 3);
+      } else if (event.address == 0x4015 && event.value == 0) {
         uint8_t value = 0;
         stall = SoundRead(event.address, &value, cycle);
         run.stalls.push_back(value);
