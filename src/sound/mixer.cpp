@@ -1,7 +1,6 @@
 #include "sound/mixer.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "sound/expansion_voices.h"
 #include "sound/n163_chip.h"
@@ -20,25 +19,9 @@ struct Mix {
   int32_t right = 0;
 };
 
-// The mixing settings, read once for a run of samples.
-struct MixSetup {
-  uint8_t enable[kMixChannelCount];
-  uint8_t chip;
-  bool eightBit;
-};
-
-MixSetup CurrentSetup() {
-  MixSetup setup;
-  std::copy(std::begin(sound.ChannelEnable), std::end(sound.ChannelEnable), setup.enable);
-  setup.chip = sound.expansionChip;
-  setup.eightBit = sound.bitsPerSample == 8;
-  return setup;
-}
-
 template <bool kStereo>
-void Add(Mix& mix, const ChannelSums& sums, int channel, const SampleDivider& h,
-         const MixSetup& setup) {
-  if (!setup.enable[channel]) return;
+void Add(Mix& mix, const ChannelSums& sums, int channel, const SampleDivider& h) {
+  if (!sound.ChannelEnable[channel]) return;
   // Silent voices are common and add nothing.
   if (const int32_t left = sums.left[channel]; left != 0) mix.left += h.Divide(left);
   if (const int32_t right = sums.right[channel]; kStereo && right != 0) {
@@ -47,63 +30,40 @@ void Add(Mix& mix, const ChannelSums& sums, int channel, const SampleDivider& h,
 }
 
 template <bool kStereo>
-Mix MixChannels(const ChannelSums& sums, int32_t cycles, uint8_t gainIndex, const MixSetup& setup) {
+Mix MixChannels(const ChannelSums& sums, int32_t cycles, uint8_t gainIndex) {
   const SampleDivider& h = DividerFor(cycles);
   Mix mix;
-  Add<kStereo>(mix, sums, kChTriangle, h, setup);
-  Add<kStereo>(mix, sums, kChNoise, h, setup);
-  if (setup.enable[kChDmc]) {
+  Add<kStereo>(mix, sums, kChTriangle, h);
+  Add<kStereo>(mix, sums, kChNoise, h);
+  if (sound.ChannelEnable[kChDmc]) {
     // The DMC's level attenuates triangle and noise.
     const double gain = sound.dmc.TriNoiseGain[gainIndex & 0x7F];
     mix.left = static_cast<int32_t>(mix.left * gain);
     if (kStereo) mix.right = static_cast<int32_t>(mix.right * gain);
-    Add<kStereo>(mix, sums, kChDmc, h, setup);
+    Add<kStereo>(mix, sums, kChDmc, h);
   }
-  Add<kStereo>(mix, sums, kChSquare1, h, setup);
-  Add<kStereo>(mix, sums, kChSquare2, h, setup);
-  switch (setup.chip) {
+  Add<kStereo>(mix, sums, kChSquare1, h);
+  Add<kStereo>(mix, sums, kChSquare2, h);
+  switch (sound.expansionChip) {
     case kChipVrc6:
       for (int channel = kChVrc6Pulse1; channel <= kChVrc6Saw; ++channel) {
-        Add<kStereo>(mix, sums, channel, h, setup);
+        Add<kStereo>(mix, sums, channel, h);
       }
       break;
     case kChipMmc5:
       for (int channel = kChMmc5Square1; channel <= kChMmc5Pcm; ++channel) {
-        Add<kStereo>(mix, sums, channel, h, setup);
+        Add<kStereo>(mix, sums, channel, h);
       }
       break;
     case kChipN163:
       for (int channel = kChN163First; channel < kMixChannelCount; ++channel) {
-        Add<kStereo>(mix, sums, channel, h, setup);
+        Add<kStereo>(mix, sums, channel, h);
       }
       break;
     default:
       break;
   }
   return mix;
-}
-
-uint8_t* Store(uint8_t* out, int32_t value, bool eightBit) {
-  value = std::clamp(value, -32768, 32767);
-  if (eightBit) {
-    *out++ = static_cast<uint8_t>((value >> 8) ^ 0x80);
-  } else {
-    *out++ = static_cast<uint8_t>(value & 0xFF);
-    *out++ = static_cast<uint8_t>((value >> 8) & 0xFF);
-  }
-  return out;
-}
-
-template <bool kStereo>
-uint8_t* StoreSamples(uint8_t* out, const ChannelSums* sums, const int32_t* cycles,
-                      const uint8_t* gainIndex, int count, const MixSetup& setup) {
-  for (int i = 0; i < count; ++i) {
-    if (cycles[i] == 0) continue;
-    const Mix mix = MixChannels<kStereo>(sums[i], cycles[i], gainIndex[i], setup);
-    out = Store(out, mix.left, setup.eightBit);
-    if (kStereo) out = Store(out, mix.right, setup.eightBit);
-  }
-  return out;
 }
 
 // Moves a voice's sums into the channel's slot and clears them.
@@ -243,26 +203,19 @@ void WriteSegmentSamples(const SampleGrid& grid, SegmentShares& shares) {
   sound.bytesWritten += bytes;
 }
 
-void WriteSamples(const ChannelSums* sums, const int32_t* cycles, const uint8_t* gainIndex,
-                  int count) {
-  const MixSetup setup = CurrentSetup();
-  uint8_t* const start = sound.writePointer;
-  uint8_t* const end = sound.channelCount == 2
-                           ? StoreSamples<true>(start, sums, cycles, gainIndex, count, setup)
-                           : StoreSamples<false>(start, sums, cycles, gainIndex, count, setup);
-  // Every stored frame is bytesPerFrame long.
-  const auto bytes = static_cast<int32_t>(end - start);
-  sound.writePointer = end;
-  sound.bytesWritten += bytes;
-}
-
 void MixAndWriteSample() {
   ChannelSums sums;
   TakeAllSums(sums);
   const int32_t h = std::max<int32_t>(sound.cyclesInSample, 1);
   sound.cyclesInSample = 0;
-  const uint8_t gainIndex = sound.dmc.gainIndex;
-  WriteSamples(&sums, &h, &gainIndex, 1);
+  const bool stereo = sound.channelCount == 2;
+  const Mix mix = stereo ? MixChannels<true>(sums, h, sound.dmc.gainIndex)
+                         : MixChannels<false>(sums, h, sound.dmc.gainIndex);
+  const int32_t values[2] = {mix.left, mix.right};
+  uint8_t* const start = sound.writePointer;
+  uint8_t* const end = StoreMixed(start, values, stereo ? 2 : 1, sound.bitsPerSample == 8);
+  sound.writePointer = end;
+  sound.bytesWritten += static_cast<int32_t>(end - start);
 }
 
 void DiscardHeldSamples() {
