@@ -1,7 +1,6 @@
 #include "sound/render_loop.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "sound/expansion_voices.h"
 #include "sound/mixer.h"
@@ -25,15 +24,9 @@ constexpr int32_t kMaxHeldCycles = 65536;
 // The span ends at the next frame-sequencer step or output sample, whichever
 // comes first, and never goes past the target or the overflow limit.
 uint32_t SpanLength(uint32_t remaining) {
-  const float next =
-      sound.frameCountdown < sound.sampleCountdown ? sound.frameCountdown : sound.sampleCountdown;
   uint32_t limit = static_cast<uint32_t>(kMaxHeldCycles - sound.cyclesInSample);
   if (remaining < limit) limit = remaining;
-  const double cycles = std::ceil(static_cast<double>(next));
-  if (!(cycles < static_cast<double>(limit))) return limit;
-  // A sample period below one cycle still moves time forward.
-  if (cycles < 1.0) return 1;
-  return static_cast<uint32_t>(cycles);
+  return std::min({CyclesUntil(sound.frameCountdown), CyclesUntil(sound.sampleCountdown), limit});
 }
 
 void RenderExpansion(uint32_t n) {
@@ -118,7 +111,7 @@ bool PlanSegmentWith(Clock clock, uint32_t remaining) {
     next = clock.CyclesToClose();
   }
   // The stretch to the limit, when no sample closes before it.
-  if (pos < limit && pos + next > limit && (frameInReach || !sound.dmc.active) &&
+  if (pos < limit && next > limit - pos && (frameInReach || !sound.dmc.active) &&
       held + static_cast<int64_t>(limit - pos) < kMaxHeldCycles) {
     clock.Advance(limit - pos);
     held += static_cast<int32_t>(limit - pos);

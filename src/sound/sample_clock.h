@@ -8,9 +8,11 @@
 // cyclesPerSample added to what is left below zero.
 namespace brimtone {
 
-// The ceiling of a countdown, and at least one cycle, as a span takes it.
+// The ceiling of a countdown, and at least one cycle, as a span takes it;
+// a countdown beyond 32 bits (an infinite clock, say) never comes due.
 inline uint32_t CyclesUntil(float countdown) {
   if (!(countdown > 1.0f)) return 1;
+  if (!(countdown < 4294967296.0f)) return UINT32_MAX;
   auto cycles = static_cast<uint32_t>(countdown);
   if (static_cast<float>(cycles) < countdown) ++cycles;
   return cycles;
