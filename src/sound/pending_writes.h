@@ -34,6 +34,15 @@ enum class WriteOwner : uint8_t {
 
 WriteOwner OwnerOf(uint16_t address);
 
+// A write held back until the render reaches it.
+struct PendingWrite {
+  uint32_t cycle;
+  uint16_t address;
+  uint8_t value;
+  WriteOwner owner;
+};
+inline constexpr int kPendingWrites = 256;
+
 // The write itself, with no rendering.
 void ApplyWrite(uint16_t address, uint8_t value);
 

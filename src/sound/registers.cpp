@@ -17,11 +17,9 @@ int CatchUp(uint32_t cycle) {
 // A write can wait when rendering up to it cannot stall the CPU (the DMC is
 // not playing, and no held-back write can start it), when it changes one
 // voice, and when it comes after everything already held back.
-bool CanHoldBack(uint16_t address, uint32_t cycle) {
+bool CanHoldBack(WriteOwner owner, uint32_t cycle) {
   if (renderSpanBySpan || sound.dmc.active || !(sound.cyclesPerSample > 0.0f)) return false;
-  if (sound.pendingCount == kPendingWrites || OwnerOf(address) == WriteOwner::kSeveral) {
-    return false;
-  }
+  if (sound.pendingCount == kPendingWrites || owner == WriteOwner::kSeveral) return false;
   const uint32_t after = sound.pendingCount != 0 ? sound.pendingWrites[sound.pendingCount - 1].cycle
                                                  : sound.currentCycle;
   // Nothing to render before it, and nothing held back: apply it at once.
@@ -160,8 +158,9 @@ void ApplyWrite(uint16_t address, uint8_t value) {
 }
 
 int SoundWrite(uint16_t address, uint8_t value, uint32_t cycle) {
-  if (CanHoldBack(address, cycle)) {
-    sound.pendingWrites[sound.pendingCount++] = {cycle, address, value};
+  const WriteOwner owner = OwnerOf(address);
+  if (CanHoldBack(owner, cycle)) {
+    sound.pendingWrites[sound.pendingCount++] = {cycle, address, value, owner};
     return 0;
   }
   const int stall = CatchUp(cycle);

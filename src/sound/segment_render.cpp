@@ -20,10 +20,7 @@ class SegmentStepper {
  public:
   SegmentStepper(const SampleGrid& grid, SegmentShares& shares, const SegmentWrites& writes)
       : grid_(grid), shares_(shares), writes_(writes) {
-    for (int w = 0; w < writes.count; ++w) {
-      owner_[w] = OwnerOf(writes.at[w].address);
-      owned_ |= 1u << static_cast<int>(owner_[w]);
-    }
+    for (int w = 0; w < writes.count; ++w) owned_ |= 1u << static_cast<int>(writes.at[w].owner);
   }
 
   uint32_t StepAll() {
@@ -55,7 +52,7 @@ class SegmentStepper {
     }
     // Writes that change nothing that sounds.
     for (int w = 0; w < writes_.count; ++w) {
-      if (owner_[w] == WriteOwner::kNone) Apply(w);
+      if (writes_.at[w].owner == WriteOwner::kNone) Apply(w);
     }
     return fetches;
   }
@@ -91,7 +88,7 @@ class SegmentStepper {
   void ThroughOwnWrites(Walker& walker, WriteOwner owner, Run run) {
     uint32_t pos = 0;
     for (int w = 0; w < writes_.count; ++w) {
-      if (owner_[w] != owner) continue;
+      if (writes_.at[w].owner != owner) continue;
       run(Offset(w) - pos);
       pos = Offset(w);
       walker.Settle();
@@ -116,7 +113,7 @@ class SegmentStepper {
       pos = cut;
       if (k < grid_.count && grid_.close[k] == pos) close(k++);
       for (; w < writes_.count && Offset(w) == pos; ++w) {
-        if (owner_[w] == owner) Apply(w);
+        if (writes_.at[w].owner == owner) Apply(w);
       }
       if (pos == grid_.length) return;
     }
@@ -326,7 +323,6 @@ class SegmentStepper {
   const SegmentWrites& writes_;
   ShareBuffer* triNoise_ = nullptr;  // where triangle and noise go
   static inline NoiseBits noiseBits_;
-  WriteOwner owner_[kPendingWrites];
   uint32_t owned_ = 0;  // bit per WriteOwner with a write in the segment
 };
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "sound/pending_writes.h"
+
 // The engine's records and its one module-level state. Internal to the sound
 // engine (and its tests); the rest of the program uses sound_engine.h.
 namespace brimtone {
@@ -132,15 +134,6 @@ struct Mmc5Pcm {
   int32_t sumLeft;
   int32_t sumRight;
 };
-
-// A register write held back until the render reaches it (see
-// pending_writes.h).
-struct PendingWrite {
-  uint32_t cycle;
-  uint16_t address;
-  uint8_t value;
-};
-inline constexpr int kPendingWrites = 256;
 
 // The engine-wide state with its initial values, followed by the voices it
 // owns (the VRC6 and Namco 163 voices keep their own records).
