@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "sound/expansion_voices.h"
 #include "sound/level_tables.h"
 #include "sound/sample_divider.h"
