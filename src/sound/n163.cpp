@@ -23,13 +23,6 @@ constexpr uint32_t kMaxFloatSpan = 1u << 16;
 // phase passes 65536. Scaling with the clock keeps the pitch in seconds.
 constexpr float StepConstant(int m) { return static_cast<float>(m * 983040.0 / 1789772.5); }
 
-// Sums wrap instead of overflowing: a render held back too long gives a wrong
-// sample, never undefined behaviour.
-void AddLevel(int32_t& sum, int16_t level, float cycles) {
-  const auto part = static_cast<int32_t>(static_cast<float>(level) * cycles);
-  sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(part));
-}
-
 void AdvanceAddress(N163Chip& chip) {
   if (chip.autoIncrement != 0) chip.address = (chip.address + 1) & kDataPortAddressMask;
 }
@@ -89,53 +82,12 @@ void DecodeRegister(N163Chip& chip, uint8_t address, uint8_t value) {
   }
 }
 
-void StepSample(N163Chip& chip, int k) {
-  if (chip.stepPeriod[k] < 0.0f) {
-    chip.stepPeriod[k] =
-        chip.stepFactor[chip.voiceCountMinusOne] / static_cast<float>(chip.frequency[k]);
-  }
-  chip.timer[k] += chip.stepPeriod[k];
-  if (++chip.position[k] >= chip.waveLength[k]) {
-    chip.position[k] = 0;
-    chip.waveByte[k] = chip.waveStart[k];
-    chip.waveNibble[k] = chip.waveStartNibble[k];
-  } else if (chip.waveNibble[k] != 0) {
-    chip.waveNibble[k] = 0;
-    chip.waveByte[k] = (chip.waveByte[k] + 1) & 0x7F;
-  } else {
-    chip.waveNibble[k] = 1;
-  }
-  const uint8_t byte = chip.ram[chip.waveByte[k]];
-  chip.sample[k] = chip.waveNibble[k] != 0 ? byte >> 4 : byte & 0x0F;
-}
-
-void RenderVoice(N163Chip& chip, int k, float x) {
-  // Most spans end before the next sample step.
-  if (chip.timer[k] > x) {
-    const int index = chip.volume[k] * 16 + chip.sample[k];
-    AddLevel(chip.sumLeft[k], chip.tableLeft[k][index], x);
-    AddLevel(chip.sumRight[k], chip.tableRight[k][index], x);
-    chip.timer[k] -= x;
-    return;
-  }
-  float r = x;
-  do {
-    const float m = std::min(r, chip.timer[k]);
-    const int index = chip.volume[k] * 16 + chip.sample[k];
-    AddLevel(chip.sumLeft[k], chip.tableLeft[k][index], m);
-    AddLevel(chip.sumRight[k], chip.tableRight[k][index], m);
-    r -= m;
-    chip.timer[k] -= m;
-    if (chip.timer[k] <= 0.0f) StepSample(chip, k);
-  } while (r > 0.0f);
-}
-
 void RenderSpan(N163Chip& chip, uint32_t cycles) {
   const float x = static_cast<float>(cycles);
   // Without a clock a step would never move the timer: the chip stands still.
   if (x <= 0.0f || !(chip.stepFactor[chip.voiceCountMinusOne] > 0.0f)) return;
   for (int k = 7 - chip.voiceCountMinusOne; k < 8; ++k) {
-    if (chip.frequency[k] != 0) RenderVoice(chip, k, x);
+    if (chip.frequency[k] != 0) RenderN163Voice(chip, k, x, chip.sumLeft[k], chip.sumRight[k]);
   }
 }
 
@@ -171,6 +123,26 @@ void N163Read(uint16_t address, uint8_t* value) {
 void RenderN163(uint32_t cycles) {
   for (; cycles > kMaxFloatSpan; cycles -= kMaxFloatSpan) RenderSpan(n163Chip, kMaxFloatSpan);
   RenderSpan(n163Chip, cycles);
+}
+
+void StepN163Sample(N163Chip& chip, int k) {
+  if (chip.stepPeriod[k] < 0.0f) {
+    chip.stepPeriod[k] =
+        chip.stepFactor[chip.voiceCountMinusOne] / static_cast<float>(chip.frequency[k]);
+  }
+  chip.timer[k] += chip.stepPeriod[k];
+  if (++chip.position[k] >= chip.waveLength[k]) {
+    chip.position[k] = 0;
+    chip.waveByte[k] = chip.waveStart[k];
+    chip.waveNibble[k] = chip.waveStartNibble[k];
+  } else if (chip.waveNibble[k] != 0) {
+    chip.waveNibble[k] = 0;
+    chip.waveByte[k] = (chip.waveByte[k] + 1) & 0x7F;
+  } else {
+    chip.waveNibble[k] = 1;
+  }
+  const uint8_t byte = chip.ram[chip.waveByte[k]];
+  chip.sample[k] = chip.waveNibble[k] != 0 ? byte >> 4 : byte & 0x0F;
 }
 
 void MixN163(int32_t cycles, const uint8_t* enable, bool stereo, int32_t& left, int32_t& right) {

@@ -34,4 +34,44 @@ struct N163Chip {
 // The engine's one Namco 163.
 extern N163Chip n163Chip;
 
+// Whether voice k is rendered: active, with a frequency, and the chip
+// clocked at all.
+inline bool N163Renders(const N163Chip& chip, int k) {
+  return k >= 7 - chip.voiceCountMinusOne && chip.frequency[k] != 0 &&
+         chip.stepFactor[chip.voiceCountMinusOne] > 0.0f;
+}
+
+// Moves voice k on to its next sample.
+void StepN163Sample(N163Chip& chip, int k);
+
+// Sums wrap instead of overflowing: a render held back too long gives a wrong
+// sample, never undefined behaviour.
+inline void AddN163Level(int32_t& sum, int16_t level, float cycles) {
+  const auto part = static_cast<int32_t>(static_cast<float>(level) * cycles);
+  sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(part));
+}
+
+// Renders one span of x cycles (at most 65536) of voice k, adding its levels
+// into the sums given.
+inline void RenderN163Voice(N163Chip& chip, int k, float x, int32_t& sumLeft, int32_t& sumRight) {
+  // Most spans end before the next sample step.
+  if (chip.timer[k] > x) {
+    const int index = chip.volume[k] * 16 + chip.sample[k];
+    AddN163Level(sumLeft, chip.tableLeft[k][index], x);
+    AddN163Level(sumRight, chip.tableRight[k][index], x);
+    chip.timer[k] -= x;
+    return;
+  }
+  float r = x;
+  do {
+    const float m = chip.timer[k] < r ? chip.timer[k] : r;  // as std::min(r, timer)
+    const int index = chip.volume[k] * 16 + chip.sample[k];
+    AddN163Level(sumLeft, chip.tableLeft[k][index], m);
+    AddN163Level(sumRight, chip.tableRight[k][index], m);
+    r -= m;
+    chip.timer[k] -= m;
+    if (chip.timer[k] <= 0.0f) StepN163Sample(chip, k);
+  } while (r > 0.0f);
+}
+
 }  // namespace brimtone

@@ -5,6 +5,7 @@
 #include "sound/dmc_run.h"
 #include "sound/expansion_voices.h"
 #include "sound/n163_chip.h"
+#include "sound/n163_segment.h"
 #include "sound/noise_bits.h"
 #include "sound/pending_writes.h"
 #include "sound/sound_state.h"
@@ -278,44 +279,12 @@ class SegmentStepper {
     });
   }
 
-  // The Namco 163's timing is kept in floats, so its spans must end where
-  // the plain loop's did: at every close and every write. Its voices are
-  // rendered together, and their shares taken at each close.
   void StepN163() {
-    N163Chip& chip = n163Chip;
-    int32_t shareLeft[8] = {};
-    int32_t shareRight[8] = {};
-    // Only voices 7 - voiceCountMinusOne ... 7 are rendered; those below the
-    // lowest rendered in the segment hold nothing, unless from before it.
-    int lowest = 7 - chip.voiceCountMinusOne;
-    for (int v = 0; v < lowest; ++v) {
-      if ((chip.sumLeft[v] | chip.sumRight[v]) != 0) {
-        lowest = v;
-        break;
-      }
-    }
-    ThroughEverySpan(
-        WriteOwner::kN163, [](uint32_t n) { RenderN163(n); },
-        [&](int k) {
-          const SampleDivider& h = DividerFor(grid_.Cycles(k));
-          lowest = std::min(lowest, 7 - chip.voiceCountMinusOne);
-          for (int v = lowest; v < 8; ++v) {
-            // A voice that is not rendered holds nothing once its last share
-            // has gone.
-            if ((chip.sumLeft[v] | chip.sumRight[v] | shareLeft[v] | shareRight[v]) == 0) continue;
-            ShareBuffer& out = Out(kChN163First + v, shares_.rest);
-            const int32_t left = h.Divide(chip.sumLeft[v]);
-            out.stepLeft[k] += left - shareLeft[v];
-            shareLeft[v] = left;
-            if (kStereo) {
-              const int32_t right = h.Divide(chip.sumRight[v]);
-              out.stepRight[k] += right - shareRight[v];
-              shareRight[v] = right;
-            }
-            chip.sumLeft[v] = 0;
-            chip.sumRight[v] = 0;
-          }
-        });
+    SpanCuts cuts;
+    CutSpans(grid_, writes_, cuts);
+    ShareBuffer* out[8];
+    for (int v = 0; v < 8; ++v) out[v] = &Out(kChN163First + v, shares_.rest);
+    N163SegmentWalk<kStereo>(grid_, writes_, cuts, out).Run();
   }
 
   const SampleGrid& grid_;

@@ -73,9 +73,18 @@ std::vector<Event> Script(int chip, uint32_t seed) {
                                                0x5007, 0x5010, 0x5011, 0x5015};
           write(kMmc5[pick(9)], byte());
         } else {
-          // The data port with auto-increment, into wave RAM or a voice's registers.
-          write(0xF800, static_cast<uint8_t>(0x80 | pick(128)));
-          for (int n = 1 + static_cast<int>(pick(8)); n > 0; --n) write(0x4800, byte());
+          // The data port with auto-increment, into wave RAM or a voice's
+          // registers; now and then a voice's frequency set very low.
+          if (pick(8) == 0) {
+            write(0xF800, static_cast<uint8_t>(0x80 | (0x40 + 8 * pick(8))));
+            for (const uint8_t value : {static_cast<uint8_t>(1 + pick(4)), byte(), uint8_t{0},
+                                        byte(), static_cast<uint8_t>(byte() & 0xFC)}) {
+              write(0x4800, value);
+            }
+          } else {
+            write(0xF800, static_cast<uint8_t>(0x80 | pick(128)));
+            for (int n = 1 + static_cast<int>(pick(8)); n > 0; --n) write(0x4800, byte());
+          }
         }
         break;
     }
@@ -92,6 +101,7 @@ struct RenderSetup {
   int smoothing;
   int capacity;  // buffer bytes, taken out whenever they fill up
   bool options;  // some channels disabled, panned and at other volumes
+  float clock = kNtscClock;
 };
 
 void PrintTo(const RenderSetup& setup, std::ostream* os) { *os << setup.name; }
@@ -112,6 +122,7 @@ class SegmentRenderTest : public SoundEngineTest,
     vrc6Voices = Vrc6Voices{};
     n163Chip = N163Chip{};
     StartEngine(setup.chip, setup.smoothing);
+    SoundSetClocks(0, setup.clock, 7457.5f);
     for (size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
     SoundSetFormat(setup.rate, setup.bits, setup.channels);
     if (setup.options) {
@@ -208,7 +219,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderSetup{"Mmc5", kChipMmc5, 44100, 16, 1, 1, 1 << 20, false},
                       RenderSetup{"Mmc5Mono8BitOptions", kChipMmc5, 44100, 8, 1, 0, 1 << 20, true},
                       RenderSetup{"N163", kChipN163, 44100, 16, 1, 1, 1 << 20, false},
-                      RenderSetup{"N163StereoSmallBuffer", kChipN163, 44100, 16, 2, 1, 700, true}),
+                      RenderSetup{"N163StereoSmallBuffer", kChipN163, 44100, 16, 2, 1, 700, true},
+                      // Spans too long for exact products; waits too long
+                      // for exact timers.
+                      RenderSetup{"N163At3000Hz", kChipN163, 3000, 16, 1, 0, 1 << 20, false},
+                      RenderSetup{"N163FastClock", kChipN163, 44100, 16, 1, 0, 1 << 20, false,
+                                  8 * kNtscClock}),
     [](const ::testing::TestParamInfo<RenderSetup>& param) { return param.param.name; });
 
 }  // namespace
