@@ -1,6 +1,72 @@
 #include "sound/noise_bits.h"
 
+#include <array>
+
 namespace brimtone {
+
+namespace {
+
+// 2^i shifts of the 16-bit register as two lookups, by its low and its high
+// byte, for each i below 32.
+struct ShiftPowers {
+  std::array<std::array<std::array<uint16_t, 256>, 2>, 32> byByte;
+
+  explicit ShiftPowers(uint8_t tap) {
+    // What one shift makes of each single bit.
+    std::array<uint16_t, 16> column;
+    for (int j = 0; j < 16; ++j) {
+      uint32_t shifted = (1u << (j + 1)) & 0xFFFF;
+      if (((shifted ^ (shifted << tap)) & 0x8000) != 0) shifted |= 1;
+      column[j] = static_cast<uint16_t>(shifted);
+    }
+    for (auto& power : byByte) {
+      for (int half = 0; half < 2; ++half) {
+        for (int b = 0; b < 256; ++b) {
+          uint16_t image = 0;
+          for (int j = 0; j < 8; ++j) {
+            if ((b >> j) & 1) image ^= column[8 * half + j];
+          }
+          power[half][b] = image;
+        }
+      }
+      // The next power: this one applied twice.
+      for (uint16_t& c : column) c = Apply(power, c);
+    }
+  }
+
+  static uint16_t Apply(const std::array<std::array<uint16_t, 256>, 2>& power, uint16_t r) {
+    return power[0][r & 0xFF] ^ power[1][r >> 8];
+  }
+
+  uint16_t Shift(uint16_t r, uint32_t shifts) const {
+    for (int i = 0; shifts != 0; ++i, shifts >>= 1) {
+      if (shifts & 1) r = Apply(byByte[i], r);
+    }
+    return r;
+  }
+};
+
+}  // namespace
+
+bool SkipNoise(NoiseChannel& noise, uint32_t n) {
+  if (noise.timer <= 0 || noise.period == 0) return false;
+  if (noise.tapShift != 1 && noise.tapShift != 6) return false;
+  static const ShiftPowers kLong(1);
+  static const ShiftPowers kShort(6);
+  const auto period = static_cast<uint32_t>(noise.period);
+  const auto timer = static_cast<uint32_t>(noise.timer);
+  if (n < timer) {
+    noise.timer = static_cast<int32_t>(timer - n);
+    return true;
+  }
+  // A shift where the timer expires, the last one possibly on the final cycle.
+  const uint32_t shifts = 1 + (n - timer) / period;
+  const uint16_t r = (noise.tapShift == 1 ? kLong : kShort).Shift(noise.shiftRegister, shifts);
+  noise.shiftRegister = r;
+  noise.outputBit = (r & 0x8000) ? 0 : 1;
+  noise.timer = static_cast<int32_t>(period - (n - timer) % period);
+  return true;
+}
 
 bool NoiseBits::Start(const NoiseChannel& noise, uint32_t n) {
   if (noise.timer <= 0 || noise.period == 0) return false;

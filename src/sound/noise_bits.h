@@ -86,4 +86,11 @@ class NoiseBits {
   uint32_t startTimer_;
 };
 
+// Moves a noise's register, output bit and timer n cycles on, as its shifts
+// would, without its output: for a noise sounding at level zero. A shift is
+// linear in the register's bits, so any number of them is applied at once
+// from the powers of one shift. False when the timer is not running or the
+// feedback tap is neither of the two the mode register sets.
+bool SkipNoise(NoiseChannel& noise, uint32_t n);
+
 }  // namespace brimtone

@@ -175,10 +175,9 @@ class SegmentStepper {
           walker.Hold(noise.tableLeft[noise.volume], noise.tableRight[noise.volume], n);
           RunSteadyNoiseTimer(noise, n);
         } else if (noise.tableLeft[noise.volume] == 0 && noise.tableRight[noise.volume] == 0 &&
-                   noiseBits_.Start(noise, n)) {
+                   SkipNoise(noise, n)) {
           // Sounding at level zero: only the register and the timer move.
           walker.Hold(0, 0, n);
-          noiseBits_.Finish(noise);
         } else if (noise.period >= kNoiseEventPeriod) {
           RunNoiseByEvents(noise, n, walker);
         } else if (noiseBits_.Start(noise, n)) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sound/engine_fixture.h"
+#include "sound/noise_bits.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
 #include "sound/voices.h"
@@ -215,6 +216,42 @@ TEST_F(TriangleNoiseTest, NoiseRegisters) {
   Write(0x400C, 0x17);
   EXPECT_EQ(sound.noise.volume, 7);
   EXPECT_EQ(sound.noise.lengthEnabled, 1);
+}
+
+// Skipping a silent noise ahead must leave register, output bit and timer
+// as the renderer's shift-by-shift walk does, in both modes, from the first
+// cycle of a period to its last, and over long runs.
+TEST_F(TriangleNoiseTest, SkippedNoiseMatchesShiftingThrough) {
+  struct Case {
+    uint8_t tap;
+    uint16_t period;
+    int32_t timer;
+    uint32_t cycles;
+  };
+  const Case cases[] = {
+      {1, 4, 1, 1},          {1, 4, 3, 2},     {1, 4, 3, 3},     {1, 4, 3, 7},
+      {6, 8, 5, 200},        {6, 2, 2, 99999}, {1, 2, 1, 65536}, {1, 1016, 700, 3000000},
+      {6, 1016, 1016, 1016},
+  };
+  for (const Case& c : cases) {
+    for (const uint16_t start : {uint16_t{1}, uint16_t{0x4A5B}, uint16_t{0xFFFF}}) {
+      SCOPED_TRACE(testing::Message() << int{c.tap} << " " << c.period << " " << c.timer << " "
+                                      << c.cycles << " " << start);
+      NoiseChannel shifted{};
+      shifted.tapShift = c.tap;
+      shifted.period = c.period;
+      shifted.timer = c.timer;
+      shifted.shiftRegister = start;
+      shifted.outputBit = 1;
+      shifted.lengthCounter = 1;
+      NoiseChannel skipped = shifted;
+      RenderNoise(shifted, c.cycles);
+      ASSERT_TRUE(SkipNoise(skipped, c.cycles));
+      EXPECT_EQ(skipped.shiftRegister, shifted.shiftRegister);
+      EXPECT_EQ(skipped.outputBit, shifted.outputBit);
+      EXPECT_EQ(skipped.timer, shifted.timer);
+    }
+  }
 }
 
 }  // namespace
