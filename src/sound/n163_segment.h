@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "sound/level_sink.h"
@@ -71,7 +72,8 @@ class N163SegmentWalk {
       const uint32_t to = w < writes_.count ? writes_.at[w].cycle - writes_.start : grid_.length;
       if (to > from) {
         WalkVoices(from, cut, to);
-        while (cut + 1 < cuts_.count && cuts_.at[cut] <= to) ++cut;
+        cut = static_cast<int>(std::upper_bound(cuts_.at + cut, cuts_.at + cuts_.count, to) -
+                               cuts_.at);
         from = to;
       }
       if (w == writes_.count) break;
