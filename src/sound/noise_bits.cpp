@@ -1,6 +1,7 @@
 #include "sound/noise_bits.h"
 
 #include <array>
+#include <cstddef>
 
 namespace brimtone {
 
@@ -21,12 +22,13 @@ struct ShiftPowers {
     }
     for (auto& power : byByte) {
       for (int half = 0; half < 2; ++half) {
-        for (int b = 0; b < 256; ++b) {
-          uint16_t image = 0;
-          for (int j = 0; j < 8; ++j) {
-            if ((b >> j) & 1) image ^= column[8 * half + j];
-          }
-          power[half][b] = image;
+        // Each byte's image: that of the byte without its lowest set bit,
+        // and that bit's.
+        power[half][0] = 0;
+        for (int b = 1; b < 256; ++b) {
+          const int lowest = __builtin_ctz(static_cast<unsigned>(b));
+          power[half][b] = static_cast<uint16_t>(
+              power[half][b & (b - 1)] ^ column[static_cast<std::size_t>(8 * half + lowest)]);
         }
       }
       // The next power: this one applied twice.
