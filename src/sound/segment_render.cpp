@@ -63,11 +63,17 @@ class SegmentStepper {
   void ClearShares() {
     if (!shares_.unattenuated) shares_.triNoise.Clear(grid_.count, kStereo);
     shares_.rest.Clear(grid_.count, kStereo);
-    shares_.unheard.Clear(grid_.count, kStereo);
   }
 
+  // Disabled channels are rare: their group is cleared only when one is
+  // stepped.
   ShareBuffer& Out(int channel, ShareBuffer& group) {
-    return sound.ChannelEnable[channel] ? group : shares_.unheard;
+    if (sound.ChannelEnable[channel]) return group;
+    if (!unheardCleared_) {
+      shares_.unheard.Clear(grid_.count, kStereo);
+      unheardCleared_ = true;
+    }
+    return shares_.unheard;
   }
 
   bool Owns(WriteOwner owner) const { return (owned_ >> static_cast<int>(owner)) & 1u; }
@@ -324,6 +330,7 @@ class SegmentStepper {
   ShareBuffer* triNoise_ = nullptr;  // where triangle and noise go
   static inline NoiseBits noiseBits_;
   uint32_t owned_ = 0;  // bit per WriteOwner with a write in the segment
+  bool unheardCleared_ = false;
 };
 
 }  // namespace
