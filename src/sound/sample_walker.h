@@ -31,11 +31,12 @@ struct SampleGrid {
   }
 
   // The first sample from k on that closes at or after cycle end. Samples
-  // close evenly, so a guess from the rate is at most a step or two off.
+  // close evenly, so a guess from the rate is at most a step off: the one
+  // after the last whole sample period from close[k].
   int FirstCloseFrom(int k, uint32_t end) const {
     if (k == count || close[k] >= end) return k;
-    auto guess = static_cast<int>(static_cast<double>(end - close[k]) * samplesPerCycle) + k;
-    if (guess >= count) guess = count - 1;
+    auto guess = static_cast<int>(static_cast<double>(end - close[k]) * samplesPerCycle) + k + 1;
+    if (guess > count) guess = count;
     while (guess > k && close[guess - 1] >= end) --guess;
     while (guess < count && close[guess] < end) ++guess;
     return guess;
