@@ -5,6 +5,7 @@
 #include "sound/expansion_voices.h"
 #include "sound/n163_chip.h"
 #include "sound/sample_divider.h"
+#include "sound/segment_mix.h"
 #include "sound/segment_render.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6_voices.h"
@@ -101,106 +102,15 @@ void TakeAllSums(ChannelSums& sums) {
   }
 }
 
-// How the DMC's level attenuates triangle and noise over a segment.
-enum class Attenuation { kConstant, kBySample };
-
-// Each group's level at each sample: the running sum of its changes.
-void AddUp(int32_t* steps, int count) {
-  for (int k = 1; k < count; ++k) steps[k] += steps[k - 1];
-}
-
-// Mixes the segment's shares into values, left and right interleaved in
-// stereo, pass by pass so that the compiler can vectorize the passes.
-template <bool kStereo, Attenuation kAttenuation>
-void MixSegment(const SampleGrid& grid, SegmentShares& shares, double constantGain,
-                int32_t* mixed) {
-  const int count = grid.count;
-  const int32_t* triNoise[2] = {shares.triNoise.stepLeft, shares.triNoise.stepRight};
-  const int32_t* rest[2] = {shares.rest.stepLeft, shares.rest.stepRight};
-  const float* gain = sound.dmc.TriNoiseGain;
-  for (int side = 0; side < (kStereo ? 2 : 1); ++side) {
-    AddUp(side == 0 ? shares.triNoise.stepLeft : shares.triNoise.stepRight, count);
-    AddUp(side == 0 ? shares.rest.stepLeft : shares.rest.stepRight, count);
-    const int32_t* attenuated = triNoise[side];
-    const int32_t* others = rest[side];
-    const int stride = kStereo ? 2 : 1;
-    int32_t* out = mixed + side;
-    for (int k = 0; k < count; ++k) {
-      int32_t value = attenuated[k];
-      if (kAttenuation == Attenuation::kConstant) {
-        value = static_cast<int32_t>(value * constantGain);
-      } else {
-        value = static_cast<int32_t>(value * static_cast<double>(gain[shares.gainIndex[k] & 0x7F]));
-      }
-      out[k * stride] = value + others[k];
-    }
-  }
-}
-
-// The group's level at each sample, when it is the whole mix.
-template <bool kStereo>
-void MixUnattenuated(const SampleGrid& grid, SegmentShares& shares, int32_t* mixed) {
-  int32_t left = 0;
-  int32_t right = 0;
-  for (int k = 0; k < grid.count; ++k) {
-    left += shares.rest.stepLeft[k];
-    if (kStereo) {
-      right += shares.rest.stepRight[k];
-      mixed[2 * k] = left;
-      mixed[2 * k + 1] = right;
-    } else {
-      mixed[k] = left;
-    }
-  }
-}
-
-template <bool kStereo>
-void MixSegmentIn(const SampleGrid& grid, SegmentShares& shares, int32_t* mixed) {
-  if (shares.unattenuated) {
-    MixUnattenuated<kStereo>(grid, shares, mixed);
-  } else if (!shares.gainConstant) {
-    MixSegment<kStereo, Attenuation::kBySample>(grid, shares, 1.0, mixed);
-  } else {
-    const double g = sound.dmc.TriNoiseGain[shares.gainIndex[0] & 0x7F];
-    MixSegment<kStereo, Attenuation::kConstant>(grid, shares, g, mixed);
-  }
-}
-
-// Clips and stores mixed values in a loop of its own, which the compiler can
-// vectorize.
-uint8_t* StoreMixed(uint8_t* out, const int32_t* mixed, int count, bool eightBit) {
-  if (eightBit) {
-    for (int i = 0; i < count; ++i) {
-      const int32_t value = std::clamp(mixed[i], -32768, 32767);
-      out[i] = static_cast<uint8_t>((value >> 8) ^ 0x80);
-    }
-    return out + count;
-  }
-  for (int i = 0; i < count; ++i) {
-    const int32_t value = std::clamp(mixed[i], -32768, 32767);
-    out[2 * i] = static_cast<uint8_t>(value & 0xFF);
-    out[2 * i + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-  }
-  return out + 2 * count;
-}
-
 }  // namespace
 
 void WriteSegmentSamples(const SampleGrid& grid, SegmentShares& shares) {
   if (grid.count == 0) return;
-  static int32_t mixed[2 * kSegmentSamples];
-  const bool stereo = sound.channelCount == 2;
-  if (stereo) {
-    MixSegmentIn<true>(grid, shares, mixed);
-  } else {
-    MixSegmentIn<false>(grid, shares, mixed);
-  }
+  const MixFormat format{sound.channelCount == 2, sound.bitsPerSample == 8};
   uint8_t* const start = sound.writePointer;
-  uint8_t* const end =
-      StoreMixed(start, mixed, stereo ? 2 * grid.count : grid.count, sound.bitsPerSample == 8);
-  const auto bytes = static_cast<int32_t>(end - start);
+  uint8_t* const end = MixSegment(shares, grid.count, sound.dmc.TriNoiseGain, format, start);
   sound.writePointer = end;
-  sound.bytesWritten += bytes;
+  sound.bytesWritten += static_cast<int32_t>(end - start);
 }
 
 void MixAndWriteSample() {
@@ -211,9 +121,15 @@ void MixAndWriteSample() {
   const bool stereo = sound.channelCount == 2;
   const Mix mix = stereo ? MixChannels<true>(sums, h, sound.dmc.gainIndex)
                          : MixChannels<false>(sums, h, sound.dmc.gainIndex);
-  const int32_t values[2] = {mix.left, mix.right};
   uint8_t* const start = sound.writePointer;
-  uint8_t* const end = StoreMixed(start, values, stereo ? 2 : 1, sound.bitsPerSample == 8);
+  uint8_t* end;
+  if (sound.bitsPerSample == 8) {
+    end = StoreMixed<true>(start, mix.left);
+    if (stereo) end = StoreMixed<true>(end, mix.right);
+  } else {
+    end = StoreMixed<false>(start, mix.left);
+    if (stereo) end = StoreMixed<false>(end, mix.right);
+  }
   sound.writePointer = end;
   sound.bytesWritten += static_cast<int32_t>(end - start);
 }

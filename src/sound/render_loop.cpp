@@ -121,7 +121,6 @@ bool PlanSegmentWith(Clock clock, uint32_t remaining) {
   const bool frameStep = frameInReach && pos == toFrame;
   grid.count = count;
   grid.length = pos;
-  grid.samplesPerCycle = 1.0 / static_cast<double>(sound.cyclesPerSample);
   segmentEndsInFrameStep = frameStep;
   sound.frameCountdown -= static_cast<float>(pos);
   if (frameStep) sound.frameCountdown += sound.frameStepCycles;
@@ -131,8 +130,13 @@ bool PlanSegmentWith(Clock clock, uint32_t remaining) {
 }
 
 bool PlanSegment(uint32_t remaining) {
+  static SampleClockUnits units;
+  if (units.cyclesPerSample != sound.cyclesPerSample) {
+    units = SampleClockUnits::For(sound.cyclesPerSample);
+  }
+  grid.samplesPerCycle = units.samplesPerCycle;
   FixedSampleClock fixed;
-  if (FixedSampleClock::From(sound.sampleCountdown, sound.cyclesPerSample, fixed)) {
+  if (FixedSampleClock::From(sound.sampleCountdown, units, fixed)) {
     return PlanSegmentWith(fixed, remaining);
   }
   return PlanSegmentWith(FloatSampleClock{sound.sampleCountdown, sound.cyclesPerSample}, remaining);

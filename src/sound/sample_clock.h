@@ -48,6 +48,41 @@ struct FloatSampleClock {
   }
 };
 
+// What the integer clock derives from cyclesPerSample alone, found once for
+// as long as cyclesPerSample stays the same.
+struct SampleClockUnits {
+  float cyclesPerSample = 0.0f;
+  bool exact = false;     // whether countdowns can be followed in units at all
+  int shift = 0;          // units per cycle: 1 << shift
+  int64_t perSample = 0;  // cyclesPerSample in units
+  double scale = 0.0;     // 2^shift
+  double unscale = 0.0;   // 2^-shift
+  double samplesPerCycle = 0.0;
+
+  static SampleClockUnits For(float cyclesPerSample) {
+    SampleClockUnits units;
+    units.cyclesPerSample = cyclesPerSample;
+    units.samplesPerCycle = 1.0 / static_cast<double>(cyclesPerSample);
+    if (!(cyclesPerSample >= 2.0f && cyclesPerSample < 32768.0f)) return units;
+    int exponent;
+    std::frexp(cyclesPerSample, &exponent);
+    // What is left below zero plus cyclesPerSample must stay in its binade.
+    if (cyclesPerSample - 1.0f < std::ldexp(1.0f, exponent - 1)) return units;
+    units.exact = true;
+    units.shift = 24 - exponent;
+    units.scale = std::ldexp(1.0, units.shift);
+    units.unscale = std::ldexp(1.0, -units.shift);
+    units.perSample = static_cast<int64_t>(static_cast<double>(cyclesPerSample) * units.scale);
+    return units;
+  }
+};
+
+// Where count closes fall, the first at the ceiling cycle of ceiling - 2^shift
+// + 1 units and each perSample units after the last.
+void LayOutCloses(int64_t ceiling, int64_t perSample, int shift, int count, uint32_t* close);
+void LayOutClosesPortable(int64_t ceiling, int64_t perSample, int shift, int count,
+                          uint32_t* close);
+
 // The same steps in integers, counted in units of the last place of
 // cyclesPerSample. Once the countdown is a multiple of that unit, every
 // value it takes is one too and lies within cyclesPerSample's binade or
@@ -57,22 +92,19 @@ struct FixedSampleClock {
   int64_t countdown;
   int64_t cyclesPerSample;
   int shift;  // units per cycle: 1 << shift
+  double unscale;
 
   // Whether the float countdown can be followed exactly in units.
-  static bool From(float countdown, float cyclesPerSample, FixedSampleClock& clock) {
-    if (!(cyclesPerSample >= 2.0f && cyclesPerSample < 32768.0f)) return false;
-    if (!(countdown > 0.0f && countdown <= cyclesPerSample)) return false;
-    int exponent;
-    std::frexp(cyclesPerSample, &exponent);
-    // What is left below zero plus cyclesPerSample must stay in its binade.
-    if (cyclesPerSample - 1.0f < std::ldexp(1.0f, exponent - 1)) return false;
-    const int shift = 24 - exponent;
-    const double units = std::ldexp(static_cast<double>(countdown), shift);
-    if (units != std::floor(units)) return false;
-    clock.countdown = static_cast<int64_t>(units);
-    clock.cyclesPerSample =
-        static_cast<int64_t>(std::ldexp(static_cast<double>(cyclesPerSample), shift));
-    clock.shift = shift;
+  static bool From(float countdown, const SampleClockUnits& units, FixedSampleClock& clock) {
+    if (!units.exact || !(countdown > 0.0f && countdown <= units.cyclesPerSample)) return false;
+    // At most 2^24 units, so the conversions are exact.
+    const double scaled = static_cast<double>(countdown) * units.scale;
+    const auto whole = static_cast<int64_t>(scaled);
+    if (static_cast<double>(whole) != scaled) return false;
+    clock.countdown = whole;
+    clock.cyclesPerSample = units.perSample;
+    clock.shift = units.shift;
+    clock.unscale = units.unscale;
     return true;
   }
 
@@ -92,18 +124,12 @@ struct FixedSampleClock {
     if (reach < 0 || room <= 0) return 0;
     const int64_t fits = reach / cyclesPerSample + 1;
     const int count = fits < room ? static_cast<int>(fits) : room;
-    int64_t ceiling = countdown + (int64_t{1} << shift) - 1;
-    for (int k = 0; k < count; ++k) {
-      close[k] = static_cast<uint32_t>(ceiling >> shift);
-      ceiling += cyclesPerSample;
-    }
+    LayOutCloses(countdown + (int64_t{1} << shift) - 1, cyclesPerSample, shift, count, close);
     countdown += count * cyclesPerSample - (static_cast<int64_t>(close[count - 1]) << shift);
     return count;
   }
 
-  float Countdown() const {
-    return static_cast<float>(std::ldexp(static_cast<double>(countdown), -shift));
-  }
+  float Countdown() const { return static_cast<float>(static_cast<double>(countdown) * unscale); }
 };
 
 }  // namespace brimtone

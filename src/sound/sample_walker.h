@@ -31,11 +31,12 @@ struct SampleGrid {
   }
 
   // The first sample from k on that closes at or after cycle end. Samples
-  // close evenly, so a guess from the rate is at most a step or two off.
+  // close evenly, so a guess from the rate is at most a step off: the one
+  // after the last whole sample period from close[k].
   int FirstCloseFrom(int k, uint32_t end) const {
     if (k == count || close[k] >= end) return k;
-    auto guess = static_cast<int>(static_cast<double>(end - close[k]) * samplesPerCycle) + k;
-    if (guess >= count) guess = count - 1;
+    auto guess = static_cast<int>(static_cast<double>(end - close[k]) * samplesPerCycle) + k + 1;
+    if (guess > count) guess = count;
     while (guess > k && close[guess - 1] >= end) --guess;
     while (guess < count && close[guess] < end) ++guess;
     return guess;
@@ -118,6 +119,65 @@ class SampleWalker {
     k_ = grid_.count;
     Add(left, right, grid_.length - grid_.close[k_ - 1]);
     pos_ = grid_.length;
+  }
+
+  // For a voice that moves in stretches of one level, as Hold for each of
+  // them: next(left, right, limit) gives the levels of the next stretch and
+  // returns its cycles, at most limit (0 for none), and is called until n
+  // cycles are covered. The walk's state stays in locals, out of reach of
+  // the stores to the shares.
+  template <typename Next>
+  void Stretches(uint32_t n, Next next) {
+    static_assert(!kGain);
+    const uint32_t* const close = grid_.close;
+    const int count = grid_.count;
+    int k = k_;
+    uint32_t pos = pos_;
+    int32_t sumLeft = sumLeft_;
+    int32_t sumRight = sumRight_;
+    int32_t shareLeft = shareLeft_;
+    int32_t shareRight = shareRight_;
+    auto share = [&](int j, int32_t left, int32_t right) {
+      out_.stepLeft[j] += left - shareLeft;
+      shareLeft = left;
+      if (kStereo) {
+        out_.stepRight[j] += right - shareRight;
+        shareRight = right;
+      }
+    };
+    auto closeSample = [&] {
+      const SampleDivider& h = DividerFor(grid_.Cycles(k));
+      share(k, h.Divide(sumLeft), kStereo ? h.Divide(sumRight) : 0);
+      sumLeft = 0;
+      sumRight = 0;
+      ++k;
+    };
+    while (n != 0) {
+      int32_t left;
+      int32_t right;
+      const uint32_t cycles = next(left, right, n);
+      n -= cycles;
+      if (k < count && close[k] == pos) closeSample();
+      const uint32_t end = pos + cycles;
+      if (k < count && close[k] < end) {
+        SumSink{sumLeft, sumRight}.Hold(left, right, close[k] - pos);
+        closeSample();
+        const int whole = grid_.FirstCloseFrom(k, end);
+        if (whole > k) {
+          share(k, left, right);
+          k = whole;
+        }
+        pos = close[k - 1];
+      }
+      SumSink{sumLeft, sumRight}.Hold(left, right, end - pos);
+      pos = end;
+    }
+    k_ = k;
+    pos_ = pos;
+    sumLeft_ = sumLeft;
+    sumRight_ = sumRight;
+    shareLeft_ = shareLeft;
+    shareRight_ = shareRight;
   }
 
   // For a voice that moves faster than samples close: its own renderer,

@@ -64,11 +64,17 @@ class SegmentStepper {
   void ClearShares() {
     if (!shares_.unattenuated) shares_.triNoise.Clear(grid_.count, kStereo);
     shares_.rest.Clear(grid_.count, kStereo);
-    shares_.unheard.Clear(grid_.count, kStereo);
   }
 
+  // Disabled channels are rare: their group is cleared only when one is
+  // stepped.
   ShareBuffer& Out(int channel, ShareBuffer& group) {
-    return sound.ChannelEnable[channel] ? group : shares_.unheard;
+    if (sound.ChannelEnable[channel]) return group;
+    if (!unheardCleared_) {
+      shares_.unheard.Clear(grid_.count, kStereo);
+      unheardCleared_ = true;
+    }
+    return shares_.unheard;
   }
 
   bool Owns(WriteOwner owner) const { return (owned_ >> static_cast<int>(owner)) & 1u; }
@@ -140,6 +146,29 @@ class SegmentStepper {
     });
   }
 
+  // RunTriangle's steps, the timer and step in locals while the walker
+  // stores the shares.
+  static void RunTriangleStretches(TriangleChannel& triangle, uint32_t n, Walker& walker) {
+    int32_t timer = triangle.timer;
+    uint8_t step = triangle.step;
+    const int32_t reload = triangle.period + 1;
+    const int16_t* const tableLeft = triangle.tableLeft;
+    const int16_t* const tableRight = triangle.tableRight;
+    walker.Stretches(n, [&](int32_t& left, int32_t& right, uint32_t limit) {
+      const uint32_t cycles = TimerSlice(timer, limit);
+      left = tableLeft[step];
+      right = tableRight[step];
+      timer -= static_cast<int32_t>(cycles);
+      if (timer <= 0) {
+        timer = reload;
+        step = static_cast<uint8_t>((step + 1) & 31);
+      }
+      return cycles;
+    });
+    triangle.timer = timer;
+    triangle.step = step;
+  }
+
   void StepTriangle() {
     TriangleChannel& triangle = sound.triangle;
     Step(triangle, kChTriangle, *triNoise_, [&](Walker& walker) {
@@ -148,8 +177,7 @@ class SegmentStepper {
           walker.Hold(triangle.tableLeft[triangle.step], triangle.tableRight[triangle.step], n);
           return;
         }
-        RunTriangle(triangle.timer, triangle.step, triangle.period + 1, triangle.tableLeft,
-                    triangle.tableRight, n, walker);
+        RunTriangleStretches(triangle, n, walker);
       };
       if (Owns(WriteOwner::kTriangle)) {
         ThroughOwnWrites(walker, WriteOwner::kTriangle, run);
@@ -292,6 +320,7 @@ class SegmentStepper {
   ShareBuffer* triNoise_ = nullptr;  // where triangle and noise go
   static inline NoiseBits noiseBits_;
   uint32_t owned_ = 0;  // bit per WriteOwner with a write in the segment
+  bool unheardCleared_ = false;
 };
 
 }  // namespace

@@ -1,0 +1,50 @@
+#include "sound/segment_mix.h"
+
+namespace brimtone {
+
+namespace {
+
+template <bool kStereo, Attenuation kAttenuation, bool kEightBit>
+uint8_t* MixPortable(const SegmentShares& shares, int count, const float* gainTable, uint8_t* out) {
+  mix_detail::ScalarMix<kStereo, kAttenuation, kEightBit> mix{
+      shares, gainTable, static_cast<double>(gainTable[shares.gainIndex[0] & 0x7F])};
+  for (int k = 0; k < count; ++k) out = mix.Sample(k, out);
+  return out;
+}
+
+template <bool kStereo, bool kEightBit>
+uint8_t* MixPortableIn(const SegmentShares& shares, int count, const float* gainTable,
+                       uint8_t* out) {
+  switch (AttenuationOf(shares)) {
+    case Attenuation::kNone:
+      return MixPortable<kStereo, Attenuation::kNone, kEightBit>(shares, count, gainTable, out);
+    case Attenuation::kConstant:
+      return MixPortable<kStereo, Attenuation::kConstant, kEightBit>(shares, count, gainTable, out);
+    case Attenuation::kBySample:
+      break;
+  }
+  return MixPortable<kStereo, Attenuation::kBySample, kEightBit>(shares, count, gainTable, out);
+}
+
+}  // namespace
+
+uint8_t* MixSegmentPortable(const SegmentShares& shares, int count, const float* gainTable,
+                            MixFormat format, uint8_t* out) {
+  if (format.stereo) {
+    return format.eightBit ? MixPortableIn<true, true>(shares, count, gainTable, out)
+                           : MixPortableIn<true, false>(shares, count, gainTable, out);
+  }
+  return format.eightBit ? MixPortableIn<false, true>(shares, count, gainTable, out)
+                         : MixPortableIn<false, false>(shares, count, gainTable, out);
+}
+
+uint8_t* MixSegment(const SegmentShares& shares, int count, const float* gainTable,
+                    MixFormat format, uint8_t* out) {
+#if BRIMTONE_MIX_SSE2
+  return MixSegmentSse2(shares, count, gainTable, format, out);
+#else
+  return MixSegmentPortable(shares, count, gainTable, format, out);
+#endif
+}
+
+}  // namespace brimtone

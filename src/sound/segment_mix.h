@@ -1,0 +1,97 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "sound/segment_render.h"
+
+// The mix of a segment in one pass over its samples: each group's changes
+// added up into its level, triangle and noise attenuated by the DMC's gain,
+// the sum clipped and stored in the output format.
+namespace brimtone {
+
+struct MixFormat {
+  bool stereo;
+  bool eightBit;
+};
+
+// How the DMC's level attenuates triangle and noise over a segment.
+enum class Attenuation { kNone, kConstant, kBySample };
+
+inline Attenuation AttenuationOf(const SegmentShares& shares) {
+  if (shares.unattenuated) return Attenuation::kNone;
+  return shares.gainConstant ? Attenuation::kConstant : Attenuation::kBySample;
+}
+
+// Mixes the segment's count samples from its shares and stores them at out;
+// returns the end of what was stored. gainTable is the DMC's TriNoiseGain.
+uint8_t* MixSegment(const SegmentShares& shares, int count, const float* gainTable,
+                    MixFormat format, uint8_t* out);
+
+// The same in plain C++, sample by sample, on any host.
+uint8_t* MixSegmentPortable(const SegmentShares& shares, int count, const float* gainTable,
+                            MixFormat format, uint8_t* out);
+
+#if defined(__SSE2__)
+#define BRIMTONE_MIX_SSE2 1
+// The same with SSE2, several samples at a time.
+uint8_t* MixSegmentSse2(const SegmentShares& shares, int count, const float* gainTable,
+                        MixFormat format, uint8_t* out);
+#endif
+
+// One mixed value, clipped, in the output format.
+template <bool kEightBit>
+inline uint8_t* StoreMixed(uint8_t* out, int32_t value) {
+  const int32_t clipped = std::clamp(value, -32768, 32767);
+  if constexpr (kEightBit) {
+    *out = static_cast<uint8_t>((clipped >> 8) ^ 0x80);
+    return out + 1;
+  } else {
+    if constexpr (std::endian::native == std::endian::little) {
+      const auto word = static_cast<int16_t>(clipped);
+      std::memcpy(out, &word, 2);
+    } else {
+      out[0] = static_cast<uint8_t>(clipped & 0xFF);
+      out[1] = static_cast<uint8_t>((clipped >> 8) & 0xFF);
+    }
+    return out + 2;
+  }
+}
+
+namespace mix_detail {
+
+// The running levels of a segment's groups, sample by sample. The sums wrap
+// as the vector lanes do.
+template <bool kStereo, Attenuation kAttenuation, bool kEightBit>
+struct ScalarMix {
+  const SegmentShares& shares;
+  const float* gainTable;
+  double constantGain;
+  uint32_t triNoise[2] = {0, 0};
+  uint32_t rest[2] = {0, 0};
+
+  uint8_t* Sample(int k, uint8_t* out) {
+    out = Side(0, shares.triNoise.stepLeft[k], shares.rest.stepLeft[k], k, out);
+    if (kStereo) out = Side(1, shares.triNoise.stepRight[k], shares.rest.stepRight[k], k, out);
+    return out;
+  }
+
+  uint8_t* Side(int side, int32_t triNoiseStep, int32_t restStep, int k, uint8_t* out) {
+    rest[side] += static_cast<uint32_t>(restStep);
+    auto value = static_cast<int32_t>(rest[side]);
+    if constexpr (kAttenuation != Attenuation::kNone) {
+      triNoise[side] += static_cast<uint32_t>(triNoiseStep);
+      const double gain = kAttenuation == Attenuation::kConstant
+                              ? constantGain
+                              : static_cast<double>(gainTable[shares.gainIndex[k] & 0x7F]);
+      value += static_cast<int32_t>(static_cast<int32_t>(triNoise[side]) * gain);
+    }
+    return StoreMixed<kEightBit>(out, value);
+  }
+};
+
+}  // namespace mix_detail
+
+}  // namespace brimtone

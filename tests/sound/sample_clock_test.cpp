@@ -1,0 +1,74 @@
+// The integer sample clock must close samples where the float countdown
+// does, cycle for cycle, and leave the same countdown behind.
+#include "sound/sample_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace brimtone {
+namespace {
+
+constexpr float kNtscClock = 1789772.75f;
+
+TEST(SampleClockTest, FixedClockLaysOutTheFloatClocksCloses) {
+  const int rates[] = {8000, 22050, 44100, 48000, 96000, 192000};
+  // Limits around one sample and around a frame-sequencer step; the room
+  // cuts some layouts short, in and out of whole vector passes.
+  const uint32_t limits[] = {1, 40, 41, 42, 300, 7457, 7458, 29781};
+  const int rooms[] = {1, 7, 8, 9, 17, 512};
+  for (const int rate : rates) {
+    const float cyclesPerSample = kNtscClock / static_cast<float>(rate);
+    const SampleClockUnits units = SampleClockUnits::For(cyclesPerSample);
+    ASSERT_TRUE(units.exact) << rate;
+    FloatSampleClock reference{cyclesPerSample, cyclesPerSample};
+    for (int round = 0; round < 200; ++round) {
+      const uint32_t limit = limits[round % 8];
+      const int room = rooms[round % 6];
+      SCOPED_TRACE(testing::Message() << rate << " Hz, round " << round);
+      FixedSampleClock fixed;
+      ASSERT_TRUE(FixedSampleClock::From(reference.countdown, units, fixed));
+      std::vector<uint32_t> expected(512);
+      std::vector<uint32_t> closes(512);
+      const int count = reference.LayOut(limit, room, UINT32_MAX, expected.data());
+      ASSERT_EQ(fixed.LayOut(limit, room, UINT32_MAX, closes.data()), count);
+      expected.resize(static_cast<size_t>(count));
+      closes.resize(static_cast<size_t>(count));
+      EXPECT_EQ(closes, expected);
+      EXPECT_EQ(fixed.Countdown(), reference.countdown);
+      // Part of a sample, as a segment that ends between closes leaves it.
+      const uint32_t part = reference.CyclesToClose() / 2;
+      reference.Advance(part);
+      fixed.Advance(part);
+      EXPECT_EQ(fixed.Countdown(), reference.countdown);
+    }
+  }
+}
+
+TEST(SampleClockTest, VectorClosesMatchThePortableLoop) {
+  const int64_t perSample = 10638770;  // 40.58 cycles in units of 2^-18
+  for (int count = 0; count <= 40; ++count) {
+    std::vector<uint32_t> expected(static_cast<size_t>(count) + 1, 0xAAAAAAAA);
+    std::vector<uint32_t> closes(expected);
+    LayOutClosesPortable((int64_t{7457} << 18) + 12345, perSample, 18, count, expected.data());
+    LayOutCloses((int64_t{7457} << 18) + 12345, perSample, 18, count, closes.data());
+    EXPECT_EQ(closes, expected) << count;  // and the one beyond untouched
+  }
+}
+
+// A cyclesPerSample whose countdown can leave its binade is not followed
+// in units at all.
+TEST(SampleClockTest, RatesTheUnitsCannotFollowAreRefused) {
+  EXPECT_FALSE(SampleClockUnits::For(kNtscClock / 55000.0f).exact);  // 32.54: 31.54 < 32
+  EXPECT_FALSE(SampleClockUnits::For(1.5f).exact);
+  EXPECT_FALSE(SampleClockUnits::For(40000.0f).exact);
+  FixedSampleClock clock;
+  const SampleClockUnits units = SampleClockUnits::For(kNtscClock / 44100.0f);
+  EXPECT_FALSE(FixedSampleClock::From(0.0f, units, clock));
+  EXPECT_FALSE(FixedSampleClock::From(41.0f, units, clock));  // beyond one sample
+  EXPECT_FALSE(FixedSampleClock::From(1e-7f, units, clock));  // not a whole unit
+}
+
+}  // namespace
+}  // namespace brimtone

@@ -1,0 +1,123 @@
+// The segment mix adds each group's changes up into levels, attenuates
+// triangle and noise by the DMC's gain, clips and stores. The vector path
+// must store exactly what the portable one does, in every format, however
+// many samples the segment has.
+#include "sound/segment_mix.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "sound/voices.h"
+
+namespace brimtone {
+namespace {
+
+constexpr MixFormat kFormats[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+
+std::vector<float> GainTable() {
+  std::vector<float> gain(128);
+  BuildTriNoiseGain(gain.data());
+  return gain;
+}
+
+// Steps that give the levels wanted, from a level of zero before them.
+void SetLevels(int32_t* steps, const std::vector<int32_t>& levels) {
+  int32_t last = 0;
+  for (size_t k = 0; k < levels.size(); ++k) {
+    steps[k] = levels[k] - last;
+    last = levels[k];
+  }
+}
+
+std::vector<uint8_t> MixPortable(const SegmentShares& shares, int count, MixFormat format) {
+  static const std::vector<float> gain = GainTable();
+  std::vector<uint8_t> out(4 * kSegmentSamples + 1, 0xAA);
+  const uint8_t* end = MixSegmentPortable(shares, count, gain.data(), format, out.data());
+  out.resize(static_cast<size_t>(end - out.data()));
+  return out;
+}
+
+TEST(SegmentMixTest, PortableMixAttenuatesClipsAndStores) {
+  auto shares = std::make_unique<SegmentShares>();
+  // Triangle and noise at +-1000 under gainIndex 64 (0.70125) and the rest
+  // at 5, then the rest alone beyond both ends of the range.
+  SetLevels(shares->triNoise.stepLeft, {1000, -1000, 0, 0});
+  SetLevels(shares->rest.stepLeft, {5, 5, 40000, -40000});
+  SetLevels(shares->triNoise.stepRight, {-1000, 0, 0, 0});
+  SetLevels(shares->rest.stepRight, {0, 0x1234, 0, 0});
+  shares->gainIndex[0] = 64;
+  shares->gainConstant = true;
+  shares->unattenuated = false;
+  // 706 = 701 + 5; -696 = trunc(-701.25) + 5, in 8 bits (-696 >> 8) ^ 0x80.
+  EXPECT_EQ(MixPortable(*shares, 4, {false, false}),
+            (std::vector<uint8_t>{0xC2, 0x02, 0x48, 0xFD, 0xFF, 0x7F, 0x00, 0x80}));
+  EXPECT_EQ(MixPortable(*shares, 2, {true, false}),
+            (std::vector<uint8_t>{0xC2, 0x02, 0x43, 0xFD, 0x48, 0xFD, 0x34, 0x12}));
+  EXPECT_EQ(MixPortable(*shares, 4, {false, true}), (std::vector<uint8_t>{0x82, 0x7D, 0xFF, 0x00}));
+  // Each sample's own gain: 1.0 at gainIndex 1.
+  shares->gainConstant = false;
+  shares->gainIndex[1] = 1;
+  EXPECT_EQ(MixPortable(*shares, 2, {false, false}),
+            (std::vector<uint8_t>{0xC2, 0x02, 0x1D, 0xFC}));
+  // Unattenuated: the rest is the whole mix.
+  shares->unattenuated = true;
+  EXPECT_EQ(MixPortable(*shares, 2, {false, false}),
+            (std::vector<uint8_t>{0x05, 0x00, 0x05, 0x00}));
+}
+
+#if BRIMTONE_MIX_SSE2
+TEST(SegmentMixTest, VectorMixStoresWhatThePortableOneDoes) {
+  const std::vector<float> gain = GainTable();
+  auto shares = std::make_unique<SegmentShares>();
+  std::mt19937 random(17);
+  // Levels that wander in runs and beyond the clipping range on both sides.
+  auto fill = [&](int32_t* steps) {
+    int32_t last = 0;
+    int32_t level = 0;
+    for (int k = 0; k < kSegmentSamples; ++k) {
+      if (random() % 4 == 0) level = static_cast<int32_t>(random() % 100001) - 50000;
+      steps[k] = level - last;
+      last = level;
+    }
+  };
+  const int counts[] = {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 183, 511, kSegmentSamples};
+  const struct {
+    bool unattenuated;
+    bool gainConstant;
+  } attenuations[] = {{true, true}, {false, true}, {false, false}};
+  for (const MixFormat format : kFormats) {
+    for (const auto attenuation : attenuations) {
+      for (const int count : counts) {
+        SCOPED_TRACE(testing::Message()
+                     << "stereo " << format.stereo << ", 8-bit " << format.eightBit
+                     << ", unattenuated " << attenuation.unattenuated << ", constant gain "
+                     << attenuation.gainConstant << ", " << count);
+        for (ShareBuffer* group : {&shares->triNoise, &shares->rest}) {
+          fill(group->stepLeft);
+          fill(group->stepRight);
+        }
+        for (uint8_t& index : shares->gainIndex) index = static_cast<uint8_t>(random());
+        shares->unattenuated = attenuation.unattenuated;
+        shares->gainConstant = attenuation.gainConstant;
+        const std::vector<uint8_t> expected = MixPortable(*shares, count, format);
+        std::vector<uint8_t> out(expected.size() + 16, 0xAA);
+        const uint8_t* end = MixSegmentSse2(*shares, count, gain.data(), format, out.data());
+        const auto stored = end - out.data();
+        ASSERT_EQ(stored, static_cast<ptrdiff_t>(expected.size()));
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + stored), expected);
+        // Nothing beyond the segment's samples is touched.
+        EXPECT_EQ(std::vector<uint8_t>(out.begin() + stored, out.end()),
+                  std::vector<uint8_t>(16, 0xAA));
+      }
+    }
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace brimtone
