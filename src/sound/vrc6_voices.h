@@ -63,13 +63,15 @@ void RunVrc6Pulse(Vrc6Pulse& pulse, uint32_t cycles, Sink& sink) {
 }
 
 // A sounding sawtooth: every second clock adds the rate to the accumulator,
-// whose top five bits are the level, and the fourteenth clears it.
+// whose top five bits are the level, and the fourteenth clears it. The
+// clocks between keep the level, and are held together with it.
 template <typename Sink>
 void RunVrc6Saw(Vrc6Saw& saw, uint32_t cycles, Sink& sink) {
+  int index = saw.accumulator >> 3;
+  uint32_t held = 0;
   while (cycles > 0) {
     const uint32_t m = TimerSlice(saw.timer, cycles);
-    const int index = saw.accumulator >> 3;
-    sink.Hold(saw.tableLeft[index], saw.tableRight[index], m);
+    held += m;
     saw.timer -= static_cast<int32_t>(m);
     cycles -= m;
     if (saw.timer <= 0) {
@@ -82,8 +84,14 @@ void RunVrc6Saw(Vrc6Saw& saw, uint32_t cycles, Sink& sink) {
         saw.clockCount = 0;
         saw.accumulator = 0;
       }
+      if ((saw.accumulator >> 3) != index) {
+        sink.Hold(saw.tableLeft[index], saw.tableRight[index], held);
+        held = 0;
+        index = saw.accumulator >> 3;
+      }
     }
   }
+  if (held != 0) sink.Hold(saw.tableLeft[index], saw.tableRight[index], held);
 }
 
 }  // namespace brimtone
