@@ -131,12 +131,8 @@ class SampleWalker {
     static_assert(!kGain);
     const uint32_t* const close = grid_.close;
     const int count = grid_.count;
-    int k = k_;
-    uint32_t pos = pos_;
-    int32_t sumLeft = sumLeft_;
-    int32_t sumRight = sumRight_;
-    int32_t shareLeft = shareLeft_;
-    int32_t shareRight = shareRight_;
+    Local local = Save();
+    auto& [k, pos, sumLeft, sumRight, shareLeft, shareRight] = local;
     auto share = [&](int j, int32_t left, int32_t right) {
       out_.stepLeft[j] += left - shareLeft;
       shareLeft = left;
@@ -172,12 +168,7 @@ class SampleWalker {
       SumSink{sumLeft, sumRight}.Hold(left, right, end - pos);
       pos = end;
     }
-    k_ = k;
-    pos_ = pos;
-    sumLeft_ = sumLeft;
-    sumRight_ = sumRight;
-    shareLeft_ = shareLeft;
-    shareRight_ = shareRight;
+    Restore(local);
   }
 
   // For a voice that moves faster than samples close: its own renderer,
@@ -212,16 +203,11 @@ class SampleWalker {
   void InCounts(int32_t left, int32_t right, uint32_t n, Sounding sounding) {
     static_assert(!kGain);
     CloseDue();
-    // The walk's state in locals, out of reach of the stores to the shares.
     const uint32_t end = pos_ + n;
     const uint32_t* const close = grid_.close;
     const int count = grid_.count;
-    int k = k_;
-    uint32_t pos = pos_;
-    int32_t sumLeft = sumLeft_;
-    int32_t sumRight = sumRight_;
-    int32_t shareLeft = shareLeft_;
-    int32_t shareRight = shareRight_;
+    Local local = Save();
+    auto& [k, pos, sumLeft, sumRight, shareLeft, shareRight] = local;
     for (; k < count && close[k] < end; ++k) {
       SumSink{sumLeft, sumRight}.Hold(left, right, sounding(close[k] - pos));
       pos = close[k];
@@ -238,12 +224,8 @@ class SampleWalker {
       sumRight = 0;
     }
     SumSink{sumLeft, sumRight}.Hold(left, right, sounding(end - pos));
-    k_ = k;
-    pos_ = end;
-    sumLeft_ = sumLeft;
-    sumRight_ = sumRight;
-    shareLeft_ = shareLeft;
-    shareRight_ = shareRight;
+    pos = end;
+    Restore(local);
   }
 
   // Closes a sample that is due at the current cycle, before the voice's
@@ -257,6 +239,24 @@ class SampleWalker {
   }
 
  private:
+  // The walk's state, copied into locals for a loop over many stretches, so
+  // that it stays out of reach of the stores to the shares.
+  struct Local {
+    int k;
+    uint32_t pos;
+    int32_t sumLeft, sumRight;
+    int32_t shareLeft, shareRight;
+  };
+  Local Save() const { return {k_, pos_, sumLeft_, sumRight_, shareLeft_, shareRight_}; }
+  void Restore(const Local& local) {
+    k_ = local.k;
+    pos_ = local.pos;
+    sumLeft_ = local.sumLeft;
+    sumRight_ = local.sumRight;
+    shareLeft_ = local.shareLeft;
+    shareRight_ = local.shareRight;
+  }
+
   // Both sums run in mono too, as the voice's own would.
   void Add(int32_t left, int32_t right, uint32_t cycles) {
     SumSink{sumLeft_, sumRight_}.Hold(left, right, cycles);
