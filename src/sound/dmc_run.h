@@ -69,17 +69,16 @@ uint32_t RunPlaying(DmcChannel& dmc, uint32_t n, Sink& sink) {
   return fetches;
 }
 
+// Glides the level a step every 100 cycles towards its $4011 target, for at
+// most n cycles; returns the cycles run, fewer once the target is reached.
 template <typename Sink>
-void RunIdle(DmcChannel& dmc, uint32_t n, Sink& sink) {
-  if (DmcIsSteady(dmc)) {
-    HoldLevel(dmc, n, sink);
-    return;
-  }
-  while (n != 0) {
-    const uint32_t c = TimerSlice(dmc.slewTimer, n);
+uint32_t GlideToTarget(DmcChannel& dmc, uint32_t n, Sink& sink) {
+  uint32_t ran = 0;
+  while (ran < n) {
+    const uint32_t c = TimerSlice(dmc.slewTimer, n - ran);
     HoldLevel(dmc, c, sink);
     dmc.slewTimer -= static_cast<int32_t>(c);
-    n -= c;
+    ran += c;
     if (dmc.slewTimer > 0) continue;
     dmc.slewTimer = 100;
     if (dmc.slewTarget < dmc.level) {
@@ -88,10 +87,29 @@ void RunIdle(DmcChannel& dmc, uint32_t n, Sink& sink) {
       ++dmc.level;
     } else {
       dmc.slewTimer = 0;
-      HoldLevel(dmc, n, sink);
-      return;
+      return ran;
     }
+    if (dmc.level == dmc.slewTarget) return ran;
   }
+  return ran;
+}
+
+// Once the target is reached, the glide's timer runs on for the rest of the
+// span, and at its next expiry finds nothing left to do and stops.
+inline void RunOutGlide(DmcChannel& dmc, uint32_t rest) {
+  dmc.slewTimer =
+      rest >= static_cast<uint32_t>(dmc.slewTimer) ? 0 : dmc.slewTimer - static_cast<int32_t>(rest);
+}
+
+template <typename Sink>
+void RunIdle(DmcChannel& dmc, uint32_t n, Sink& sink) {
+  if (DmcIsSteady(dmc)) {
+    HoldLevel(dmc, n, sink);
+    return;
+  }
+  const uint32_t ran = GlideToTarget(dmc, n, sink);
+  RunOutGlide(dmc, n - ran);
+  HoldLevel(dmc, n - ran, sink);
 }
 
 }  // namespace dmc_detail

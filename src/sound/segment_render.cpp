@@ -91,8 +91,8 @@ class SegmentStepper {
 
   // A voice that only its own writes change: run(n) renders n cycles of it as
   // it stands, up to each of its writes, which then applies.
-  template <typename Run>
-  void ThroughOwnWrites(Walker& walker, WriteOwner owner, Run run) {
+  template <typename AnyWalker, typename Run>
+  void ThroughOwnWrites(AnyWalker& walker, WriteOwner owner, Run run) {
     uint32_t pos = 0;
     for (int w = 0; w < writes_.count; ++w) {
       if (writes_.at[w].owner != owner) continue;
@@ -228,10 +228,38 @@ class SegmentStepper {
     });
   }
 
+  // Where the plain loop's next span starts at or after cycle pos: a close,
+  // a write, whoever's, or the segment's end. Asked with pos rising, from
+  // the first close and write of the last answer.
+  uint32_t SpanStartFrom(uint32_t pos) {
+    spanClose_ = grid_.FirstCloseFrom(spanClose_, pos);
+    while (spanWrite_ < writes_.count && Offset(spanWrite_) < pos) ++spanWrite_;
+    uint32_t start = grid_.length;
+    if (spanClose_ < grid_.count) start = std::min(start, grid_.close[spanClose_]);
+    if (spanWrite_ < writes_.count) start = std::min(start, Offset(spanWrite_));
+    return start;
+  }
+
+  // An idle DMC from cycle pos for n cycles, up to its next write or the
+  // segment's end. Holding or gliding, its course is that of one span, but
+  // for one thing: once a glide reaches its target, the plain loop finds the
+  // DMC steady at the next span's start, and the glide's timer runs on only
+  // to there.
+  template <typename AnyWalker>
+  void RunIdleDmc(AnyWalker& walker, uint32_t pos, uint32_t n) {
+    DmcChannel& dmc = sound.dmc;
+    uint32_t ran = 0;
+    if (!DmcIsSteady(dmc)) {
+      ran = dmc_detail::GlideToTarget(dmc, n, walker);
+      if (DmcIsSteady(dmc)) dmc_detail::RunOutGlide(dmc, SpanStartFrom(pos + ran) - (pos + ran));
+    }
+    dmc_detail::HoldLevel(dmc, n - ran, walker);
+  }
+
   // A DMC that holds its level, and is not written, holds it all segment
-  // long. Otherwise it is stepped span by span: whether it plays, glides or
-  // holds is decided anew at the start of each span, so its course depends
-  // on where spans end.
+  // long; an idle one runs up to each of its writes. A playing one is
+  // stepped span by span: whether it plays, glides or holds is decided anew
+  // at the start of each span, so its course depends on where spans end.
   uint32_t StepDmc() {
     DmcChannel& dmc = sound.dmc;
     SampleWalker<kStereo, true> walker(grid_, Out(kChDmc, shares_.rest), dmc.sumLeft, dmc.sumRight,
@@ -239,6 +267,13 @@ class SegmentStepper {
     uint32_t fetches = 0;
     if (shares_.gainConstant) {
       walker.HoldAll(dmc.tableLeft[dmc.level], dmc.tableRight[dmc.level]);
+    } else if (!dmc.active) {
+      // Only $4015 starts it, and that is never held back.
+      uint32_t pos = 0;
+      ThroughOwnWrites(walker, WriteOwner::kDmc, [&](uint32_t n) {
+        RunIdleDmc(walker, pos, n);
+        pos += n;
+      });
     } else {
       ThroughEverySpan(
           WriteOwner::kDmc, [&](uint32_t n) { fetches += RunDmc(dmc, n, walker); },
@@ -321,6 +356,8 @@ class SegmentStepper {
   static inline NoiseBits noiseBits_;
   uint32_t owned_ = 0;  // bit per WriteOwner with a write in the segment
   bool unheardCleared_ = false;
+  int spanClose_ = 0;  // SpanStartFrom's last answer
+  int spanWrite_ = 0;
 };
 
 }  // namespace
