@@ -89,22 +89,19 @@ bool NoiseBits::Start(const NoiseChannel& noise, uint32_t n) {
   const uint32_t batch = tap < 15 ? 15u - tap : 1u;
   uint32_t r = noise.shiftRegister;
   const uint32_t bits = shifts_ + 1;
-  for (uint32_t w = 0; w <= bits >> 6; ++w) words_[w] = 0;
-  words_[0] = static_cast<uint64_t>(noise.outputBit ? 1 : 0) << 63;
+  ones_[0] = 0;
+  ones_[1] = noise.outputBit ? 1 : 0;
   for (uint32_t done = 1; done < bits;) {
     const uint32_t m = bits - done < batch ? bits - done : batch;
     const uint32_t mask = (1u << m) - 1;
     const uint32_t fedBack = r ^ (r << tap);
-    const uint64_t out = ~(r >> (15 - m)) & mask;
+    const uint32_t out = ~(r >> (15 - m)) & mask;
     r = ((r << m) | ((fedBack >> (15 - m)) & mask)) & 0xFFFF;
-    // Appends the m bits, first shift leftmost.
-    const uint32_t at = done & 63;
-    uint64_t& word = words_[done >> 6];
-    if (at + m <= 64) {
-      word |= out << (64 - at - m);
-    } else {
-      word |= out >> (at + m - 64);
-      words_[(done >> 6) + 1] |= out << (128 - at - m);
+    // The m bits, first shift leftmost, into the running count.
+    uint16_t ones = ones_[done];
+    for (uint32_t i = 0; i < m; ++i) {
+      ones = static_cast<uint16_t>(ones + ((out >> (m - 1 - i)) & 1u));
+      ones_[done + i + 1] = ones;
     }
     done += m;
   }

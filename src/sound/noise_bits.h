@@ -8,12 +8,12 @@ namespace brimtone {
 
 // A sounding noise with a short period shifts many times a sample. Its
 // output bits for a run of cycles are generated ahead, a dozen shifts at a
-// time, so that each piece of the run counts its sounding cycles from them
-// instead of shifting one period after another.
+// time, with a running count of the ones among them, so that each piece of
+// the run counts its sounding cycles from them instead of shifting one
+// period after another.
 class NoiseBits {
  public:
-  static constexpr int kWords = 128;
-  static constexpr uint32_t kMaxShifts = kWords * 64 - 1;
+  static constexpr uint32_t kMaxShifts = 8191;
 
   // Generates the shifts of the next n cycles; false when the run is out of
   // reach (the timer is not running, or there are too many shifts).
@@ -53,31 +53,14 @@ class NoiseBits {
  private:
   // Bit 0 is the output bit before the run; bit j > 0 the one after its
   // j-th shift.
-  uint32_t Bit(uint32_t j) const { return (words_[j >> 6] >> (63 - (j & 63))) & 1u; }
+  uint32_t Bit(uint32_t j) const { return static_cast<uint32_t>(ones_[j + 1] - ones_[j]); }
 
   // Among bits j .. j + count - 1.
   uint32_t Ones(uint32_t j, uint32_t count) const {
-    uint32_t ones = 0;
-    while (count != 0) {
-      const uint32_t at = j & 63;
-      const uint32_t take = count < 64 - at ? count : 64 - at;
-      ones += PopCount((words_[j >> 6] << at) >> (64 - take));
-      j += take;
-      count -= take;
-    }
-    return ones;
+    return static_cast<uint32_t>(ones_[j + count] - ones_[j]);
   }
 
-  // Counted in the register (a population count instruction is not part of
-  // the baseline instruction set).
-  static uint32_t PopCount(uint64_t v) {
-    v = v - ((v >> 1) & 0x5555555555555555u);
-    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<uint32_t>((v * 0x0101010101010101u) >> 56);
-  }
-
-  uint64_t words_[kWords + 1];  // bit j at word j / 64, first bit leftmost
+  uint16_t ones_[kMaxShifts + 2];  // entry j: the ones among bits 0 .. j - 1
   uint32_t shifts_;
   uint16_t endRegister_;
   int32_t endTimer_;
