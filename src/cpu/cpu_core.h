@@ -110,9 +110,10 @@ struct Core {
     machine.cycleCount = cycles;
   }
 
-  // Defined in cpu.cpp: executes one instruction whose opcode has been
-  // fetched and counted; returns true when it stopped the CPU.
-  BRIMTONE_INLINE bool Execute(uint8_t opcode);
+  // Defined in cpu.cpp, one for each opcode: executes the instruction once
+  // its opcode has been fetched; returns true when it stopped the CPU.
+  template <int kOpcode>
+  BRIMTONE_INLINE bool Execute();
 
   // ---- Trace context. Recorded whether or not a log is open: a traced call
   // may show fields that an untraced instruction left, and the stores cost
@@ -155,16 +156,20 @@ struct Core {
 
   // ---- Fetch and stack.
 
-  // The opcode at pc. When it lies in plain memory, operand bytes in the
-  // same chunk are then taken from beside it without a lookup.
-  BRIMTONE_INLINE uint8_t FetchOpcode() {
+  // The opcode at pc, when it lies in plain memory: operand bytes in the same
+  // chunk are then taken from beside it without a lookup. Returns false for a
+  // page served by a handler, which FetchOpcodeByHandler then reads.
+  BRIMTONE_INLINE bool FetchPlainOpcode(uint8_t& opcode) {
     const uint8_t* memory = chunkMemory[pc >> kChunkShift];
-    if (memory == nullptr) [[unlikely]] {
-      code = nullptr;
-      return CallRead(pc);
-    }
+    if (memory == nullptr) [[unlikely]]
+      return false;
     code = memory + (pc & kChunkMask);
-    return *code;
+    opcode = *code;
+    return true;
+  }
+  uint8_t FetchOpcodeByHandler() {
+    code = nullptr;
+    return CallRead(pc);
   }
 
   // The first operand byte, at pc = the opcode's address + 1.
