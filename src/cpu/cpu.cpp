@@ -2,6 +2,7 @@
 
 #include "cpu/cpu_core.h"
 #include "cpu/trace.h"
+#include "cpu/trace_tables.h"
 #include "machine/machine_state.h"
 
 namespace brimtone::cpu {
@@ -335,6 +336,29 @@ namespace {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
 
+// The bytes of an instruction, by its addressing mode.
+constexpr int InstructionLength(int opcode) {
+  switch (ContextFormatTable[opcode]) {
+    case kContextImplied:
+    case kContextAccumulator:
+      return 1;
+    case kContextIndirect:
+    case kContextAbsolute:
+    case kContextAbsoluteX:
+    case kContextAbsoluteY:
+      return 3;
+    default:
+      return 2;
+  }
+}
+
+// BRK, JSR, RTI, RTS, the jumps and the branches: the opcodes after which pc
+// need not lie just past the instruction.
+constexpr bool MovesPc(int opcode) {
+  return ContextFormatTable[opcode] == kContextRelative || opcode == 0x00 || opcode == 0x20 ||
+         opcode == 0x40 || opcode == 0x4C || opcode == 0x60 || opcode == 0x6C;
+}
+
 // Built twice, so that without a log the loop neither tests for one nor
 // writes the registers back after every instruction.
 template <bool kTraced>
@@ -349,26 +373,53 @@ void Run(uint32_t target) {
   uint8_t opcode;
 
 // Fetches the opcode at pc and jumps to its body, its cycles not yet counted.
+// A traced run records the instruction here for its trace line; an untraced
+// one leaves that to the instruction that ends the run, as no trace line can
+// show what it records.
 #define BRIMTONE_DISPATCH                            \
   do {                                               \
-    machine.instructionPc = core.pc;                 \
+    if constexpr (kTraced) {                         \
+      machine.instructionPc = core.pc;               \
+    }                                                \
     if (!core.FetchPlainOpcode(opcode)) [[unlikely]] \
       goto fetch_by_handler;                         \
-    machine.trace.opcode = opcode;                   \
+    if constexpr (kTraced) {                         \
+      machine.trace.opcode = opcode;                 \
+    }                                                \
     core.pc = static_cast<uint16_t>(core.pc + 1);    \
     goto* kBodies[opcode];                           \
   } while (false)
 
+// Records the address and opcode of the untraced instruction that ends the
+// run. Most opcodes leave pc just past themselves, and the others record
+// their address up front.
+#define BRIMTONE_RECORD_LAST(code)                                                      \
+  if constexpr (!kTraced) {                                                             \
+    if constexpr (!MovesPc(code)) {                                                     \
+      machine.instructionPc = static_cast<uint16_t>(core.pc - InstructionLength(code)); \
+    }                                                                                   \
+    machine.trace.opcode = code;                                                        \
+  }
+
 // One opcode's body: the instruction, its trace line, and on to the next one
 // while the target is not reached. The instructions that stop the CPU leave
 // at once.
-#define BRIMTONE_BODY(code)                           \
-  op_##code : if (core.Execute<code>()) goto stopped; \
-  if constexpr (kTraced) {                            \
-    core.Store();                                     \
-    TraceInstruction();                               \
-  }                                                   \
-  if (core.cycles >= target) goto done;               \
+#define BRIMTONE_BODY(code)                                     \
+  op_##code : if constexpr (!kTraced && MovesPc(code)) {        \
+    machine.instructionPc = static_cast<uint16_t>(core.pc - 1); \
+  }                                                             \
+  if (core.Execute<code>()) {                                   \
+    BRIMTONE_RECORD_LAST(code)                                  \
+    goto stopped;                                               \
+  }                                                             \
+  if constexpr (kTraced) {                                      \
+    core.Store();                                               \
+    TraceInstruction();                                         \
+  }                                                             \
+  if (core.cycles >= target) {                                  \
+    BRIMTONE_RECORD_LAST(code)                                  \
+    goto done;                                                  \
+  }                                                             \
   BRIMTONE_DISPATCH;
 
   BRIMTONE_DISPATCH;
@@ -376,7 +427,9 @@ void Run(uint32_t target) {
 
 fetch_by_handler:
   opcode = core.FetchOpcodeByHandler();
-  machine.trace.opcode = opcode;
+  if constexpr (kTraced) {
+    machine.trace.opcode = opcode;
+  }
   core.pc = static_cast<uint16_t>(core.pc + 1);
   goto* kBodies[opcode];
 
@@ -388,6 +441,7 @@ stopped:
 done:
   core.Store();
 #undef BRIMTONE_BODY
+#undef BRIMTONE_RECORD_LAST
 #undef BRIMTONE_DISPATCH
 }
 
