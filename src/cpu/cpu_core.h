@@ -185,15 +185,14 @@ struct Core {
   // through a handler. Both bytes lie in the opcode's chunk unless pc is at
   // its first or last byte.
   BRIMTONE_INLINE uint16_t FetchWord() {
-    uint8_t low, high;
-    if (code != nullptr && ((pc + 1) & (kChunkMask - 1)) != 0) [[likely]] {
-      low = code[1];
-      high = code[2];
-    } else {
-      high = Read(static_cast<uint16_t>(pc + 1));
-      low = Read(pc);
-    }
+    const uint16_t at = pc;
     pc = static_cast<uint16_t>(pc + 2);
+    // One load where the compiler sees the two bytes side by side.
+    if (code != nullptr && ((at + 1) & (kChunkMask - 1)) != 0) [[likely]] {
+      return static_cast<uint16_t>(code[1] | (code[2] << 8));
+    }
+    const uint8_t high = Read(static_cast<uint16_t>(at + 1));
+    const uint8_t low = Read(at);
     return static_cast<uint16_t>(low | (high << 8));
   }
 
