@@ -352,11 +352,15 @@ constexpr int InstructionLength(int opcode) {
   }
 }
 
-// BRK, JSR, RTI, RTS, the jumps and the branches: the opcodes after which pc
-// need not lie just past the instruction.
-constexpr bool MovesPc(int opcode) {
-  return ContextFormatTable[opcode] == kContextRelative || opcode == 0x00 || opcode == 0x20 ||
-         opcode == 0x40 || opcode == 0x4C || opcode == 0x60 || opcode == 0x6C;
+// How the instruction that ends an untraced run finds its own address: most
+// opcodes leave pc just past themselves, JSR has just pushed its address + 2,
+// and BRK, RTI, RTS, the jumps and the branches keep a copy.
+enum class Recall { kBehindPc, kReturnAddress, kCopy };
+constexpr Recall RecallOf(int opcode) {
+  if (opcode == 0x20) return Recall::kReturnAddress;
+  const bool movesPc = ContextFormatTable[opcode] == kContextRelative || opcode == 0x00 ||
+                       opcode == 0x40 || opcode == 0x4C || opcode == 0x60 || opcode == 0x6C;
+  return movesPc ? Recall::kCopy : Recall::kBehindPc;
 }
 
 // Built twice, so that without a log the loop neither tests for one nor
@@ -391,12 +395,15 @@ void Run(uint32_t target) {
   } while (false)
 
 // Records the address and opcode of the untraced instruction that ends the
-// run. Most opcodes leave pc just past themselves, and the others record
-// their address up front.
+// run.
 #define BRIMTONE_RECORD_LAST(code)                                                      \
   if constexpr (!kTraced) {                                                             \
-    if constexpr (!MovesPc(code)) {                                                     \
+    if constexpr (RecallOf(code) == Recall::kBehindPc) {                                \
       machine.instructionPc = static_cast<uint16_t>(core.pc - InstructionLength(code)); \
+    } else if constexpr (RecallOf(code) == Recall::kReturnAddress) {                    \
+      machine.instructionPc = static_cast<uint16_t>(core.PeekWord() - 2);               \
+    } else {                                                                            \
+      machine.instructionPc = at;                                                       \
     }                                                                                   \
     machine.trace.opcode = code;                                                        \
   }
@@ -404,23 +411,23 @@ void Run(uint32_t target) {
 // One opcode's body: the instruction, its trace line, and on to the next one
 // while the target is not reached. The instructions that stop the CPU leave
 // at once.
-#define BRIMTONE_BODY(code)                                     \
-  op_##code : if constexpr (!kTraced && MovesPc(code)) {        \
-    machine.instructionPc = static_cast<uint16_t>(core.pc - 1); \
-  }                                                             \
-  if (core.Execute<code>()) {                                   \
-    BRIMTONE_RECORD_LAST(code)                                  \
-    goto stopped;                                               \
-  }                                                             \
-  if constexpr (kTraced) {                                      \
-    core.Store();                                               \
-    TraceInstruction();                                         \
-  }                                                             \
-  if (core.cycles >= target) {                                  \
-    BRIMTONE_RECORD_LAST(code)                                  \
-    goto done;                                                  \
-  }                                                             \
-  BRIMTONE_DISPATCH;
+#define BRIMTONE_BODY(code)                                              \
+  op_##code : {                                                          \
+    [[maybe_unused]] const auto at = static_cast<uint16_t>(core.pc - 1); \
+    if (core.Execute<code>()) {                                          \
+      BRIMTONE_RECORD_LAST(code)                                         \
+      goto stopped;                                                      \
+    }                                                                    \
+    if constexpr (kTraced) {                                             \
+      core.Store();                                                      \
+      TraceInstruction();                                                \
+    }                                                                    \
+    if (core.cycles >= target) {                                         \
+      BRIMTONE_RECORD_LAST(code)                                         \
+      goto done;                                                         \
+    }                                                                    \
+    BRIMTONE_DISPATCH;                                                   \
+  }
 
   BRIMTONE_DISPATCH;
   BRIMTONE_EACH_OPCODE(BRIMTONE_BODY)

@@ -212,6 +212,12 @@ struct Core {
       Push(static_cast<uint8_t>(value));
     }
   }
+  // The word PullWord would return, left on the stack.
+  uint16_t PeekWord() const {
+    const uint8_t* const stack = machine.ram + 0x100;
+    return static_cast<uint16_t>(stack[static_cast<uint8_t>(sp + 1)] |
+                                 (stack[static_cast<uint8_t>(sp + 2)] << 8));
+  }
   BRIMTONE_INLINE uint16_t PullWord() {
     if (sp < 0xFE) [[likely]] {
       const uint8_t* const low = machine.ram + 0x100 + sp + 1;
