@@ -444,9 +444,11 @@ struct Core {
     }
   }
 
+  // The address pushed is that of the JSR's last byte.
   BRIMTONE_INLINE void Jsr() {
+    const auto lastByte = static_cast<uint16_t>(pc + 1);
     const uint16_t target = FetchWord();
-    PushWord(static_cast<uint16_t>(pc - 1));
+    PushWord(lastByte);
     NoteAddress(target);
     NoteValue(0);
     pc = target;
