@@ -198,14 +198,14 @@ struct Core {
   // through a handler. Both bytes lie in the opcode's chunk unless pc is at
   // its first or last byte.
   BRIMTONE_INLINE uint16_t FetchWord() {
-    const uint16_t at = pc;
-    pc = static_cast<uint16_t>(pc + 2);
     // One load where the compiler sees the two bytes side by side.
-    if (code != nullptr && ((at + 1) & (kChunkMask - 1)) != 0) [[likely]] {
+    if (code != nullptr && ((pc + 1) & (kChunkMask - 1)) != 0) [[likely]] {
+      pc = static_cast<uint16_t>(pc + 2);
       return static_cast<uint16_t>(code[1] | (code[2] << 8));
     }
-    const uint8_t high = Read(static_cast<uint16_t>(at + 1));
-    const uint8_t low = Read(at);
+    const uint8_t high = Read(static_cast<uint16_t>(pc + 1));
+    const uint8_t low = Read(pc);
+    pc = static_cast<uint16_t>(pc + 2);
     return static_cast<uint16_t>(low | (high << 8));
   }
 
