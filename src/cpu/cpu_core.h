@@ -21,19 +21,31 @@ inline constexpr bool kNoPageCycle = false;
 
 // Plain memory is served in 2 KB chunks, the size of the RAM that
 // $0000-$1FFF mirrors: each chunk of the address space whose read handler is
-// a plain memory (ROM bank, RAM or SRAM) has its bytes in chunkMemory, and
-// each whose write handler is RAM or SRAM in chunkWritable; the others have
-// none. Accesses to them need no handler call.
+// a plain memory (ROM bank, RAM or SRAM) has its bytes in chunkReadBase, and
+// each whose write handler is RAM or SRAM in chunkWriteBase; the others have
+// none (0). Accesses to them need no handler call. A base is the host address
+// of the chunk's memory less the chunk's first 6502 address, so that the byte
+// of an address lies at base + address without masking the address.
 inline constexpr int kChunkShift = 11;
 inline constexpr uint16_t kChunkMask = 0x07FF;
 inline constexpr int kChunkCount = 0x10000 >> kChunkShift;
-inline const uint8_t* chunkMemory[kChunkCount];
-inline uint8_t* chunkWritable[kChunkCount];
+inline uintptr_t chunkReadBase[kChunkCount];
+inline uintptr_t chunkWriteBase[kChunkCount];
 
-// The bank slots chunkMemory was last mapped from.
+// The bank slots the bases were last mapped from.
 inline const uint8_t* mappedBanks[8];
 
-// Brings chunkMemory up to date with the handlers and bank slots. Handlers
+// A base that comes out as 0 leaves the chunk to its handler, which serves
+// the same bytes.
+inline uintptr_t ChunkBase(const uint8_t* memory, int chunk) {
+  if (memory == nullptr) return 0;
+  return reinterpret_cast<uintptr_t>(memory) - (static_cast<uintptr_t>(chunk) << kChunkShift);
+}
+BRIMTONE_INLINE uint8_t* HostByte(uintptr_t base, uint16_t address) {
+  return reinterpret_cast<uint8_t*>(base + address);
+}
+
+// Brings the bases up to date with the handlers and bank slots. Handlers
 // are only installed between runs, and only a write handler may switch
 // banks, so the CPU calls this at the start of a run and after a write
 // handler that did.
@@ -52,7 +64,7 @@ inline const uint8_t* mappedBanks[8];
     } else if (handler == ReadSram) {
       memory = machine.sram + ((page & 1) << 12) + half;
     }
-    chunkMemory[chunk] = memory;
+    chunkReadBase[chunk] = ChunkBase(memory, chunk);
     const PageWriteHandler writeHandler = machine.writeHandlers[page];
     uint8_t* writable = nullptr;
     if (writeHandler == WriteRam) {
@@ -60,7 +72,7 @@ inline const uint8_t* mappedBanks[8];
     } else if (writeHandler == WriteSram) {
       writable = machine.sram + ((page & 1) << 12) + half;
     }
-    chunkWritable[chunk] = writable;
+    chunkWriteBase[chunk] = ChunkBase(writable, chunk);
   }
 }
 
@@ -110,9 +122,10 @@ struct Core {
     machine.cycleCount = cycles;
   }
 
-  // Defined in cpu.cpp: executes one instruction whose opcode has been
-  // fetched and counted; returns true when it stopped the CPU.
-  BRIMTONE_INLINE bool Execute(uint8_t opcode);
+  // Defined in cpu.cpp, one for each opcode: executes the instruction once
+  // its opcode has been fetched; returns true when it stopped the CPU.
+  template <int kOpcode>
+  BRIMTONE_INLINE bool Execute();
 
   // ---- Trace context. Recorded whether or not a log is open: a traced call
   // may show fields that an untraced instruction left, and the stores cost
@@ -133,16 +146,16 @@ struct Core {
   }
 
   BRIMTONE_INLINE uint8_t Read(uint16_t address) {
-    const uint8_t* memory = chunkMemory[address >> kChunkShift];
-    if (memory != nullptr) return memory[address & kChunkMask];
+    const uintptr_t base = chunkReadBase[address >> kChunkShift];
+    if (base != 0) return *HostByte(base, address);
     return CallRead(address);
   }
 
   // Any handler but plain memory and the sound port may switch banks.
   BRIMTONE_INLINE void Write(uint16_t address, uint8_t value) {
-    uint8_t* const memory = chunkWritable[address >> kChunkShift];
-    if (memory != nullptr) {
-      memory[address & kChunkMask] = value;
+    const uintptr_t base = chunkWriteBase[address >> kChunkShift];
+    if (base != 0) {
+      *HostByte(base, address) = value;
       return;
     }
     const PageWriteHandler handler = machine.writeHandlers[address >> 12];
@@ -155,16 +168,21 @@ struct Core {
 
   // ---- Fetch and stack.
 
-  // The opcode at pc. When it lies in plain memory, operand bytes in the
-  // same chunk are then taken from beside it without a lookup.
-  BRIMTONE_INLINE uint8_t FetchOpcode() {
-    const uint8_t* memory = chunkMemory[pc >> kChunkShift];
-    if (memory == nullptr) [[unlikely]] {
-      code = nullptr;
-      return CallRead(pc);
+  // The opcode at pc, when it lies in plain memory: operand bytes in the same
+  // chunk are then taken from beside it without a lookup. Returns false for a
+  // page served by a handler, which FetchOpcodeByHandler then reads.
+  BRIMTONE_INLINE bool FetchPlainOpcode(uint8_t& opcode) {
+    const uintptr_t base = chunkReadBase[pc >> kChunkShift];
+    if (base == 0) [[unlikely]] {
+      return false;
     }
-    code = memory + (pc & kChunkMask);
-    return *code;
+    code = HostByte(base, pc);
+    opcode = *code;
+    return true;
+  }
+  uint8_t FetchOpcodeByHandler() {
+    code = nullptr;
+    return CallRead(pc);
   }
 
   // The first operand byte, at pc = the opcode's address + 1.
@@ -180,14 +198,13 @@ struct Core {
   // through a handler. Both bytes lie in the opcode's chunk unless pc is at
   // its first or last byte.
   BRIMTONE_INLINE uint16_t FetchWord() {
-    uint8_t low, high;
+    // One load where the compiler sees the two bytes side by side.
     if (code != nullptr && ((pc + 1) & (kChunkMask - 1)) != 0) [[likely]] {
-      low = code[1];
-      high = code[2];
-    } else {
-      high = Read(static_cast<uint16_t>(pc + 1));
-      low = Read(pc);
+      pc = static_cast<uint16_t>(pc + 2);
+      return static_cast<uint16_t>(code[1] | (code[2] << 8));
     }
+    const uint8_t high = Read(static_cast<uint16_t>(pc + 1));
+    const uint8_t low = Read(pc);
     pc = static_cast<uint16_t>(pc + 2);
     return static_cast<uint16_t>(low | (high << 8));
   }
@@ -207,6 +224,12 @@ struct Core {
       Push(static_cast<uint8_t>(value >> 8));
       Push(static_cast<uint8_t>(value));
     }
+  }
+  // The word PullWord would return, left on the stack.
+  uint16_t PeekWord() const {
+    const uint8_t* const stack = machine.ram + 0x100;
+    return static_cast<uint16_t>(stack[static_cast<uint8_t>(sp + 1)] |
+                                 (stack[static_cast<uint8_t>(sp + 2)] << 8));
   }
   BRIMTONE_INLINE uint16_t PullWord() {
     if (sp < 0xFE) [[likely]] {
@@ -421,9 +444,11 @@ struct Core {
     }
   }
 
+  // The address pushed is that of the JSR's last byte.
   BRIMTONE_INLINE void Jsr() {
+    const auto lastByte = static_cast<uint16_t>(pc + 1);
     const uint16_t target = FetchWord();
-    PushWord(static_cast<uint16_t>(pc - 1));
+    PushWord(lastByte);
     NoteAddress(target);
     NoteValue(0);
     pc = target;

@@ -191,5 +191,54 @@ TEST_F(CpuRunTest, TracedAndUntracedRunsAgree) {
   EXPECT_EQ(traced.opcode, untraced.opcode);
 }
 
+// The instruction that ends a run is the one the machine records, for every
+// opcode: traced or not, whatever the opcode does to pc, with its operand
+// wrapping past $FFFF, and with the stack wrapping within its page.
+TEST_F(CpuRunTest, EveryOpcodeEndingARunIsRecordedAsWithATrace) {
+  struct Outcome {
+    Regs regs;
+    uint16_t pc, instructionPc;
+    uint32_t cycleCount;
+    HaltState haltState;
+    TraceContext trace;
+    uint8_t opcode;
+  };
+  const auto run = [](uint8_t opcode, uint16_t at, uint8_t sp, bool traced) {
+    Reset();
+    Place(0xFFFE, {0x00, 0x90});  // BRK's vector, unless the code lies there
+    Place(0x9000, {0xEA});
+    Place(at, {opcode, 0x34, 0x92});
+    SetRegs({0x81, 0x02, 0x03, 0xC3, sp});
+    machine.pc = at;
+    FILE* const file = traced ? std::tmpfile() : nullptr;
+    machine.traceFile = file;
+    CpuRun(1);
+    machine.traceFile = nullptr;
+    if (file != nullptr) std::fclose(file);
+    return Outcome{GetRegs(),         machine.pc,    machine.instructionPc, machine.cycleCount,
+                   machine.haltState, machine.trace, machine.trace.opcode};
+  };
+  for (const uint16_t at : {uint16_t{0x8123}, uint16_t{0xFFFE}}) {
+    for (const uint8_t sp : {uint8_t{0xFD}, uint8_t{0x00}}) {
+      for (int code = 0; code < 256; ++code) {
+        SCOPED_TRACE(testing::Message()
+                     << "opcode $" << std::hex << code << " at $" << at << " SP $" << int{sp});
+        const auto opcode = static_cast<uint8_t>(code);
+        const Outcome untraced = run(opcode, at, sp, false);
+        const Outcome traced = run(opcode, at, sp, true);
+        EXPECT_EQ(untraced.instructionPc, at);
+        EXPECT_EQ(untraced.opcode, opcode);
+        EXPECT_EQ(traced.instructionPc, untraced.instructionPc);
+        EXPECT_EQ(traced.opcode, untraced.opcode);
+        EXPECT_EQ(traced.regs, untraced.regs);
+        EXPECT_EQ(traced.pc, untraced.pc);
+        EXPECT_EQ(traced.cycleCount, untraced.cycleCount);
+        EXPECT_EQ(traced.haltState, untraced.haltState);
+        EXPECT_EQ(traced.trace, untraced.trace);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brimtone::test
