@@ -371,7 +371,7 @@ void Run(uint32_t target) {
   static const void* const kBodies[256] = {BRIMTONE_EACH_OPCODE(BRIMTONE_BODY_ADDRESS)};
 #undef BRIMTONE_BODY_ADDRESS
 
-  cpu::MapChunks();
+  cpu::MapChunksIfChanged();
   cpu::Core core;
   core.Load();
   uint8_t opcode;

@@ -32,8 +32,10 @@ inline constexpr int kChunkCount = 0x10000 >> kChunkShift;
 inline uintptr_t chunkReadBase[kChunkCount];
 inline uintptr_t chunkWriteBase[kChunkCount];
 
-// The bank slots the bases were last mapped from.
+// The bank slots and handlers the bases were last mapped from.
 inline const uint8_t* mappedBanks[8];
+inline PageReadHandler mappedReadHandlers[16];
+inline PageWriteHandler mappedWriteHandlers[16];
 
 // A base that comes out as 0 leaves the chunk to its handler, which serves
 // the same bytes.
@@ -47,10 +49,12 @@ BRIMTONE_INLINE uint8_t* HostByte(uintptr_t base, uint16_t address) {
 
 // Brings the bases up to date with the handlers and bank slots. Handlers
 // are only installed between runs, and only a write handler may switch
-// banks, so the CPU calls this at the start of a run and after a write
-// handler that did.
+// banks, so the CPU checks for changes at the start of a run and after a
+// write handler.
 [[gnu::noinline]] inline void MapChunks() {
   std::memcpy(mappedBanks, machine.bankSlots, sizeof mappedBanks);
+  std::memcpy(mappedReadHandlers, machine.readHandlers, sizeof mappedReadHandlers);
+  std::memcpy(mappedWriteHandlers, machine.writeHandlers, sizeof mappedWriteHandlers);
   for (int chunk = 0; chunk < kChunkCount; ++chunk) {
     const int page = chunk >> 1;
     const int half = (chunk & 1) << kChunkShift;
@@ -78,6 +82,16 @@ BRIMTONE_INLINE uint8_t* HostByte(uintptr_t base, uint16_t address) {
 
 [[gnu::noinline]] inline void MapChunksIfBanksChanged() {
   if (std::memcmp(mappedBanks, machine.bankSlots, sizeof mappedBanks) != 0) MapChunks();
+}
+
+// At the start of a run: a player's runs mostly find what the last one left.
+inline void MapChunksIfChanged() {
+  if (std::memcmp(mappedReadHandlers, machine.readHandlers, sizeof mappedReadHandlers) != 0 ||
+      std::memcmp(mappedWriteHandlers, machine.writeHandlers, sizeof mappedWriteHandlers) != 0) {
+    MapChunks();
+  } else {
+    MapChunksIfBanksChanged();
+  }
 }
 
 // The handlers other than plain memory, kept out of line: the interpreter

@@ -175,5 +175,23 @@ TEST_F(PlainMemoryCpu, AnEmptyBankSlotReadsZero) {
   EXPECT_EQ(machine.p & kFlagZ, kFlagZ);
 }
 
+// Handlers installed between runs serve the next run, though no bank slot
+// changed with them.
+TEST_F(PlainMemoryCpu, HandlersInstalledBetweenRunsServeTheNextRun) {
+  static uint8_t written;
+  machine.sram[0] = 0x11;
+  Place(0x8000, {0xAD, 0x00, 0x60, 0x8D, 0x00, 0x70, 0x02});  // LDA $6000, STA $7000, HLT
+  RunFrom(0x8000);
+  EXPECT_EQ(machine.a, 0x11);
+  EXPECT_EQ(machine.sram[0x1000], 0x11);
+  machine.readHandlers[6] = [](uint16_t) -> uint8_t { return 0x5A; };
+  machine.writeHandlers[7] = [](uint16_t, uint8_t value) { written = value; };
+  machine.haltState = Running;
+  RunFrom(0x8000);
+  EXPECT_EQ(machine.a, 0x5A);
+  EXPECT_EQ(written, 0x5A);
+  EXPECT_EQ(machine.sram[0x1000], 0x11);
+}
+
 }  // namespace
 }  // namespace brimtone
