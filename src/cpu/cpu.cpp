@@ -379,8 +379,11 @@ void Run(uint32_t target) {
 // Fetches the opcode at pc and jumps to its body, its cycles not yet counted.
 // A traced run records the instruction here for its trace line; an untraced
 // one leaves that to the instruction that ends the run, as no trace line can
-// show what it records.
-#define BRIMTONE_DISPATCH                            \
+// show what it records. A JSR to an RTS, as delay chains and empty
+// subroutines are, jumps to it directly: the computed jump after a JSR,
+// which the handler call of a preceding register write makes hard to
+// predict, costs more than the whole RTS.
+#define BRIMTONE_DISPATCH_FROM(code)                 \
   do {                                               \
     if constexpr (kTraced) {                         \
       machine.instructionPc = core.pc;               \
@@ -391,8 +394,12 @@ void Run(uint32_t target) {
       machine.trace.opcode = opcode;                 \
     }                                                \
     core.pc = static_cast<uint16_t>(core.pc + 1);    \
+    if constexpr ((code) == 0x20) {                  \
+      if (opcode == 0x60) goto op_0x60;              \
+    }                                                \
     goto* kBodies[opcode];                           \
   } while (false)
+#define BRIMTONE_DISPATCH BRIMTONE_DISPATCH_FROM(-1)
 
 // Records the address and opcode of the untraced instruction that ends the
 // run.
@@ -426,7 +433,7 @@ void Run(uint32_t target) {
       BRIMTONE_RECORD_LAST(code)                                         \
       goto done;                                                         \
     }                                                                    \
-    BRIMTONE_DISPATCH;                                                   \
+    BRIMTONE_DISPATCH_FROM(code);                                        \
   }
 
   BRIMTONE_DISPATCH;
@@ -450,6 +457,7 @@ done:
 #undef BRIMTONE_BODY
 #undef BRIMTONE_RECORD_LAST
 #undef BRIMTONE_DISPATCH
+#undef BRIMTONE_DISPATCH_FROM
 }
 
 #pragma GCC diagnostic pop
