@@ -86,14 +86,14 @@ class N163SegmentWalk {
   }
 
  private:
-  // A voice's way through the segment: the next sample to close (or an
-  // earlier one, when the voice was left alone), the sums of the sample
-  // open and the share last given.
   // A span's float product with a 16-bit level is exact below 2^24, and so
   // is a timer's decrement while the timer is below 2^24.
   static constexpr uint32_t kExactSpan = (1u << 24) / 32768u;
   static constexpr float kExactTimer = 16777216.0f;
 
+  // A voice's way through the segment: the next sample to close (or an
+  // earlier one, when the voice was left alone), the sums of the sample
+  // open and the share last given.
   struct Track {
     int k;
     int32_t sumLeft, sumRight;
@@ -128,8 +128,8 @@ class N163SegmentWalk {
     // Between sample steps, spans are held in integers: timer is the float
     // timer as it last stood, spent the cycles held since, and every span
     // that ends less than need cycles after it takes the plain loop's fast
-    // path, exactly.
-    // A sample held all at one level from its start shares exactly that level.
+    // path, exactly. A sample held at one level from its start (whole)
+    // shares exactly that level.
     bool whole = false;
     float timer = 0.0f;
     uint32_t need = 0;
