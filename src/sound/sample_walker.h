@@ -133,20 +133,22 @@ class SampleWalker {
     const int count = grid_.count;
     Local local = Save();
     auto& [k, pos, sumLeft, sumRight, shareLeft, shareRight] = local;
+    // (The lambdas name the fields: not every compiler lets them capture
+    // structured bindings.)
     auto share = [&](int j, int32_t left, int32_t right) {
-      out_.stepLeft[j] += left - shareLeft;
-      shareLeft = left;
+      out_.stepLeft[j] += left - local.shareLeft;
+      local.shareLeft = left;
       if (kStereo) {
-        out_.stepRight[j] += right - shareRight;
-        shareRight = right;
+        out_.stepRight[j] += right - local.shareRight;
+        local.shareRight = right;
       }
     };
     auto closeSample = [&] {
-      const SampleDivider& h = DividerFor(grid_.Cycles(k));
-      share(k, h.Divide(sumLeft), kStereo ? h.Divide(sumRight) : 0);
-      sumLeft = 0;
-      sumRight = 0;
-      ++k;
+      const SampleDivider& h = DividerFor(grid_.Cycles(local.k));
+      share(local.k, h.Divide(local.sumLeft), kStereo ? h.Divide(local.sumRight) : 0);
+      local.sumLeft = 0;
+      local.sumRight = 0;
+      ++local.k;
     };
     while (n != 0) {
       int32_t left;
