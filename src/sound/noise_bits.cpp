@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "sound/voices.h"
+
 namespace brimtone {
 
 namespace {
@@ -55,18 +57,14 @@ bool SkipNoise(NoiseChannel& noise, uint32_t n) {
   if (noise.tapShift != 1 && noise.tapShift != 6) return false;
   static const ShiftPowers kLong(1);
   static const ShiftPowers kShort(6);
-  const auto period = static_cast<uint32_t>(noise.period);
-  const auto timer = static_cast<uint32_t>(noise.timer);
-  if (n < timer) {
-    noise.timer = static_cast<int32_t>(timer - n);
-    return true;
+  const NoiseTimerRun run = RunNoiseTimer(static_cast<uint32_t>(noise.timer), noise.period, n);
+  if (run.shifts != 0) {
+    const uint16_t r =
+        (noise.tapShift == 1 ? kLong : kShort).Shift(noise.shiftRegister, run.shifts);
+    noise.shiftRegister = r;
+    noise.outputBit = (r & 0x8000) ? 0 : 1;
   }
-  // A shift where the timer expires, the last one possibly on the final cycle.
-  const uint32_t shifts = 1 + (n - timer) / period;
-  const uint16_t r = (noise.tapShift == 1 ? kLong : kShort).Shift(noise.shiftRegister, shifts);
-  noise.shiftRegister = r;
-  noise.outputBit = (r & 0x8000) ? 0 : 1;
-  noise.timer = static_cast<int32_t>(period - (n - timer) % period);
+  noise.timer = run.timer;
   return true;
 }
 
@@ -74,29 +72,21 @@ bool NoiseBits::Start(const NoiseChannel& noise, uint32_t n) {
   if (noise.timer <= 0 || noise.period == 0) return false;
   period_ = noise.period;
   const auto timer = static_cast<uint32_t>(noise.timer);
-  // A shift where the timer expires, the last one possibly on the run's
-  // final cycle.
-  shifts_ = timer <= n ? 1 + (n - timer) / period_ : 0;
+  const NoiseTimerRun run = RunNoiseTimer(timer, period_, n);
+  shifts_ = run.shifts;
   if (shifts_ > kMaxShifts) return false;
-  endTimer_ = shifts_ == 0 ? static_cast<int32_t>(timer - n)
-                           : static_cast<int32_t>(period_ - (n - timer) % period_);
+  endTimer_ = run.timer;
   reciprocal_ = ((uint64_t{1} << 32) + period_ - 1) / period_;
-  // m shifts at once, m <= 15 - tap, so that every bit fed back is already
-  // in the register: the bit shifted in at step i is bit 14 - i of
-  // r ^ (r << tap), and the bit shifted out past bit 14 is the inverse of
-  // the output bit.
   const uint8_t tap = noise.tapShift;
-  const uint32_t batch = tap < 15 ? 15u - tap : 1u;
-  uint32_t r = noise.shiftRegister;
+  const uint32_t batch = NoiseBatch(tap);
+  uint16_t r = noise.shiftRegister;
   const uint32_t bits = shifts_ + 1;
   ones_[0] = 0;
   ones_[1] = noise.outputBit ? 1 : 0;
   for (uint32_t done = 1; done < bits;) {
     const uint32_t m = bits - done < batch ? bits - done : batch;
-    const uint32_t mask = (1u << m) - 1;
-    const uint32_t fedBack = r ^ (r << tap);
-    const uint32_t out = ~(r >> (15 - m)) & mask;
-    r = ((r << m) | ((fedBack >> (15 - m)) & mask)) & 0xFFFF;
+    // Each shift's output bit, the inverse of the bit it moved past bit 14.
+    const uint32_t out = ~ShiftNoiseBits(r, m, tap) & ((1u << m) - 1);
     // The m bits, first shift leftmost, into the running count.
     uint16_t ones = ones_[done];
     for (uint32_t i = 0; i < m; ++i) {
@@ -105,7 +95,7 @@ bool NoiseBits::Start(const NoiseChannel& noise, uint32_t n) {
     }
     done += m;
   }
-  endRegister_ = static_cast<uint16_t>(r);
+  endRegister_ = r;
   startTimer_ = timer;
   return true;
 }

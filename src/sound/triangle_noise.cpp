@@ -74,18 +74,6 @@ constexpr auto kBitsSet = [] {
   return table;
 }();
 
-// m shifts at once, m <= 15 - tap (1 for a tap of 15 or more), so that every bit fed back is
-// already in the register: the bit shifted in at step j is bit 14 - j of r ^ (r << tap). Returns
-// how many of the bits that passed through bit 14 were 1; the output bit is left for the caller.
-uint32_t ShiftNoiseBy(uint16_t& shiftRegister, uint32_t m, uint8_t tap) {
-  const uint32_t r = shiftRegister;
-  const uint32_t fedBack = r ^ (r << tap);
-  const uint32_t mask = (1u << m) - 1;
-  shiftRegister = static_cast<uint16_t>((r << m) | ((fedBack >> (15 - m)) & mask));
-  const uint32_t out = (r >> (15 - m)) & mask;
-  return kBitsSet[out & 0xFF] + kBitsSet[out >> 8];
-}
-
 }  // namespace
 
 // The output bit follows the bit that moves into bit 15.
@@ -101,12 +89,7 @@ bool NoiseIsSteady(const NoiseChannel& noise) {
 }
 
 void RunSteadyNoiseTimer(NoiseChannel& noise, uint32_t n) {
-  const auto timer = static_cast<uint32_t>(noise.timer);
-  if (n < timer) {
-    noise.timer -= static_cast<int32_t>(n);
-  } else {
-    noise.timer = noise.period - static_cast<int32_t>((n - timer) % noise.period);
-  }
+  noise.timer = RunNoiseTimer(static_cast<uint32_t>(noise.timer), noise.period, n).timer;
 }
 
 namespace {
@@ -157,12 +140,13 @@ void RenderNoise(NoiseChannel& noise, uint32_t n) {
   const uint32_t rest = n % static_cast<uint32_t>(period);
   if (whole != 0) {
     const uint8_t tap = noise.tapShift;
-    const uint32_t batch = tap < 15 ? 15u - tap : 1u;
+    const uint32_t batch = NoiseBatch(tap);
     uint32_t sounding = noise.outputBit ? 1 : 0;
     uint32_t ones = 0;
     for (uint32_t shifts = whole - 1; shifts != 0;) {
       const uint32_t m = shifts < batch ? shifts : batch;
-      ones += ShiftNoiseBy(noise.shiftRegister, m, tap);
+      const uint32_t bits = ShiftNoiseBits(noise.shiftRegister, m, tap);
+      ones += kBitsSet[bits & 0xFF] + kBitsSet[bits >> 8];
       shifts -= m;
     }
     sounding += whole - 1 - ones;

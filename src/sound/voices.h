@@ -128,6 +128,33 @@ void RunNoiseByEvents(NoiseChannel& noise, uint32_t n, Sink& sink) {
 bool NoiseIsSteady(const NoiseChannel& noise);
 void RunSteadyNoiseTimer(NoiseChannel& noise, uint32_t n);
 
+// A running noise timer (timer and period above zero) n cycles on: a shift
+// where it expires, the last possibly on the final cycle, and the timer left.
+struct NoiseTimerRun {
+  uint32_t shifts;
+  int32_t timer;
+};
+inline NoiseTimerRun RunNoiseTimer(uint32_t timer, uint32_t period, uint32_t n) {
+  if (n < timer) return {0, static_cast<int32_t>(timer - n)};
+  return {1 + (n - timer) / period, static_cast<int32_t>(period - (n - timer) % period)};
+}
+
+// The shifts ShiftNoiseBits may make at once with a tap: as many as keep
+// every bit fed back already in the register.
+inline uint32_t NoiseBatch(uint8_t tap) { return tap < 15 ? 15u - tap : 1u; }
+
+// m shifts at once, m <= NoiseBatch(tap): the bit shifted in at step j is
+// bit 14 - j of r ^ (r << tap). Returns the m bits that passed through bit
+// 14, the first shift's highest; the output bit after each shift is the
+// inverse of its bit, and is left for the caller.
+inline uint32_t ShiftNoiseBits(uint16_t& shiftRegister, uint32_t m, uint8_t tap) {
+  const uint32_t r = shiftRegister;
+  const uint32_t fedBack = r ^ (r << tap);
+  const uint32_t mask = (1u << m) - 1;
+  shiftRegister = static_cast<uint16_t>((r << m) | ((fedBack >> (15 - m)) & mask));
+  return (r >> (15 - m)) & mask;
+}
+
 // DMC. The rate row is the engine's dmcRateRow.
 void WriteDmcRegister(DmcChannel& dmc, uint16_t address, uint8_t value, uint8_t rateRow);
 void StartOrStopDmc(DmcChannel& dmc, uint8_t enable);
