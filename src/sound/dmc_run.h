@@ -101,14 +101,17 @@ inline void RunOutGlide(DmcChannel& dmc, uint32_t rest) {
       rest >= static_cast<uint32_t>(dmc.slewTimer) ? 0 : dmc.slewTimer - static_cast<int32_t>(rest);
 }
 
-template <typename Sink>
-void RunIdle(DmcChannel& dmc, uint32_t n, Sink& sink) {
-  if (DmcIsSteady(dmc)) {
-    HoldLevel(dmc, n, sink);
-    return;
+// n cycles of an idle DMC, holding or gliding. Once a glide reaches its
+// target, spanRest(ran) tells how many cycles are left from there to the
+// end of the span, which is where the timer stops: the next span finds the
+// DMC steady.
+template <typename Sink, typename SpanRest>
+void RunIdle(DmcChannel& dmc, uint32_t n, Sink& sink, SpanRest spanRest) {
+  uint32_t ran = 0;
+  if (!DmcIsSteady(dmc)) {
+    ran = GlideToTarget(dmc, n, sink);
+    if (DmcIsSteady(dmc)) RunOutGlide(dmc, spanRest(ran));
   }
-  const uint32_t ran = GlideToTarget(dmc, n, sink);
-  RunOutGlide(dmc, n - ran);
   HoldLevel(dmc, n - ran, sink);
 }
 
@@ -118,7 +121,8 @@ void RunIdle(DmcChannel& dmc, uint32_t n, Sink& sink) {
 template <typename Sink>
 uint32_t RunDmc(DmcChannel& dmc, uint32_t n, Sink& sink) {
   if (dmc.active) return dmc_detail::RunPlaying(dmc, n, sink);
-  dmc_detail::RunIdle(dmc, n, sink);
+  // The n cycles are one span.
+  dmc_detail::RunIdle(dmc, n, sink, [n](uint32_t ran) { return n - ran; });
   return 0;
 }
 

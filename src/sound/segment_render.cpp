@@ -241,19 +241,13 @@ class SegmentStepper {
   }
 
   // An idle DMC from cycle pos for n cycles, up to its next write or the
-  // segment's end. Holding or gliding, its course is that of one span, but
-  // for one thing: once a glide reaches its target, the plain loop finds the
-  // DMC steady at the next span's start, and the glide's timer runs on only
-  // to there.
+  // segment's end: its course is that of one span, but for where a glide
+  // that reaches its target stops its timer, the start of the plain loop's
+  // next span.
   template <typename AnyWalker>
   void RunIdleDmc(AnyWalker& walker, uint32_t pos, uint32_t n) {
-    DmcChannel& dmc = sound.dmc;
-    uint32_t ran = 0;
-    if (!DmcIsSteady(dmc)) {
-      ran = dmc_detail::GlideToTarget(dmc, n, walker);
-      if (DmcIsSteady(dmc)) dmc_detail::RunOutGlide(dmc, SpanStartFrom(pos + ran) - (pos + ran));
-    }
-    dmc_detail::HoldLevel(dmc, n - ran, walker);
+    dmc_detail::RunIdle(sound.dmc, n, walker,
+                        [&](uint32_t ran) { return SpanStartFrom(pos + ran) - (pos + ran); });
   }
 
   // A DMC that holds its level, and is not written, holds it all segment
