@@ -107,11 +107,12 @@ inline void RunOutGlide(DmcChannel& dmc, uint32_t rest) {
 // DMC steady.
 template <typename Sink, typename SpanRest>
 void RunIdle(DmcChannel& dmc, uint32_t n, Sink& sink, SpanRest spanRest) {
-  uint32_t ran = 0;
-  if (!DmcIsSteady(dmc)) {
-    ran = GlideToTarget(dmc, n, sink);
-    if (DmcIsSteady(dmc)) RunOutGlide(dmc, spanRest(ran));
+  if (DmcIsSteady(dmc)) {
+    HoldLevel(dmc, n, sink);
+    return;
   }
+  const uint32_t ran = GlideToTarget(dmc, n, sink);
+  if (DmcIsSteady(dmc)) RunOutGlide(dmc, spanRest(ran));
   HoldLevel(dmc, n - ran, sink);
 }
 

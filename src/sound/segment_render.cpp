@@ -106,9 +106,10 @@ class SegmentStepper {
 
   // A voice whose course depends on where spans end: span(n) renders up to
   // each sample close and each write, whoever's, as the plain loop's spans
-  // end there; at a close, close(k); at a write of its owner, apply it.
-  template <typename Span, typename Close>
-  void ThroughEverySpan(WriteOwner owner, Span span, Close close) {
+  // end there; at a close the walker closes the sample, and at a write of
+  // the voice's owner the write applies.
+  template <typename AnyWalker, typename Span>
+  void ThroughEverySpan(AnyWalker& walker, WriteOwner owner, Span span) {
     uint32_t pos = 0;
     int k = 0;
     int w = 0;
@@ -118,7 +119,10 @@ class SegmentStepper {
       if (w < writes_.count && Offset(w) < cut) cut = Offset(w);
       span(cut - pos);
       pos = cut;
-      if (k < grid_.count && grid_.close[k] == pos) close(k++);
+      if (k < grid_.count && grid_.close[k] == pos) {
+        walker.Settle();
+        ++k;
+      }
       for (; w < writes_.count && Offset(w) == pos; ++w) {
         if (writes_.at[w].owner == owner) Apply(w);
       }
@@ -269,9 +273,8 @@ class SegmentStepper {
         pos += n;
       });
     } else {
-      ThroughEverySpan(
-          WriteOwner::kDmc, [&](uint32_t n) { fetches += RunDmc(dmc, n, walker); },
-          [&](int) { walker.Settle(); });
+      ThroughEverySpan(walker, WriteOwner::kDmc,
+                       [&](uint32_t n) { fetches += RunDmc(dmc, n, walker); });
     }
     walker.Finish(dmc.sumLeft, dmc.sumRight);
     return fetches;
