@@ -83,11 +83,10 @@ void DecodeRegister(N163Chip& chip, uint8_t address, uint8_t value) {
 }
 
 void RenderSpan(N163Chip& chip, uint32_t cycles) {
+  if (cycles == 0) return;
   const float x = static_cast<float>(cycles);
-  // Without a clock a step would never move the timer: the chip stands still.
-  if (x <= 0.0f || !(chip.stepFactor[chip.voiceCountMinusOne] > 0.0f)) return;
-  for (int k = 7 - chip.voiceCountMinusOne; k < 8; ++k) {
-    if (chip.frequency[k] != 0) RenderN163Voice(chip, k, x, chip.sumLeft[k], chip.sumRight[k]);
+  for (int k = 0; k < 8; ++k) {
+    if (N163Renders(chip, k)) RenderN163Voice(chip, k, x, chip.sumLeft[k], chip.sumRight[k]);
   }
 }
 

@@ -35,7 +35,8 @@ struct N163Chip {
 extern N163Chip n163Chip;
 
 // Whether voice k is rendered: active, with a frequency, and the chip
-// clocked at all.
+// clocked at all (without a clock a step would never move the timer, so the
+// chip stands still).
 inline bool N163Renders(const N163Chip& chip, int k) {
   return k >= 7 - chip.voiceCountMinusOne && chip.frequency[k] != 0 &&
          chip.stepFactor[chip.voiceCountMinusOne] > 0.0f;
