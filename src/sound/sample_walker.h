@@ -57,6 +57,45 @@ struct ShareBuffer {
   }
 };
 
+// Where a voice's walk through a segment's samples stands: the next sample
+// to close, the cycle reached, the sums of the sample open and the share
+// last given.
+struct WalkState {
+  int k = 0;
+  uint32_t pos = 0;
+  int32_t sumLeft = 0;
+  int32_t sumRight = 0;
+  int32_t shareLeft = 0;
+  int32_t shareRight = 0;
+
+  // Sample j, and those after it until the next share, hear (left, right).
+  template <bool kStereo>
+  [[gnu::always_inline]] void Share(ShareBuffer& out, int j, int32_t left, int32_t right) {
+    out.stepLeft[j] += left - shareLeft;
+    shareLeft = left;
+    if (kStereo) {
+      out.stepRight[j] += right - shareRight;
+      shareRight = right;
+    }
+  }
+
+  // Closes sample k, which hears (left, right).
+  template <bool kStereo>
+  [[gnu::always_inline]] void CloseAs(ShareBuffer& out, int32_t left, int32_t right) {
+    Share<kStereo>(out, k, left, right);
+    sumLeft = 0;
+    sumRight = 0;
+    ++k;
+  }
+
+  // Closes sample k with the sums held so far.
+  template <bool kStereo>
+  [[gnu::always_inline]] void Close(const SampleGrid& grid, ShareBuffer& out) {
+    const SampleDivider& h = DividerFor(grid.Cycles(k));
+    CloseAs<kStereo>(out, h.Divide(sumLeft), kStereo ? h.Divide(sumRight) : 0);
+  }
+};
+
 // One voice's way through a segment's samples: a level sink whose Hold calls
 // must together cover the segment, after which Finish hands back the sums of
 // the sample left open. With kGain, each sample also records the DMC's
@@ -66,32 +105,30 @@ class SampleWalker {
  public:
   SampleWalker(const SampleGrid& grid, ShareBuffer& out, int32_t sumLeft, int32_t sumRight,
                const uint8_t* gainIndex = nullptr, uint8_t* gainOut = nullptr)
-      : grid_(grid),
-        out_(out),
-        sumLeft_(sumLeft),
-        sumRight_(sumRight),
-        gainIndex_(gainIndex),
-        gainOut_(gainOut) {}
+      : grid_(grid), out_(out), gainIndex_(gainIndex), gainOut_(gainOut) {
+    s_.sumLeft = sumLeft;
+    s_.sumRight = sumRight;
+  }
 
   void Hold(int32_t left, int32_t right, uint32_t n) {
     // A sample closing where the last stretch ended closes only now, after
     // the voice has moved on at that cycle, as the mixer saw it.
     CloseDue();
-    const uint32_t end = pos_ + n;
-    if (k_ < grid_.count && grid_.close[k_] < end) {
-      Add(left, right, grid_.close[k_] - pos_);
+    const uint32_t end = s_.pos + n;
+    if (s_.k < grid_.count && grid_.close[s_.k] < end) {
+      Add(left, right, grid_.close[s_.k] - s_.pos);
       Close();
       // Whole samples at one level average to exactly that level.
-      const int whole = grid_.FirstCloseFrom(k_, end);
-      if (whole > k_) {
-        Share(k_, left, right);
-        Record(k_, whole);
-        k_ = whole;
+      const int whole = grid_.FirstCloseFrom(s_.k, end);
+      if (whole > s_.k) {
+        s_.Share<kStereo>(out_, s_.k, left, right);
+        Record(s_.k, whole);
+        s_.k = whole;
       }
-      pos_ = grid_.close[k_ - 1];
+      s_.pos = grid_.close[s_.k - 1];
     }
-    Add(left, right, end - pos_);
-    pos_ = end;
+    Add(left, right, end - s_.pos);
+    s_.pos = end;
   }
 
   // The whole segment at one level, as the walker's only Hold. Only the
@@ -99,7 +136,7 @@ class SampleWalker {
   void HoldAll(int32_t left, int32_t right) {
     if (grid_.count == 0) {
       Add(left, right, grid_.length);
-      pos_ = grid_.length;
+      s_.pos = grid_.length;
       return;
     }
     // The first sample also averages what the voice held before the segment;
@@ -107,18 +144,18 @@ class SampleWalker {
     // (Below 32768 cycles the level times the cycles cannot wrap.)
     const int32_t h = grid_.firstCycles;
     Add(left, right, grid_.close[0]);
-    if (h <= 32768 && SumOf(left, h) == sumLeft_ && SumOf(right, h) == sumRight_) {
-      if (left != 0 || right != 0) Share(0, left, right);
+    if (h <= 32768 && SumOf(left, h) == s_.sumLeft && SumOf(right, h) == s_.sumRight) {
+      if (left != 0 || right != 0) s_.Share<kStereo>(out_, 0, left, right);
       Record(0, 1);
-      sumLeft_ = 0;
-      sumRight_ = 0;
+      s_.sumLeft = 0;
+      s_.sumRight = 0;
     } else {
       Close();
-      if (grid_.count > 1) Share(1, left, right);
+      if (grid_.count > 1) s_.Share<kStereo>(out_, 1, left, right);
     }
-    k_ = grid_.count;
-    Add(left, right, grid_.length - grid_.close[k_ - 1]);
-    pos_ = grid_.length;
+    s_.k = grid_.count;
+    Add(left, right, grid_.length - grid_.close[s_.k - 1]);
+    s_.pos = grid_.length;
   }
 
   // For a voice that moves in stretches of one level, as Hold for each of
@@ -131,46 +168,28 @@ class SampleWalker {
     static_assert(!kGain);
     const uint32_t* const close = grid_.close;
     const int count = grid_.count;
-    Local local = Save();
-    auto& [k, pos, sumLeft, sumRight, shareLeft, shareRight] = local;
-    // (The lambdas name the fields: not every compiler lets them capture
-    // structured bindings.)
-    auto share = [&](int j, int32_t left, int32_t right) {
-      out_.stepLeft[j] += left - local.shareLeft;
-      local.shareLeft = left;
-      if (kStereo) {
-        out_.stepRight[j] += right - local.shareRight;
-        local.shareRight = right;
-      }
-    };
-    auto closeSample = [&] {
-      const SampleDivider& h = DividerFor(grid_.Cycles(local.k));
-      share(local.k, h.Divide(local.sumLeft), kStereo ? h.Divide(local.sumRight) : 0);
-      local.sumLeft = 0;
-      local.sumRight = 0;
-      ++local.k;
-    };
+    WalkState local = s_;
     while (n != 0) {
       int32_t left;
       int32_t right;
       const uint32_t cycles = next(left, right, n);
       n -= cycles;
-      if (k < count && close[k] == pos) closeSample();
-      const uint32_t end = pos + cycles;
-      if (k < count && close[k] < end) {
-        SumSink{sumLeft, sumRight}.Hold(left, right, close[k] - pos);
-        closeSample();
-        const int whole = grid_.FirstCloseFrom(k, end);
-        if (whole > k) {
-          share(k, left, right);
-          k = whole;
+      if (local.k < count && close[local.k] == local.pos) local.Close<kStereo>(grid_, out_);
+      const uint32_t end = local.pos + cycles;
+      if (local.k < count && close[local.k] < end) {
+        SumSink{local.sumLeft, local.sumRight}.Hold(left, right, close[local.k] - local.pos);
+        local.Close<kStereo>(grid_, out_);
+        const int whole = grid_.FirstCloseFrom(local.k, end);
+        if (whole > local.k) {
+          local.Share<kStereo>(out_, local.k, left, right);
+          local.k = whole;
         }
-        pos = close[k - 1];
+        local.pos = close[local.k - 1];
       }
-      SumSink{sumLeft, sumRight}.Hold(left, right, end - pos);
-      pos = end;
+      SumSink{local.sumLeft, local.sumRight}.Hold(left, right, end - local.pos);
+      local.pos = end;
     }
-    Restore(local);
+    s_ = local;
   }
 
   // For a voice that moves faster than samples close: its own renderer,
@@ -179,22 +198,22 @@ class SampleWalker {
   template <typename Render>
   void InPieces(int32_t& sumLeft, int32_t& sumRight, uint32_t n, Render render) {
     CloseDue();
-    const uint32_t end = pos_ + n;
-    sumLeft = sumLeft_;
-    sumRight = sumRight_;
-    while (k_ < grid_.count && grid_.close[k_] < end) {
-      render(grid_.close[k_] - pos_);
-      pos_ = grid_.close[k_];
-      sumLeft_ = sumLeft;
-      sumRight_ = sumRight;
+    const uint32_t end = s_.pos + n;
+    sumLeft = s_.sumLeft;
+    sumRight = s_.sumRight;
+    while (s_.k < grid_.count && grid_.close[s_.k] < end) {
+      render(grid_.close[s_.k] - s_.pos);
+      s_.pos = grid_.close[s_.k];
+      s_.sumLeft = sumLeft;
+      s_.sumRight = sumRight;
       Close();
       sumLeft = 0;
       sumRight = 0;
     }
-    render(end - pos_);
-    pos_ = end;
-    sumLeft_ = sumLeft;
-    sumRight_ = sumRight;
+    render(end - s_.pos);
+    s_.pos = end;
+    s_.sumLeft = sumLeft;
+    s_.sumRight = sumRight;
   }
 
   // For a voice at one level that sounds only part of the time, faster
@@ -205,29 +224,19 @@ class SampleWalker {
   void InCounts(int32_t left, int32_t right, uint32_t n, Sounding sounding) {
     static_assert(!kGain);
     CloseDue();
-    const uint32_t end = pos_ + n;
-    const uint32_t* const close = grid_.close;
-    const int count = grid_.count;
-    Local local = Save();
-    auto& [k, pos, sumLeft, sumRight, shareLeft, shareRight] = local;
-    for (; k < count && close[k] < end; ++k) {
-      SumSink{sumLeft, sumRight}.Hold(left, right, sounding(close[k] - pos));
-      pos = close[k];
-      const SampleDivider& h = DividerFor(grid_.Cycles(k));
-      const int32_t shareNow = h.Divide(sumLeft);
-      out_.stepLeft[k] += shareNow - shareLeft;
-      shareLeft = shareNow;
-      if (kStereo) {
-        const int32_t rightNow = h.Divide(sumRight);
-        out_.stepRight[k] += rightNow - shareRight;
-        shareRight = rightNow;
-      }
-      sumLeft = 0;
-      sumRight = 0;
+    const SampleGrid& grid = grid_;
+    ShareBuffer& out = out_;
+    WalkState local = s_;
+    const uint32_t end = local.pos + n;
+    while (local.k < grid.count && grid.close[local.k] < end) {
+      SumSink{local.sumLeft, local.sumRight}.Hold(left, right,
+                                                  sounding(grid.close[local.k] - local.pos));
+      local.pos = grid.close[local.k];
+      local.Close<kStereo>(grid, out);
     }
-    SumSink{sumLeft, sumRight}.Hold(left, right, sounding(end - pos));
-    pos = end;
-    Restore(local);
+    SumSink{local.sumLeft, local.sumRight}.Hold(left, right, sounding(end - local.pos));
+    local.pos = end;
+    s_ = local;
   }
 
   // Closes a sample that is due at the current cycle, before the voice's
@@ -236,46 +245,18 @@ class SampleWalker {
 
   void Finish(int32_t& sumLeft, int32_t& sumRight) {
     CloseDue();
-    sumLeft = sumLeft_;
-    sumRight = sumRight_;
+    sumLeft = s_.sumLeft;
+    sumRight = s_.sumRight;
   }
 
  private:
-  // The walk's state, copied into locals for a loop over many stretches, so
-  // that it stays out of reach of the stores to the shares.
-  struct Local {
-    int k;
-    uint32_t pos;
-    int32_t sumLeft, sumRight;
-    int32_t shareLeft, shareRight;
-  };
-  Local Save() const { return {k_, pos_, sumLeft_, sumRight_, shareLeft_, shareRight_}; }
-  void Restore(const Local& local) {
-    k_ = local.k;
-    pos_ = local.pos;
-    sumLeft_ = local.sumLeft;
-    sumRight_ = local.sumRight;
-    shareLeft_ = local.shareLeft;
-    shareRight_ = local.shareRight;
-  }
-
   // Both sums run in mono too, as the voice's own would.
   void Add(int32_t left, int32_t right, uint32_t cycles) {
-    SumSink{sumLeft_, sumRight_}.Hold(left, right, cycles);
+    SumSink{s_.sumLeft, s_.sumRight}.Hold(left, right, cycles);
   }
 
   static int32_t SumOf(int32_t level, int32_t cycles) {
     return static_cast<int32_t>(static_cast<uint32_t>(level) * static_cast<uint32_t>(cycles));
-  }
-
-  // Sample k, and those after it until the next share, hear (left, right).
-  void Share(int k, int32_t left, int32_t right) {
-    out_.stepLeft[k] += left - shareLeft_;
-    shareLeft_ = left;
-    if (kStereo) {
-      out_.stepRight[k] += right - shareRight_;
-      shareRight_ = right;
-    }
   }
 
   void Record(int from, int to) {
@@ -284,30 +265,21 @@ class SampleWalker {
     }
   }
 
-  // Closes sample k_ with the sums held so far.
+  // Closes sample k with the sums held so far.
   void Close() {
-    const SampleDivider& h = DividerFor(grid_.Cycles(k_));
-    Share(k_, h.Divide(sumLeft_), kStereo ? h.Divide(sumRight_) : 0);
-    Record(k_, k_ + 1);
-    sumLeft_ = 0;
-    sumRight_ = 0;
-    ++k_;
+    Record(s_.k, s_.k + 1);
+    s_.Close<kStereo>(grid_, out_);
   }
 
   void CloseDue() {
-    if (k_ < grid_.count && grid_.close[k_] == pos_) Close();
+    if (s_.k < grid_.count && grid_.close[s_.k] == s_.pos) Close();
   }
 
   const SampleGrid& grid_;
   ShareBuffer& out_;
-  int32_t sumLeft_;
-  int32_t sumRight_;
   const uint8_t* gainIndex_;
   uint8_t* gainOut_;
-  int32_t shareLeft_ = 0;
-  int32_t shareRight_ = 0;
-  int k_ = 0;
-  uint32_t pos_ = 0;
+  WalkState s_;
 };
 
 }  // namespace brimtone
