@@ -22,6 +22,31 @@ class CpuRunTest : public FlatBusTest {
                       0x4C, 0x00, 0x80,  //       JMP loop
                   });
   }
+
+  // What a run leaves in the machine, apart from memory.
+  struct Outcome {
+    Regs regs;
+    uint16_t pc, instructionPc;
+    uint32_t cycleCount;
+    HaltState haltState;
+    TraceContext trace;
+    uint8_t opcode;
+  };
+  static Outcome MachineOutcome() {
+    return Outcome{GetRegs(),         machine.pc,    machine.instructionPc, machine.cycleCount,
+                   machine.haltState, machine.trace, machine.trace.opcode};
+  }
+
+  // A traced and an untraced run of the same code leave the same machine.
+  static void ExpectSameOutcome(const Outcome& traced, const Outcome& untraced) {
+    EXPECT_EQ(traced.regs, untraced.regs);
+    EXPECT_EQ(traced.pc, untraced.pc);
+    EXPECT_EQ(traced.instructionPc, untraced.instructionPc);
+    EXPECT_EQ(traced.cycleCount, untraced.cycleCount);
+    EXPECT_EQ(traced.haltState, untraced.haltState);
+    EXPECT_EQ(traced.trace, untraced.trace);
+    EXPECT_EQ(traced.opcode, untraced.opcode);
+  }
 };
 
 TEST_F(CpuRunTest, ReturnsAtOnceWhenJammedOrAtTheTarget) {
@@ -126,14 +151,9 @@ TEST_F(CpuRunTest, DriverStubCallsInitOnceThenPlayOnEveryResume) {
 // With a log open the core runs its traced loop; apart from the log, both
 // loops must leave the machine and the bus in the same state.
 TEST_F(CpuRunTest, TracedAndUntracedRunsAgree) {
-  struct Outcome {
+  struct Run {
     std::vector<BusAccess> bus;
-    Regs regs;
-    uint16_t pc, instructionPc;
-    uint32_t cycleCount;
-    HaltState haltState;
-    TraceContext trace;
-    uint8_t opcode;
+    Outcome machine;
   };
   const auto run = [](bool traced) {
     Reset();
@@ -168,41 +188,20 @@ TEST_F(CpuRunTest, TracedAndUntracedRunsAgree) {
       EXPECT_GT(std::ftell(file), 0);
       std::fclose(file);
     }
-    return Outcome{bus,
-                   GetRegs(),
-                   machine.pc,
-                   machine.instructionPc,
-                   machine.cycleCount,
-                   machine.haltState,
-                   machine.trace,
-                   machine.trace.opcode};
+    return Run{bus, MachineOutcome()};
   };
-  const Outcome untraced = run(false);
-  const Outcome traced = run(true);
-  EXPECT_EQ(untraced.haltState, Jammed);
-  EXPECT_EQ(untraced.pc, 0x8018);
+  const Run untraced = run(false);
+  const Run traced = run(true);
+  EXPECT_EQ(untraced.machine.haltState, Jammed);
+  EXPECT_EQ(untraced.machine.pc, 0x8018);
   EXPECT_EQ(traced.bus, untraced.bus);
-  EXPECT_EQ(traced.regs, untraced.regs);
-  EXPECT_EQ(traced.pc, untraced.pc);
-  EXPECT_EQ(traced.instructionPc, untraced.instructionPc);
-  EXPECT_EQ(traced.cycleCount, untraced.cycleCount);
-  EXPECT_EQ(traced.haltState, untraced.haltState);
-  EXPECT_EQ(traced.trace, untraced.trace);
-  EXPECT_EQ(traced.opcode, untraced.opcode);
+  ExpectSameOutcome(traced.machine, untraced.machine);
 }
 
 // The instruction that ends a run is the one the machine records, for every
 // opcode: traced or not, whatever the opcode does to pc, with its operand
 // wrapping past $FFFF, and with the stack wrapping within its page.
 TEST_F(CpuRunTest, EveryOpcodeEndingARunIsRecordedAsWithATrace) {
-  struct Outcome {
-    Regs regs;
-    uint16_t pc, instructionPc;
-    uint32_t cycleCount;
-    HaltState haltState;
-    TraceContext trace;
-    uint8_t opcode;
-  };
   const auto run = [](uint8_t opcode, uint16_t at, uint8_t sp, bool traced) {
     Reset();
     Place(0xFFFE, {0x00, 0x90});  // BRK's vector, unless the code lies there
@@ -215,8 +214,7 @@ TEST_F(CpuRunTest, EveryOpcodeEndingARunIsRecordedAsWithATrace) {
     CpuRun(1);
     machine.traceFile = nullptr;
     if (file != nullptr) std::fclose(file);
-    return Outcome{GetRegs(),         machine.pc,    machine.instructionPc, machine.cycleCount,
-                   machine.haltState, machine.trace, machine.trace.opcode};
+    return MachineOutcome();
   };
   for (const uint16_t at : {uint16_t{0x8123}, uint16_t{0xFFFE}}) {
     for (const uint8_t sp : {uint8_t{0xFD}, uint8_t{0x00}}) {
@@ -228,13 +226,7 @@ TEST_F(CpuRunTest, EveryOpcodeEndingARunIsRecordedAsWithATrace) {
         const Outcome traced = run(opcode, at, sp, true);
         EXPECT_EQ(untraced.instructionPc, at);
         EXPECT_EQ(untraced.opcode, opcode);
-        EXPECT_EQ(traced.instructionPc, untraced.instructionPc);
-        EXPECT_EQ(traced.opcode, untraced.opcode);
-        EXPECT_EQ(traced.regs, untraced.regs);
-        EXPECT_EQ(traced.pc, untraced.pc);
-        EXPECT_EQ(traced.cycleCount, untraced.cycleCount);
-        EXPECT_EQ(traced.haltState, untraced.haltState);
-        EXPECT_EQ(traced.trace, untraced.trace);
+        ExpectSameOutcome(traced, untraced);
       }
     }
   }
