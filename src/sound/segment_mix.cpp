@@ -12,30 +12,13 @@ uint8_t* MixPortable(const SegmentShares& shares, int count, const float* gainTa
   return out;
 }
 
-template <bool kStereo, bool kEightBit>
-uint8_t* MixPortableIn(const SegmentShares& shares, int count, const float* gainTable,
-                       uint8_t* out) {
-  switch (AttenuationOf(shares)) {
-    case Attenuation::kNone:
-      return MixPortable<kStereo, Attenuation::kNone, kEightBit>(shares, count, gainTable, out);
-    case Attenuation::kConstant:
-      return MixPortable<kStereo, Attenuation::kConstant, kEightBit>(shares, count, gainTable, out);
-    case Attenuation::kBySample:
-      break;
-  }
-  return MixPortable<kStereo, Attenuation::kBySample, kEightBit>(shares, count, gainTable, out);
-}
-
 }  // namespace
 
 uint8_t* MixSegmentPortable(const SegmentShares& shares, int count, const float* gainTable,
                             MixFormat format, uint8_t* out) {
-  if (format.stereo) {
-    return format.eightBit ? MixPortableIn<true, true>(shares, count, gainTable, out)
-                           : MixPortableIn<true, false>(shares, count, gainTable, out);
-  }
-  return format.eightBit ? MixPortableIn<false, true>(shares, count, gainTable, out)
-                         : MixPortableIn<false, false>(shares, count, gainTable, out);
+  return MixInMode(shares, format, [&]<bool kStereo, Attenuation kAttenuation, bool kEightBit>() {
+    return MixPortable<kStereo, kAttenuation, kEightBit>(shares, count, gainTable, out);
+  });
 }
 
 uint8_t* MixSegment(const SegmentShares& shares, int count, const float* gainTable,

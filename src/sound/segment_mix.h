@@ -25,6 +25,29 @@ inline Attenuation AttenuationOf(const SegmentShares& shares) {
   return shares.gainConstant ? Attenuation::kConstant : Attenuation::kBySample;
 }
 
+// Calls mix.template operator()<kStereo, kAttenuation, kEightBit>() for the
+// output format and the segment's attenuation: each mix is built for each.
+template <typename Mixer>
+uint8_t* MixInMode(const SegmentShares& shares, MixFormat format, Mixer mix) {
+  auto attenuated = [&]<bool kStereo, bool kEightBit>() {
+    switch (AttenuationOf(shares)) {
+      case Attenuation::kNone:
+        return mix.template operator()<kStereo, Attenuation::kNone, kEightBit>();
+      case Attenuation::kConstant:
+        return mix.template operator()<kStereo, Attenuation::kConstant, kEightBit>();
+      case Attenuation::kBySample:
+        break;
+    }
+    return mix.template operator()<kStereo, Attenuation::kBySample, kEightBit>();
+  };
+  if (format.stereo) {
+    return format.eightBit ? attenuated.template operator()<true, true>()
+                           : attenuated.template operator()<true, false>();
+  }
+  return format.eightBit ? attenuated.template operator()<false, true>()
+                         : attenuated.template operator()<false, false>();
+}
+
 // Mixes the segment's count samples from its shares and stores them at out;
 // returns the end of what was stored. gainTable is the DMC's TriNoiseGain.
 uint8_t* MixSegment(const SegmentShares& shares, int count, const float* gainTable,

@@ -111,29 +111,13 @@ uint8_t* Mix(const SegmentShares& shares, int count, const float* gainTable, uin
   return out;
 }
 
-template <bool kStereo, bool kEightBit>
-uint8_t* MixIn(const SegmentShares& shares, int count, const float* gainTable, uint8_t* out) {
-  switch (AttenuationOf(shares)) {
-    case Attenuation::kNone:
-      return Mix<kStereo, Attenuation::kNone, kEightBit>(shares, count, gainTable, out);
-    case Attenuation::kConstant:
-      return Mix<kStereo, Attenuation::kConstant, kEightBit>(shares, count, gainTable, out);
-    case Attenuation::kBySample:
-      break;
-  }
-  return Mix<kStereo, Attenuation::kBySample, kEightBit>(shares, count, gainTable, out);
-}
-
 }  // namespace
 
 uint8_t* MixSegmentSse2(const SegmentShares& shares, int count, const float* gainTable,
                         MixFormat format, uint8_t* out) {
-  if (format.stereo) {
-    return format.eightBit ? MixIn<true, true>(shares, count, gainTable, out)
-                           : MixIn<true, false>(shares, count, gainTable, out);
-  }
-  return format.eightBit ? MixIn<false, true>(shares, count, gainTable, out)
-                         : MixIn<false, false>(shares, count, gainTable, out);
+  return MixInMode(shares, format, [&]<bool kStereo, Attenuation kAttenuation, bool kEightBit>() {
+    return Mix<kStereo, kAttenuation, kEightBit>(shares, count, gainTable, out);
+  });
 }
 
 }  // namespace brimtone
