@@ -44,7 +44,7 @@ inline void CutSpans(const SampleGrid& grid, const SegmentWrites& writes, SpanCu
   int k = 0;
   for (int w = 0; w < writes.count; ++w) {
     const uint32_t offset = writes.at[w].cycle - writes.start;
-    for (; k < grid.count && grid.close[k] <= offset; ++k) put(grid.close[k]);
+    for (; grid.close[k] <= offset; ++k) put(grid.close[k]);
     put(offset);
   }
   for (; k < grid.count; ++k) put(grid.close[k]);
@@ -160,7 +160,7 @@ class N163SegmentWalk {
         }
       }
       pos = end;
-      if (k < grid_.count && grid_.close[k] == end) {
+      if (grid_.close[k] == end) {
         int32_t shareNow = left;
         int32_t rightNow = right;
         if (!whole) {

@@ -120,6 +120,7 @@ bool PlanSegmentWith(Clock clock, uint32_t remaining) {
   if (pos == 0) return false;
   const bool frameStep = frameInReach && pos == toFrame;
   grid.count = count;
+  grid.close[count] = kNoClose;
   grid.length = pos;
   segmentEndsInFrameStep = frameStep;
   sound.frameCountdown -= static_cast<float>(pos);

@@ -57,12 +57,20 @@ struct SampleClockUnits {
   int64_t perSample = 0;  // cyclesPerSample in units
   double scale = 0.0;     // 2^shift
   double unscale = 0.0;   // 2^-shift
-  double samplesPerCycle = 0.0;
+  // In units of 2^-32, rounded down; never more than one a cycle, as a
+  // close comes at least a cycle after the last.
+  uint64_t samplesPerCycle = 0;
 
   static SampleClockUnits For(float cyclesPerSample) {
     SampleClockUnits units;
     units.cyclesPerSample = cyclesPerSample;
-    units.samplesPerCycle = 1.0 / static_cast<double>(cyclesPerSample);
+    constexpr double kOne = 4294967296.0;
+    const double perCycle = kOne / static_cast<double>(cyclesPerSample);
+    if (perCycle >= kOne) {
+      units.samplesPerCycle = uint64_t{1} << 32;
+    } else if (perCycle > 0.0) {
+      units.samplesPerCycle = static_cast<uint64_t>(perCycle);
+    }
     if (!(cyclesPerSample >= 2.0f && cyclesPerSample < 32768.0f)) return units;
     int exponent;
     std::frexp(cyclesPerSample, &exponent);

@@ -16,15 +16,23 @@ namespace brimtone {
 
 inline constexpr int kSegmentSamples = 512;
 
+// Where close[count] stands: past every cycle, so that a walk reaching the
+// last sample needs no count of its own.
+inline constexpr uint32_t kNoClose = UINT32_MAX;
+
 struct SampleGrid {
   int count;        // samples that close in the segment
   uint32_t length;  // cycles
-  // Cycle (from the segment's start, 1..length) at which sample k closes.
-  uint32_t close[kSegmentSamples];
+  // Cycle (from the segment's start, 1..length) at which sample k closes;
+  // close[count] is kNoClose.
+  uint32_t close[kSegmentSamples + 1];
   // The cycles the first sample's sums cover (at least 1): its own in the
   // segment and what was held before it. Each later one covers its own.
   int32_t firstCycles;
-  double samplesPerCycle;  // for a first guess at where a cycle falls
+  // Samples per cycle in units of 2^-32, rounded down and at most one (a
+  // sample closes at most once a cycle), for a first guess at where a
+  // cycle falls.
+  uint64_t samplesPerCycle;
 
   int32_t Cycles(int k) const {
     return k == 0 ? firstCycles : static_cast<int32_t>(close[k] - close[k - 1]);
@@ -34,11 +42,11 @@ struct SampleGrid {
   // close evenly, so a guess from the rate is at most a step off: the one
   // after the last whole sample period from close[k].
   int FirstCloseFrom(int k, uint32_t end) const {
-    if (k == count || close[k] >= end) return k;
-    auto guess = static_cast<int>(static_cast<double>(end - close[k]) * samplesPerCycle) + k + 1;
-    if (guess > count) guess = count;
+    if (close[k] >= end) return k;
+    const uint64_t ahead = (uint64_t{end - close[k]} * samplesPerCycle) >> 32;
+    int guess = ahead < static_cast<uint64_t>(count - k) ? k + 1 + static_cast<int>(ahead) : count;
     while (guess > k && close[guess - 1] >= end) --guess;
-    while (guess < count && close[guess] < end) ++guess;
+    while (close[guess] < end) ++guess;
     return guess;
   }
 };
@@ -115,7 +123,7 @@ class SampleWalker {
     // the voice has moved on at that cycle, as the mixer saw it.
     CloseDue();
     const uint32_t end = s_.pos + n;
-    if (s_.k < grid_.count && grid_.close[s_.k] < end) {
+    if (grid_.close[s_.k] < end) {
       Add(left, right, grid_.close[s_.k] - s_.pos);
       Close();
       // Whole samples at one level average to exactly that level.
@@ -167,16 +175,15 @@ class SampleWalker {
   void Stretches(uint32_t n, Next next) {
     static_assert(!kGain);
     const uint32_t* const close = grid_.close;
-    const int count = grid_.count;
     WalkState local = s_;
     while (n != 0) {
       int32_t left;
       int32_t right;
       const uint32_t cycles = next(left, right, n);
       n -= cycles;
-      if (local.k < count && close[local.k] == local.pos) local.Close<kStereo>(grid_, out_);
+      if (close[local.k] == local.pos) local.Close<kStereo>(grid_, out_);
       const uint32_t end = local.pos + cycles;
-      if (local.k < count && close[local.k] < end) {
+      if (close[local.k] < end) {
         SumSink{local.sumLeft, local.sumRight}.Hold(left, right, close[local.k] - local.pos);
         local.Close<kStereo>(grid_, out_);
         const int whole = grid_.FirstCloseFrom(local.k, end);
@@ -201,7 +208,7 @@ class SampleWalker {
     const uint32_t end = s_.pos + n;
     sumLeft = s_.sumLeft;
     sumRight = s_.sumRight;
-    while (s_.k < grid_.count && grid_.close[s_.k] < end) {
+    while (grid_.close[s_.k] < end) {
       render(grid_.close[s_.k] - s_.pos);
       s_.pos = grid_.close[s_.k];
       s_.sumLeft = sumLeft;
@@ -228,7 +235,7 @@ class SampleWalker {
     ShareBuffer& out = out_;
     WalkState local = s_;
     const uint32_t end = local.pos + n;
-    while (local.k < grid.count && grid.close[local.k] < end) {
+    while (grid.close[local.k] < end) {
       SumSink{local.sumLeft, local.sumRight}.Hold(left, right,
                                                   sounding(grid.close[local.k] - local.pos));
       local.pos = grid.close[local.k];
@@ -272,7 +279,7 @@ class SampleWalker {
   }
 
   void CloseDue() {
-    if (s_.k < grid_.count && grid_.close[s_.k] == s_.pos) Close();
+    if (grid_.close[s_.k] == s_.pos) Close();
   }
 
   const SampleGrid& grid_;

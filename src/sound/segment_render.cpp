@@ -115,11 +115,11 @@ class SegmentStepper {
     int w = 0;
     for (;;) {
       uint32_t cut = grid_.length;
-      if (k < grid_.count && grid_.close[k] < cut) cut = grid_.close[k];
+      if (grid_.close[k] < cut) cut = grid_.close[k];
       if (w < writes_.count && Offset(w) < cut) cut = Offset(w);
       span(cut - pos);
       pos = cut;
-      if (k < grid_.count && grid_.close[k] == pos) {
+      if (grid_.close[k] == pos) {
         walker.Settle();
         ++k;
       }
@@ -239,7 +239,7 @@ class SegmentStepper {
     spanClose_ = grid_.FirstCloseFrom(spanClose_, pos);
     while (spanWrite_ < writes_.count && Offset(spanWrite_) < pos) ++spanWrite_;
     uint32_t start = grid_.length;
-    if (spanClose_ < grid_.count) start = std::min(start, grid_.close[spanClose_]);
+    start = std::min(start, grid_.close[spanClose_]);
     if (spanWrite_ < writes_.count) start = std::min(start, Offset(spanWrite_));
     return start;
   }

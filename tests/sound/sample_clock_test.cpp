@@ -47,13 +47,28 @@ TEST(SampleClockTest, FixedClockLaysOutTheFloatClocksCloses) {
 }
 
 TEST(SampleClockTest, VectorClosesMatchThePortableLoop) {
-  const int64_t perSample = 10638770;  // 40.58 cycles in units of 2^-18
-  for (int count = 0; count <= 40; ++count) {
-    std::vector<uint32_t> expected(static_cast<size_t>(count) + 1, 0xAAAAAAAA);
-    std::vector<uint32_t> closes(expected);
-    LayOutClosesPortable((int64_t{7457} << 18) + 12345, perSample, 18, count, expected.data());
-    LayOutCloses((int64_t{7457} << 18) + 12345, perSample, 18, count, closes.data());
-    EXPECT_EQ(closes, expected) << count;  // and the one beyond untouched
+  struct Case {
+    int64_t ceiling;
+    int64_t perSample;
+    int shift;
+    int longest;
+  };
+  const Case cases[] = {
+      {(int64_t{7457} << 18) + 12345, 10638770, 18, 40},  // 40.58 cycles, well into a segment
+      {(int64_t{1} << 18) - 1, 10638770, 18, 512},        // a whole segment's closes
+      {(int64_t{9} << 20) + 777, 9773154, 20, 512},       // 9.32 cycles (192 kHz)
+      {(int64_t{223} << 16) + 5, 14662400, 16, 512},      // 223.7 cycles (8 kHz)
+      // Parts of a cycle that no longer fit 32 bits: the portable loop's way.
+      {int64_t{1} << 22, (int64_t{3} << 22) - 1, 22, 1100},
+  };
+  for (const Case& c : cases) {
+    for (int count = 0; count <= c.longest; count += count < 40 ? 1 : 97) {
+      std::vector<uint32_t> expected(static_cast<size_t>(count) + 1, 0xAAAAAAAA);
+      std::vector<uint32_t> closes(expected);
+      LayOutClosesPortable(c.ceiling, c.perSample, c.shift, count, expected.data());
+      LayOutCloses(c.ceiling, c.perSample, c.shift, count, closes.data());
+      EXPECT_EQ(closes, expected) << c.shift << " " << count;  // and the one beyond untouched
+    }
   }
 }
 
