@@ -22,6 +22,20 @@ struct SumSink {
   }
 };
 
+// Hands a voice's stretches of one level to a sink, until n cycles are
+// covered: next(left, right, limit) gives the levels of the next stretch
+// and returns its cycles, at most limit. A sink may take them its own way.
+template <typename Sink, typename Next>
+void HoldStretches(Sink& sink, uint32_t n, Next next) {
+  while (n != 0) {
+    int32_t left;
+    int32_t right;
+    const uint32_t cycles = next(left, right, n);
+    sink.Hold(left, right, cycles);
+    n -= cycles;
+  }
+}
+
 template <typename Voice>
 SumSink SumsOf(Voice& voice) {
   return SumSink{voice.sumLeft, voice.sumRight};

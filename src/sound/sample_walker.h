@@ -168,9 +168,9 @@ class SampleWalker {
 
   // For a voice that moves in stretches of one level, as Hold for each of
   // them: next(left, right, limit) gives the levels of the next stretch and
-  // returns its cycles, at most limit (0 for none), and is called until n
-  // cycles are covered. The walk's state stays in locals, out of reach of
-  // the stores to the shares.
+  // returns its cycles, at most limit, and is called until n cycles are
+  // covered. The walk's state stays in locals, out of reach of the stores
+  // to the shares.
   template <typename Next>
   void Stretches(uint32_t n, Next next) {
     static_assert(!kGain);
@@ -288,5 +288,11 @@ class SampleWalker {
   uint8_t* gainOut_;
   WalkState s_;
 };
+
+// A walker takes a voice's stretches with its state in locals.
+template <bool kStereo, typename Next>
+void HoldStretches(SampleWalker<kStereo>& walker, uint32_t n, Next next) {
+  walker.Stretches(n, next);
+}
 
 }  // namespace brimtone

@@ -150,29 +150,6 @@ class SegmentStepper {
     });
   }
 
-  // RunTriangle's steps, the timer and step in locals while the walker
-  // stores the shares.
-  static void RunTriangleStretches(TriangleChannel& triangle, uint32_t n, Walker& walker) {
-    int32_t timer = triangle.timer;
-    uint8_t step = triangle.step;
-    const int32_t reload = triangle.period + 1;
-    const int16_t* const tableLeft = triangle.tableLeft;
-    const int16_t* const tableRight = triangle.tableRight;
-    walker.Stretches(n, [&](int32_t& left, int32_t& right, uint32_t limit) {
-      const uint32_t cycles = TimerSlice(timer, limit);
-      left = tableLeft[step];
-      right = tableRight[step];
-      timer -= static_cast<int32_t>(cycles);
-      if (timer <= 0) {
-        timer = reload;
-        step = static_cast<uint8_t>((step + 1) & 31);
-      }
-      return cycles;
-    });
-    triangle.timer = timer;
-    triangle.step = step;
-  }
-
   void StepTriangle() {
     TriangleChannel& triangle = sound.triangle;
     Step(triangle, kChTriangle, *triNoise_, [&](Walker& walker) {
@@ -181,7 +158,8 @@ class SegmentStepper {
           walker.Hold(triangle.tableLeft[triangle.step], triangle.tableRight[triangle.step], n);
           return;
         }
-        RunTriangleStretches(triangle, n, walker);
+        RunTriangle(triangle.timer, triangle.step, triangle.period + 1, triangle.tableLeft,
+                    triangle.tableRight, n, walker);
       };
       if (Owns(WriteOwner::kTriangle)) {
         ThroughOwnWrites(walker, WriteOwner::kTriangle, run);

@@ -48,30 +48,32 @@ inline void RunSquare(int32_t& timer, uint8_t& step, int32_t reload, uint8_t hig
     timer = reload;
     step = static_cast<uint8_t>((step + 1) & 15);
   }
+  // In locals, apart from what the sink stores.
+  int32_t t = timer;
+  uint8_t s = step;
   const auto period = static_cast<uint32_t>(reload);
-  for (;;) {
-    const bool high = step < highSteps;
+  HoldStretches(sink, n, [&](int32_t& left, int32_t& right, uint32_t limit) {
+    const bool high = s < highSteps;
     const uint32_t last = high ? highSteps - 1u : 15u;  // the stretch's last step
-    const uint32_t stretch = static_cast<uint32_t>(timer) + (last - step) * period;
-    const int32_t left = high ? levelLeft : -levelLeft;
-    const int32_t right = high ? levelRight : -levelRight;
-    if (n < stretch) {
-      sink.Hold(left, right, n);
-      if (n < static_cast<uint32_t>(timer)) {
-        timer -= static_cast<int32_t>(n);
+    const uint32_t stretch = static_cast<uint32_t>(t) + (last - s) * period;
+    left = high ? levelLeft : -levelLeft;
+    right = high ? levelRight : -levelRight;
+    if (limit < stretch) {
+      if (limit < static_cast<uint32_t>(t)) {
+        t -= static_cast<int32_t>(limit);
       } else {
-        const uint32_t past = n - static_cast<uint32_t>(timer);
-        step = static_cast<uint8_t>((step + 1 + past / period) & 15);
-        timer = reload - static_cast<int32_t>(past % period);
+        const uint32_t past = limit - static_cast<uint32_t>(t);
+        s = static_cast<uint8_t>((s + 1 + past / period) & 15);
+        t = reload - static_cast<int32_t>(past % period);
       }
-      return;
+      return limit;
     }
-    sink.Hold(left, right, stretch);
-    n -= stretch;
-    step = static_cast<uint8_t>((last + 1) & 15);
-    timer = reload;
-    if (n == 0) return;
-  }
+    s = static_cast<uint8_t>((last + 1) & 15);
+    t = reload;
+    return stretch;
+  });
+  timer = t;
+  step = s;
 }
 
 // Triangle and noise.
@@ -92,36 +94,62 @@ inline bool TriangleStandsStill(const TriangleChannel& triangle) {
 template <typename Sink>
 inline void RunTriangle(int32_t& timer, uint8_t& step, int32_t reload, const int16_t* tableLeft,
                         const int16_t* tableRight, uint32_t n, Sink& sink) {
-  while (n != 0) {
-    const uint32_t c = TimerSlice(timer, n);
-    sink.Hold(tableLeft[step], tableRight[step], c);
-    timer -= static_cast<int32_t>(c);
-    n -= c;
-    if (timer <= 0) {
-      timer = reload;
-      step = static_cast<uint8_t>((step + 1) & 31);
+  // In locals, apart from what the sink stores.
+  int32_t t = timer;
+  uint8_t s = step;
+  HoldStretches(sink, n, [&](int32_t& left, int32_t& right, uint32_t limit) {
+    const uint32_t c = TimerSlice(t, limit);
+    left = tableLeft[s];
+    right = tableRight[s];
+    t -= static_cast<int32_t>(c);
+    if (t <= 0) {
+      t = reload;
+      s = static_cast<uint8_t>((s + 1) & 31);
     }
-  }
+    return c;
+  });
+  timer = t;
+  step = s;
 }
 void RenderNoise(NoiseChannel& noise, uint32_t n);
 // One shift of the register at the timer's expiry, setting the output bit.
 void ShiftNoise(NoiseChannel& noise);
 // A sounding noise one timer event at a time, for periods that are long
-// beside a sample.
+// beside a sample. The events that keep the output bit are held together
+// with it.
 template <typename Sink>
 void RunNoiseByEvents(NoiseChannel& noise, uint32_t n, Sink& sink) {
   const int32_t left = noise.tableLeft[noise.volume];
   const int32_t right = noise.tableRight[noise.volume];
-  while (n != 0) {
-    const uint32_t c = TimerSlice(noise.timer, n);
-    sink.Hold(noise.outputBit ? left : 0, noise.outputBit ? right : 0, c);
-    noise.timer -= static_cast<int32_t>(c);
-    n -= c;
-    if (noise.timer <= 0) {
-      noise.timer += noise.period;
-      ShiftNoise(noise);
+  const int32_t period = noise.period;
+  const uint8_t tap = noise.tapShift;
+  // In locals, apart from what the sink stores.
+  int32_t timer = noise.timer;
+  uint32_t shiftRegister = noise.shiftRegister;
+  uint8_t outputBit = noise.outputBit;
+  HoldStretches(sink, n, [&](int32_t& levelLeft, int32_t& levelRight, uint32_t limit) {
+    const uint8_t bit = outputBit;
+    levelLeft = bit ? left : 0;
+    levelRight = bit ? right : 0;
+    uint32_t cycles = 0;
+    for (;;) {
+      const uint32_t c = TimerSlice(timer, limit - cycles);
+      timer -= static_cast<int32_t>(c);
+      cycles += c;
+      if (timer > 0) break;  // the limit comes first
+      // As ShiftNoise.
+      timer += period;
+      uint32_t shifted = (shiftRegister << 1) & 0xFFFF;
+      if (((shifted ^ (shifted << tap)) & 0x8000) != 0) shifted |= 1;
+      shiftRegister = shifted;
+      outputBit = (shifted & 0x8000) ? 0 : 1;
+      if (outputBit != bit || cycles == limit) break;
     }
-  }
+    return cycles;
+  });
+  noise.timer = timer;
+  noise.shiftRegister = static_cast<uint16_t>(shiftRegister);
+  noise.outputBit = outputBit;
 }
 // A register of zeros (left by a tap of 0) only shifts in zeros, so the
 // output stays 1 and only the timer moves: by n cycles in RunSteadyNoiseTimer.
