@@ -67,31 +67,35 @@ void RunVrc6Pulse(Vrc6Pulse& pulse, uint32_t cycles, Sink& sink) {
 // clocks between keep the level, and are held together with it.
 template <typename Sink>
 void RunVrc6Saw(Vrc6Saw& saw, uint32_t cycles, Sink& sink) {
-  int index = saw.accumulator >> 3;
-  uint32_t held = 0;
-  while (cycles > 0) {
-    const uint32_t m = TimerSlice(saw.timer, cycles);
-    held += m;
-    saw.timer -= static_cast<int32_t>(m);
-    cycles -= m;
-    if (saw.timer <= 0) {
-      saw.timer = saw.period + 1;
-      ++saw.clockCount;
-      if ((saw.clockCount & 1) == 0) {
-        saw.accumulator = static_cast<uint8_t>(saw.accumulator + saw.rate);
+  // In locals, apart from what the sink stores.
+  int32_t timer = saw.timer;
+  uint8_t clockCount = saw.clockCount;
+  uint8_t accumulator = saw.accumulator;
+  const int32_t reload = saw.period + 1;
+  const uint8_t rate = saw.rate;
+  HoldStretches(sink, cycles, [&](int32_t& left, int32_t& right, uint32_t limit) {
+    const int index = accumulator >> 3;
+    left = saw.tableLeft[index];
+    right = saw.tableRight[index];
+    uint32_t held = 0;
+    for (;;) {
+      const uint32_t m = TimerSlice(timer, limit - held);
+      held += m;
+      timer -= static_cast<int32_t>(m);
+      if (timer > 0) return held;  // the limit comes first
+      timer = reload;
+      ++clockCount;
+      if ((clockCount & 1) == 0) accumulator = static_cast<uint8_t>(accumulator + rate);
+      if (clockCount >= 14) {
+        clockCount = 0;
+        accumulator = 0;
       }
-      if (saw.clockCount >= 14) {
-        saw.clockCount = 0;
-        saw.accumulator = 0;
-      }
-      if ((saw.accumulator >> 3) != index) {
-        sink.Hold(saw.tableLeft[index], saw.tableRight[index], held);
-        held = 0;
-        index = saw.accumulator >> 3;
-      }
+      if ((accumulator >> 3) != index || held == limit) return held;
     }
-  }
-  if (held != 0) sink.Hold(saw.tableLeft[index], saw.tableRight[index], held);
+  });
+  saw.timer = timer;
+  saw.clockCount = clockCount;
+  saw.accumulator = accumulator;
 }
 
 }  // namespace brimtone
