@@ -102,6 +102,35 @@ struct WalkState {
     const SampleDivider& h = DividerFor(grid.Cycles(k));
     CloseAs<kStereo>(out, h.Divide(sumLeft), kStereo ? h.Divide(sumRight) : 0);
   }
+
+  // In mono only sumLeft is heard, and the right levels are nearly always
+  // the left ones. While a loop walks, sumRight is then kept as its
+  // difference from sumLeft, which only a stretch whose right level differs
+  // from its left changes; a close clears both sums and so the difference.
+  template <bool kStereo>
+  void BeginLoop() {
+    if (!kStereo) sumRight = Wrapped(static_cast<uint32_t>(sumRight) - sumLeft);
+  }
+  template <bool kStereo>
+  void EndLoop() {
+    if (!kStereo) sumRight = Wrapped(static_cast<uint32_t>(sumRight) + sumLeft);
+  }
+  // Within a loop, as SumSink::Hold.
+  template <bool kStereo>
+  [[gnu::always_inline]] void Add(int32_t left, int32_t right, uint32_t cycles) {
+    if (kStereo) {
+      SumSink{sumLeft, sumRight}.Hold(left, right, cycles);
+      return;
+    }
+    sumLeft = Wrapped(static_cast<uint32_t>(sumLeft) + static_cast<uint32_t>(left) * cycles);
+    if (right != left) [[unlikely]] {
+      const uint32_t apart = static_cast<uint32_t>(right) - static_cast<uint32_t>(left);
+      sumRight = Wrapped(static_cast<uint32_t>(sumRight) + apart * cycles);
+    }
+  }
+
+ private:
+  static int32_t Wrapped(uint32_t sum) { return static_cast<int32_t>(sum); }
 };
 
 // One voice's way through a segment's samples: a level sink whose Hold calls
@@ -176,6 +205,7 @@ class SampleWalker {
     static_assert(!kGain);
     const uint32_t* const close = grid_.close;
     WalkState local = s_;
+    local.BeginLoop<kStereo>();
     while (n != 0) {
       int32_t left;
       int32_t right;
@@ -184,7 +214,7 @@ class SampleWalker {
       if (close[local.k] == local.pos) local.Close<kStereo>(grid_, out_);
       const uint32_t end = local.pos + cycles;
       if (close[local.k] < end) {
-        SumSink{local.sumLeft, local.sumRight}.Hold(left, right, close[local.k] - local.pos);
+        local.Add<kStereo>(left, right, close[local.k] - local.pos);
         local.Close<kStereo>(grid_, out_);
         const int whole = grid_.FirstCloseFrom(local.k, end);
         if (whole > local.k) {
@@ -193,9 +223,10 @@ class SampleWalker {
         }
         local.pos = close[local.k - 1];
       }
-      SumSink{local.sumLeft, local.sumRight}.Hold(left, right, end - local.pos);
+      local.Add<kStereo>(left, right, end - local.pos);
       local.pos = end;
     }
+    local.EndLoop<kStereo>();
     s_ = local;
   }
 
@@ -234,15 +265,16 @@ class SampleWalker {
     const SampleGrid& grid = grid_;
     ShareBuffer& out = out_;
     WalkState local = s_;
+    local.BeginLoop<kStereo>();
     const uint32_t end = local.pos + n;
     while (grid.close[local.k] < end) {
-      SumSink{local.sumLeft, local.sumRight}.Hold(left, right,
-                                                  sounding(grid.close[local.k] - local.pos));
+      local.Add<kStereo>(left, right, sounding(grid.close[local.k] - local.pos));
       local.pos = grid.close[local.k];
       local.Close<kStereo>(grid, out);
     }
-    SumSink{local.sumLeft, local.sumRight}.Hold(left, right, sounding(end - local.pos));
+    local.Add<kStereo>(left, right, sounding(end - local.pos));
     local.pos = end;
+    local.EndLoop<kStereo>();
     s_ = local;
   }
 
