@@ -103,6 +103,36 @@ struct WalkState {
     CloseAs<kStereo>(out, h.Divide(sumLeft), kStereo ? h.Divide(sumRight) : 0);
   }
 
+  // A stretch of cycles at (left, right): the samples that close within
+  // it, or at its start, are closed and shared, and record(from, to) hears
+  // of each run of them closed.
+  template <bool kStereo, typename Record>
+  [[gnu::always_inline]] void Walk(const SampleGrid& grid, ShareBuffer& out, int32_t left,
+                                   int32_t right, uint32_t cycles, Record record) {
+    // A sample closing where the last stretch ended closes only now, after
+    // the voice has moved on at that cycle, as the mixer saw it.
+    if (grid.close[k] == pos) {
+      record(k, k + 1);
+      Close<kStereo>(grid, out);
+    }
+    const uint32_t end = pos + cycles;
+    if (grid.close[k] < end) {
+      Add<kStereo>(left, right, grid.close[k] - pos);
+      record(k, k + 1);
+      Close<kStereo>(grid, out);
+      // Whole samples at one level average to exactly that level.
+      const int whole = grid.FirstCloseFrom(k, end);
+      if (whole > k) {
+        Share<kStereo>(out, k, left, right);
+        record(k, whole);
+        k = whole;
+      }
+      pos = grid.close[k - 1];
+    }
+    Add<kStereo>(left, right, end - pos);
+    pos = end;
+  }
+
   // In mono only sumLeft is heard, and the right levels are nearly always
   // the left ones. While a loop walks, sumRight is then kept as its
   // difference from sumLeft, which only a stretch whose right level differs
@@ -148,24 +178,9 @@ class SampleWalker {
   }
 
   void Hold(int32_t left, int32_t right, uint32_t n) {
-    // A sample closing where the last stretch ended closes only now, after
-    // the voice has moved on at that cycle, as the mixer saw it.
-    CloseDue();
-    const uint32_t end = s_.pos + n;
-    if (grid_.close[s_.k] < end) {
-      Add(left, right, grid_.close[s_.k] - s_.pos);
-      Close();
-      // Whole samples at one level average to exactly that level.
-      const int whole = grid_.FirstCloseFrom(s_.k, end);
-      if (whole > s_.k) {
-        s_.Share<kStereo>(out_, s_.k, left, right);
-        Record(s_.k, whole);
-        s_.k = whole;
-      }
-      s_.pos = grid_.close[s_.k - 1];
-    }
-    Add(left, right, end - s_.pos);
-    s_.pos = end;
+    s_.BeginLoop<kStereo>();
+    s_.Walk<kStereo>(grid_, out_, left, right, n, [this](int from, int to) { Record(from, to); });
+    s_.EndLoop<kStereo>();
   }
 
   // The whole segment at one level, as the walker's only Hold. Only the
@@ -203,7 +218,6 @@ class SampleWalker {
   template <typename Next>
   void Stretches(uint32_t n, Next next) {
     static_assert(!kGain);
-    const uint32_t* const close = grid_.close;
     WalkState local = s_;
     local.BeginLoop<kStereo>();
     while (n != 0) {
@@ -211,20 +225,7 @@ class SampleWalker {
       int32_t right;
       const uint32_t cycles = next(left, right, n);
       n -= cycles;
-      if (close[local.k] == local.pos) local.Close<kStereo>(grid_, out_);
-      const uint32_t end = local.pos + cycles;
-      if (close[local.k] < end) {
-        local.Add<kStereo>(left, right, close[local.k] - local.pos);
-        local.Close<kStereo>(grid_, out_);
-        const int whole = grid_.FirstCloseFrom(local.k, end);
-        if (whole > local.k) {
-          local.Share<kStereo>(out_, local.k, left, right);
-          local.k = whole;
-        }
-        local.pos = close[local.k - 1];
-      }
-      local.Add<kStereo>(left, right, end - local.pos);
-      local.pos = end;
+      local.Walk<kStereo>(grid_, out_, left, right, cycles, [](int, int) {});
     }
     local.EndLoop<kStereo>();
     s_ = local;
