@@ -2,42 +2,49 @@
 
 namespace brimtone {
 
-void QuarterFrameClock() {
-  ClockEnvelope(sound.square1);
-  ClockEnvelope(sound.square2);
-  ClockLinearCounter(sound.triangle);
-  ClockEnvelope(sound.noise);
-  if (sound.expansionChip == kChipMmc5) {
-    ClockEnvelope(sound.mmc5Square1);
-    ClockEnvelope(sound.mmc5Square2);
-  }
+void ClockSquareFrame(SquareChannel& square, uint8_t clocks) {
+  if (clocks & kQuarterFrame) ClockEnvelope(square);
+  if (clocks & kHalfFrame) ClockLengthAndSweep(square);
 }
 
-void HalfFrameClock() {
-  ClockLengthAndSweep(sound.square1);
-  ClockLengthAndSweep(sound.square2);
-  ClockLengthCounter(sound.triangle.lengthCounter, sound.triangle.lengthEnabled);
-  ClockLengthCounter(sound.noise.lengthCounter, sound.noise.lengthEnabled);
+void ClockTriangleFrame(TriangleChannel& triangle, uint8_t clocks) {
+  if (clocks & kQuarterFrame) ClockLinearCounter(triangle);
+  if (clocks & kHalfFrame) ClockLengthCounter(triangle.lengthCounter, triangle.lengthEnabled);
+}
+
+void ClockNoiseFrame(NoiseChannel& noise, uint8_t clocks) {
+  if (clocks & kQuarterFrame) ClockEnvelope(noise);
+  if (clocks & kHalfFrame) ClockLengthCounter(noise.lengthCounter, noise.lengthEnabled);
+}
+
+// Each voice's clocks touch only that voice, so they may come voice by voice.
+void ClockFrame(uint8_t clocks) {
+  ClockSquareFrame(sound.square1, clocks);
+  ClockSquareFrame(sound.square2, clocks);
+  ClockTriangleFrame(sound.triangle, clocks);
+  ClockNoiseFrame(sound.noise, clocks);
   if (sound.expansionChip == kChipMmc5) {
-    ClockLengthAndSweep(sound.mmc5Square1);
-    ClockLengthAndSweep(sound.mmc5Square2);
+    ClockSquareFrame(sound.mmc5Square1, clocks);
+    ClockSquareFrame(sound.mmc5Square2, clocks);
   }
 }
 
 // Four-step mode (length 3) runs steps 1, 2, 3, 0; five-step mode (length 4)
 // runs 1, 2, 3, 4, 0, where step 4 clocks nothing.
+uint8_t AdvanceSequencer(uint8_t& step, uint8_t length) {
+  if (step >= length) {
+    step = 0;
+    return kQuarterFrame | kFrameWrapped;
+  }
+  ++step;
+  if (step >= 4) return 0;
+  return (step & 1) ? kQuarterFrame | kHalfFrame : kQuarterFrame;
+}
+
 void FrameSequencerStep() {
-  if (sound.sequencerStep >= sound.sequencerLength) {
-    sound.sequencerStep = 0;
-    sound.frameIrqFlag = sound.frameIrqEnabled;
-    QuarterFrameClock();
-    return;
-  }
-  ++sound.sequencerStep;
-  if (sound.sequencerStep < 4) {
-    QuarterFrameClock();
-    if (sound.sequencerStep & 1) HalfFrameClock();
-  }
+  const uint8_t clocks = AdvanceSequencer(sound.sequencerStep, sound.sequencerLength);
+  if (clocks & kFrameWrapped) sound.frameIrqFlag = sound.frameIrqEnabled;
+  ClockFrame(clocks);
 }
 
 }  // namespace brimtone

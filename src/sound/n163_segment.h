@@ -24,9 +24,10 @@
 namespace brimtone {
 
 // Where the plain loop's spans end in a segment, in order and without
-// repeats: every close, every held-back write, and the segment's end.
+// repeats: every close, every held-back write and frame step, and the
+// segment's end.
 struct SpanCuts {
-  uint32_t at[kSegmentSamples + kPendingWrites + 1];
+  uint32_t at[kSegmentSamples + kPendingWrites + kInnerFrameSteps + 1];
   int count;
   uint32_t longest;  // cycles of the longest span
 };

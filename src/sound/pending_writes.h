@@ -30,6 +30,9 @@ enum class WriteOwner : uint8_t {
   kMmc5Pcm,
   kN163,
   kSeveral,  // $4015, $4017, $5015: never held back
+  // Not a write: a frame-sequencer step inside a segment, whose value holds
+  // what it clocks. A voice whose sound the step may change stops there.
+  kFrameStep,
 };
 
 WriteOwner OwnerOf(uint16_t address);

@@ -65,7 +65,7 @@ void WriteFrameCounter(uint8_t value) {
   if (value & 0x80) {
     sound.sequencerLength = 4;
     sound.sequencerStep = 0;
-    QuarterFrameClock();
+    ClockFrame(kQuarterFrame);
   } else {
     sound.sequencerLength = 3;
     sound.sequencerStep = 4;

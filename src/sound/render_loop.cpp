@@ -77,20 +77,36 @@ uint32_t RenderSpan(uint32_t n) {
 SampleGrid grid;
 SegmentShares shares;
 bool segmentEndsInFrameStep;
+// The frame steps inside the planned segment, before its end: where each
+// falls and what it clocks.
+int innerSteps;
+uint32_t innerStepAt[kInnerFrameSteps];
+uint8_t innerStepClocks[kInnerFrameSteps];
 
 // Lays out the samples ahead for as long as each fits the buffer, within
-// the cycles left and up to the next frame-sequencer step, which ends the
-// segment when it falls within them. While the DMC plays, its fetches
-// extend the render, so the last stretch after the samples is left to the
-// span loop, which follows the extension; otherwise the segment runs to the
-// end of the cycles left. A segment is never cut by the held-back limit.
-// Moves the countdowns and cyclesInSample on as the spans would. Returns
-// whether anything was laid out.
+// the cycles left, through up to kInnerFrameSteps frame-sequencer steps; the
+// next one ends the segment. While the DMC plays, its fetches extend the
+// render, so the last stretch after the samples is left to the span loop,
+// which follows the extension, unless it ends in a frame step; otherwise the
+// segment runs to the end of the cycles left. A segment is never cut by the
+// held-back limit. Moves the countdowns, cyclesInSample and the sequencer on
+// as the spans would. Returns whether anything was laid out.
 template <typename Clock>
 bool PlanSegmentWith(Clock clock, uint32_t remaining) {
-  const uint32_t toFrame = CyclesUntil(sound.frameCountdown);
-  const bool frameInReach = toFrame <= remaining;
-  const uint32_t limit = frameInReach ? toFrame : remaining;
+  // The frame steps within reach, one more than a segment holds at most,
+  // and the countdown after each, as the spans would leave it.
+  uint32_t stepAt[kInnerFrameSteps + 1];
+  float countdownAfter[kInnerFrameSteps + 1];
+  int steps = 0;
+  for (float countdown = sound.frameCountdown; steps <= kInnerFrameSteps; ++steps) {
+    const uint32_t last = steps > 0 ? stepAt[steps - 1] : 0;
+    const uint32_t next = CyclesUntil(countdown);
+    if (next > remaining - last) break;
+    countdown = (countdown - static_cast<float>(next)) + sound.frameStepCycles;
+    stepAt[steps] = last + next;
+    countdownAfter[steps] = countdown;
+  }
+  const uint32_t limit = steps > kInnerFrameSteps ? stepAt[kInnerFrameSteps] : remaining;
   int room = kSegmentSamples;
   if (sound.bytesPerFrame > 0) {
     const int32_t fits = (sound.bufferCapacity - sound.bytesWritten) / sound.bytesPerFrame;
@@ -110,21 +126,49 @@ bool PlanSegmentWith(Clock clock, uint32_t remaining) {
     held = 0;
     next = clock.CyclesToClose();
   }
-  // The stretch to the limit, when no sample closes before it.
-  if (pos < limit && next > limit - pos && (frameInReach || !sound.dmc.active) &&
-      held + static_cast<int64_t>(limit - pos) < kMaxHeldCycles) {
-    clock.Advance(limit - pos);
-    held += static_cast<int32_t>(limit - pos);
-    pos = limit;
+  // The stretch after the last close, when no sample closes within it: to
+  // the limit, or to the last frame step it can reach.
+  auto reaches = [&](uint32_t end) {
+    return end > pos && end - pos < next && held + static_cast<int64_t>(end - pos) < kMaxHeldCycles;
+  };
+  uint32_t end = pos;
+  if (!sound.dmc.active && reaches(limit)) {
+    end = limit;
+  } else {
+    for (int s = steps; s-- > 0;) {
+      if (reaches(stepAt[s])) {
+        end = stepAt[s];
+        break;
+      }
+    }
   }
-  if (pos == 0) return false;
-  const bool frameStep = frameInReach && pos == toFrame;
+  if (end == 0) return false;
+  clock.Advance(end - pos);
+  held += static_cast<int32_t>(end - pos);
+  int inner = 0;
+  while (inner < steps && stepAt[inner] < end) ++inner;
+  const bool frameStep = inner < steps && stepAt[inner] == end;
   grid.count = count;
   grid.close[count] = kNoClose;
-  grid.length = pos;
+  grid.length = end;
   segmentEndsInFrameStep = frameStep;
-  sound.frameCountdown -= static_cast<float>(pos);
-  if (frameStep) sound.frameCountdown += sound.frameStepCycles;
+  if (frameStep) {
+    sound.frameCountdown = countdownAfter[inner];
+  } else if (inner > 0) {
+    sound.frameCountdown = countdownAfter[inner - 1] - static_cast<float>(end - stepAt[inner - 1]);
+  } else {
+    sound.frameCountdown -= static_cast<float>(end);
+  }
+  // Nothing reads the sequencer while a segment renders ($4015 and $4017
+  // are never held back), so the inner steps move it on at once; what
+  // each clocks is applied voice by voice as the segment is stepped.
+  innerSteps = inner;
+  for (int s = 0; s < inner; ++s) {
+    const uint8_t clocks = AdvanceSequencer(sound.sequencerStep, sound.sequencerLength);
+    if (clocks & kFrameWrapped) sound.frameIrqFlag = sound.frameIrqEnabled;
+    innerStepAt[s] = stepAt[s];
+    innerStepClocks[s] = clocks;
+  }
   sound.sampleCountdown = clock.Countdown();
   sound.cyclesInSample = held;
   return true;
@@ -143,11 +187,27 @@ bool PlanSegment(uint32_t remaining) {
   return PlanSegmentWith(FloatSampleClock{sound.sampleCountdown, sound.cyclesPerSample}, remaining);
 }
 
-// Steps and mixes a planned segment, applying the writes inside it. The
-// frame step comes last: it changes nothing the segment's samples mix.
-// Returns the DMC's fetches.
+// The segment's writes with its inner frame steps among them.
+SegmentWrites WithInnerSteps(const SegmentWrites& writes) {
+  if (innerSteps == 0) return writes;
+  static PendingWrite merged[kPendingWrites + kInnerFrameSteps];
+  int n = 0;
+  int w = 0;
+  for (int s = 0; s < innerSteps; ++s) {
+    for (; w < writes.count && writes.at[w].cycle - writes.start < innerStepAt[s]; ++w) {
+      merged[n++] = writes.at[w];
+    }
+    merged[n++] = {writes.start + innerStepAt[s], 0, innerStepClocks[s], WriteOwner::kFrameStep};
+  }
+  for (; w < writes.count; ++w) merged[n++] = writes.at[w];
+  return {merged, n, writes.start};
+}
+
+// Steps and mixes a planned segment, applying the writes and frame steps
+// inside it. A frame step at its end comes last: it changes nothing the
+// segment's samples mix. Returns the DMC's fetches.
 uint32_t RenderSegment(const SegmentWrites& writes) {
-  const uint32_t fetches = StepVoicesOverSegment(grid, shares, writes);
+  const uint32_t fetches = StepVoicesOverSegment(grid, shares, WithInnerSteps(writes));
   WriteSegmentSamples(grid, shares);
   if (segmentEndsInFrameStep) FrameSequencerStep();
   return fetches;

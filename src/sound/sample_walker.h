@@ -5,10 +5,10 @@
 #include "sound/level_sink.h"
 #include "sound/sample_divider.h"
 
-// A segment is a run of the render up to an output sample, a
-// frame-sequencer step or the end of the render. Its samples are laid out
-// first; then each voice, in its own loop (stopping only at the held-back
-// writes that change it), turns its stretches of constant level into its
+// A segment is a run of the render of up to kSegmentSamples output samples,
+// through a few frame-sequencer steps. Its samples are laid out first; then
+// each voice, in its own loop (stopping only at the held-back writes and
+// the frame steps that change it), turns its stretches of constant level into its
 // share of each sample, sum / h, as the mixer would have divided it. A level
 // held over a whole sample adds exactly itself, so a stretch costs the same
 // however many samples it covers.
@@ -306,7 +306,7 @@ class SampleWalker {
   }
 
   // Closes sample k with the sums held so far.
-  void Close() {
+  [[gnu::always_inline]] void Close() {
     Record(s_.k, s_.k + 1);
     s_.Close<kStereo>(grid_, out_);
   }

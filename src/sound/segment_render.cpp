@@ -1,6 +1,7 @@
 #include "sound/segment_render.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "sound/dmc_run.h"
 #include "sound/expansion_voices.h"
@@ -21,7 +22,18 @@ class SegmentStepper {
  public:
   SegmentStepper(const SampleGrid& grid, SegmentShares& shares, const SegmentWrites& writes)
       : grid_(grid), shares_(shares), writes_(writes) {
-    for (int w = 0; w < writes.count; ++w) owned_ |= 1u << static_cast<int>(writes.at[w].owner);
+    // Each owner's writes in order, as a run of byOwner_.
+    int ahead[kOwnerCount + 1] = {};
+    for (int w = 0; w < writes.count; ++w) ++ahead[static_cast<int>(writes.at[w].owner) + 1];
+    for (int o = 0; o < kOwnerCount; ++o) ahead[o + 1] += ahead[o];
+    for (int o = 0; o <= kOwnerCount; ++o) start_[o] = static_cast<int16_t>(ahead[o]);
+    for (int w = 0; w < writes.count; ++w) {
+      byOwner_[ahead[static_cast<int>(writes.at[w].owner)]++] = static_cast<int16_t>(w);
+    }
+    for (const int16_t* w = First(WriteOwner::kFrameStep); w != End(WriteOwner::kFrameStep); ++w) {
+      if (writes.at[*w].value & kQuarterFrame) ++quarters_;
+      if (writes.at[*w].value & kHalfFrame) ++halves_;
+    }
   }
 
   uint32_t StepAll() {
@@ -52,9 +64,7 @@ class SegmentStepper {
         break;
     }
     // Writes that change nothing that sounds.
-    for (int w = 0; w < writes_.count; ++w) {
-      if (writes_.at[w].owner == WriteOwner::kNone) Apply(w);
-    }
+    for (const int16_t* w = First(WriteOwner::kNone); w != End(WriteOwner::kNone); ++w) Apply(*w);
     return fetches;
   }
 
@@ -77,7 +87,14 @@ class SegmentStepper {
     return shares_.unheard;
   }
 
-  bool Owns(WriteOwner owner) const { return (owned_ >> static_cast<int>(owner)) & 1u; }
+  static constexpr int kOwnerCount = static_cast<int>(WriteOwner::kFrameStep) + 1;
+  const int16_t* First(WriteOwner owner) const {
+    return byOwner_ + start_[static_cast<int>(owner)];
+  }
+  const int16_t* End(WriteOwner owner) const {
+    return byOwner_ + start_[static_cast<int>(owner) + 1];
+  }
+  bool Owns(WriteOwner owner) const { return First(owner) != End(owner); }
   uint32_t Offset(int w) const { return writes_.at[w].cycle - writes_.start; }
   void Apply(int w) { ApplyWrite(writes_.at[w].address, writes_.at[w].value); }
 
@@ -89,19 +106,54 @@ class SegmentStepper {
     walker.Finish(voice.sumLeft, voice.sumRight);
   }
 
-  // A voice that only its own writes change: run(n) renders n cycles of it as
-  // it stands, up to each of its writes, which then applies.
-  template <typename AnyWalker, typename Run>
-  void ThroughOwnWrites(AnyWalker& walker, WriteOwner owner, Run run) {
+  struct Unclocked {
+    void operator()(uint8_t) const {}
+  };
+
+  // A voice that only its own writes change, and the frame steps if it is
+  // given their clock: run(n) renders n cycles of it as it stands, up to
+  // each of its writes, which then applies, and each frame step, whose
+  // clocks clock(clocks) then applies.
+  template <typename AnyWalker, typename Run, typename Clock = Unclocked>
+  void ThroughOwnWrites(AnyWalker& walker, WriteOwner owner, Run run, Clock clock = {}) {
+    constexpr bool kClocked = !std::is_same_v<Clock, Unclocked>;
+    const int16_t* own = First(owner);
+    const int16_t* const ownEnd = End(owner);
+    const int16_t* step = First(WriteOwner::kFrameStep);
+    const int16_t* const stepEnd = kClocked ? End(WriteOwner::kFrameStep) : step;
     uint32_t pos = 0;
-    for (int w = 0; w < writes_.count; ++w) {
-      if (writes_.at[w].owner != owner) continue;
+    while (own != ownEnd || step != stepEnd) {
+      // The two runs merged back into the writes' order.
+      const bool isStep = own == ownEnd || (step != stepEnd && *step < *own);
+      const int w = isStep ? *step++ : *own++;
       run(Offset(w) - pos);
       pos = Offset(w);
       walker.Settle();
-      Apply(w);
+      if (isStep) {
+        clock(writes_.at[w].value);
+      } else {
+        Apply(w);
+      }
     }
     run(grid_.length - pos);
+  }
+
+  // Whether the segment's frame steps leave what an envelope voice sounds
+  // as it is: its volume constant, or its envelope's divider not running
+  // out (or its decay over), and its length lasting.
+  bool KeepsLevel(const EnvelopeVoice& voice) const {
+    const bool volumeKept = !voice.envelopeEnabled || voice.envelopeDivider >= quarters_ ||
+                            (voice.decayLevel == 0 && !voice.envelopeLoop);
+    return volumeKept && (!voice.lengthEnabled || voice.lengthCounter > halves_);
+  }
+
+  // The frame steps' clocks, for a voice whose sound they cannot change
+  // within the segment.
+  template <typename Clock>
+  void ClockThroughSteps(Clock clock) {
+    for (const int16_t* w = First(WriteOwner::kFrameStep); w != End(WriteOwner::kFrameStep); ++w) {
+      clock(writes_.at[*w].value);
+    }
   }
 
   // A voice whose course depends on where spans end: span(n) renders up to
@@ -140,13 +192,24 @@ class SegmentStepper {
         RunSquare(square.timer, square.step, square.period + 1, square.dutySteps,
                   square.tableLeft[square.volume], square.tableRight[square.volume], n, walker);
       };
-      if (Owns(owner)) {
-        ThroughOwnWrites(walker, owner, run);
-      } else if (SquareSilent(square)) {
+      // The clocks can change only a square that sounds: a muted one runs
+      // no sweep, and a length at zero stays there. Nor do they change one
+      // whose level lasts and whose sweep moves no period.
+      auto clock = [&](uint8_t clocks) { ClockSquareFrame(square, clocks); };
+      const bool sweepKept =
+          !square.sweepEnabled || square.sweepShift == 0 || square.sweepDivider >= halves_;
+      const bool clocked = Owns(WriteOwner::kFrameStep) && !SquareSilent(square) &&
+                           !(KeepsLevel(square) && sweepKept);
+      if (Owns(owner) || clocked) {
+        ThroughOwnWrites(walker, owner, run, clock);
+        return;
+      }
+      if (SquareSilent(square)) {
         walker.HoldAll(0, 0);
       } else {
         run(grid_.length);
       }
+      ClockThroughSteps(clock);
     });
   }
 
@@ -161,13 +224,23 @@ class SegmentStepper {
         RunTriangle(triangle.timer, triangle.step, triangle.period + 1, triangle.tableLeft,
                     triangle.tableRight, n, walker);
       };
-      if (Owns(WriteOwner::kTriangle)) {
-        ThroughOwnWrites(walker, WriteOwner::kTriangle, run);
-      } else if (TriangleStandsStill(triangle)) {
+      // The clocks only count the counters down, one a step at most: a
+      // triangle that stands still keeps standing, and one whose counters
+      // outlast the steps keeps running.
+      auto clock = [&](uint8_t clocks) { ClockTriangleFrame(triangle, clocks); };
+      const bool lasts = triangle.linearCounter > quarters_ &&
+                         (!triangle.lengthEnabled || triangle.lengthCounter > halves_);
+      const bool clocked = Owns(WriteOwner::kFrameStep) && !TriangleStandsStill(triangle) && !lasts;
+      if (Owns(WriteOwner::kTriangle) || clocked) {
+        ThroughOwnWrites(walker, WriteOwner::kTriangle, run, clock);
+        return;
+      }
+      if (TriangleStandsStill(triangle)) {
         walker.HoldAll(triangle.tableLeft[triangle.step], triangle.tableRight[triangle.step]);
       } else {
         run(grid_.length);
       }
+      ClockThroughSteps(clock);
     });
   }
 
@@ -200,13 +273,20 @@ class SegmentStepper {
                           [&](uint32_t m) { RenderNoise(noise, m); });
         }
       };
-      if (Owns(WriteOwner::kNoise)) {
-        ThroughOwnWrites(walker, WriteOwner::kNoise, run);
-      } else if (noise.lengthCounter == 0) {
+      // As for a square, without the sweep.
+      auto clock = [&](uint8_t clocks) { ClockNoiseFrame(noise, clocks); };
+      const bool clocked =
+          Owns(WriteOwner::kFrameStep) && noise.lengthCounter != 0 && !KeepsLevel(noise);
+      if (Owns(WriteOwner::kNoise) || clocked) {
+        ThroughOwnWrites(walker, WriteOwner::kNoise, run, clock);
+        return;
+      }
+      if (noise.lengthCounter == 0) {
         walker.HoldAll(0, 0);
       } else {
         run(grid_.length);
       }
+      ClockThroughSteps(clock);
     });
   }
 
@@ -329,7 +409,11 @@ class SegmentStepper {
   const SegmentWrites& writes_;
   ShareBuffer* triNoise_ = nullptr;  // where triangle and noise go
   static inline NoiseBits noiseBits_;
-  uint32_t owned_ = 0;  // bit per WriteOwner with a write in the segment
+  // The writes' indexes by owner; owner o's run starts at start_[o].
+  int16_t byOwner_[kPendingWrites + kInnerFrameSteps];
+  int16_t start_[kOwnerCount + 1];
+  int quarters_ = 0;  // quarter-frame clocks of the frame steps inside
+  int halves_ = 0;    // and half-frame ones
   bool unheardCleared_ = false;
   int spanClose_ = 0;  // SpanStartFrom's last answer
   int spanWrite_ = 0;

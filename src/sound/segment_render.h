@@ -19,8 +19,12 @@ struct SegmentShares {
   bool unattenuated;
 };
 
+// The most frame-sequencer steps a segment holds before its end.
+inline constexpr int kInnerFrameSteps = 8;
+
 // The held-back writes that fall inside a segment, after its first cycle
-// and before its last, in order.
+// and before its last, in order, with the frame steps inside it among them
+// (owner kFrameStep), each before the writes at its cycle.
 struct SegmentWrites {
   const PendingWrite* at;
   int count;

@@ -194,9 +194,19 @@ inline bool DmcIsSteady(const DmcChannel& dmc) {
 }
 void BuildTriNoiseGain(float* gain);
 
-// Frame sequencer.
-void QuarterFrameClock();  // envelopes and the linear counter
-void HalfFrameClock();     // length counters and sweeps
+// Frame sequencer. A step gives quarter-frame clocks (envelopes and the
+// linear counter), half-frame clocks (length counters and sweeps) or both;
+// a step back to 0 also raises the frame IRQ.
+inline constexpr uint8_t kQuarterFrame = 1;
+inline constexpr uint8_t kHalfFrame = 2;
+inline constexpr uint8_t kFrameWrapped = 4;
+void ClockSquareFrame(SquareChannel& square, uint8_t clocks);
+void ClockTriangleFrame(TriangleChannel& triangle, uint8_t clocks);
+void ClockNoiseFrame(NoiseChannel& noise, uint8_t clocks);
+void ClockFrame(uint8_t clocks);  // every voice the sequencer clocks
+// Moves a sequencer at step, of the given length, on by one step: what
+// that step clocks.
+uint8_t AdvanceSequencer(uint8_t& step, uint8_t length);
 void FrameSequencerStep();
 
 // MMC5: registers $5000-$5015 and the PCM voice.

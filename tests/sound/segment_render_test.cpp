@@ -206,6 +206,23 @@ TEST_P(SegmentRenderTest, MatchesTheSpanBySpanLoop) {
   }
 }
 
+// Frame steps fall at cycles 7458, 14915 and 22373; a write held back at
+// one of them, inside a segment, comes after the step, as in the plain
+// loop. With an envelope period of 0 the order decides the volume.
+TEST_P(SegmentRenderTest, WritesOnFrameStepsComeAfterThem) {
+  const std::vector<Event> events = {
+      {1, 0x4015, 0x05}, {1, 0x4000, 0x00},    {1, 0x4002, 0x80},    {1, 0x4003, 0x08},
+      {1, 0x4008, 0x81}, {1, 0x400B, 0x08},    {7452, 0x4003, 0x08}, {7457, 0x4000, 0x01},
+      {0, 0x4008, 0x83}, {7458, 0x4003, 0x08}, {2627, 0x4002, 0x90}, {15000, 0x4015, 0},
+  };
+  const Run plain = Play(events, true);
+  const Run segments = Play(events, false);
+  ASSERT_GT(plain.bytes.size(), 250u);
+  EXPECT_EQ(plain.bytes, segments.bytes);
+  EXPECT_TRUE(SameBytes(plain.engine.square1, segments.engine.square1));
+  EXPECT_TRUE(SameBytes(plain.engine.triangle, segments.engine.triangle));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Setups, SegmentRenderTest,
     ::testing::Values(RenderSetup{"Apu", kChipNone, 44100, 16, 1, 0, 1 << 20, false},
