@@ -14,7 +14,7 @@
 // however many samples it covers.
 namespace brimtone {
 
-inline constexpr int kSegmentSamples = 512;
+inline constexpr int kSegmentSamples = 1024;
 
 // Where close[count] stands: past every cycle, so that a walk reaching the
 // last sample needs no count of its own.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sound/sample_walker.h"
+
 namespace brimtone {
 namespace {
 
@@ -17,7 +19,7 @@ TEST(SampleClockTest, FixedClockLaysOutTheFloatClocksCloses) {
   // Limits around one sample and around a frame-sequencer step; the room
   // cuts some layouts short, in and out of whole vector passes.
   const uint32_t limits[] = {1, 40, 41, 42, 300, 7457, 7458, 29781};
-  const int rooms[] = {1, 7, 8, 9, 17, 512};
+  const int rooms[] = {1, 7, 8, 9, 17, kSegmentSamples};
   for (const int rate : rates) {
     const float cyclesPerSample = kNtscClock / static_cast<float>(rate);
     const SampleClockUnits units = SampleClockUnits::For(cyclesPerSample);
@@ -29,8 +31,8 @@ TEST(SampleClockTest, FixedClockLaysOutTheFloatClocksCloses) {
       SCOPED_TRACE(testing::Message() << rate << " Hz, round " << round);
       FixedSampleClock fixed;
       ASSERT_TRUE(FixedSampleClock::From(reference.countdown, units, fixed));
-      std::vector<uint32_t> expected(512);
-      std::vector<uint32_t> closes(512);
+      std::vector<uint32_t> expected(kSegmentSamples);
+      std::vector<uint32_t> closes(kSegmentSamples);
       const int count = reference.LayOut(limit, room, UINT32_MAX, expected.data());
       ASSERT_EQ(fixed.LayOut(limit, room, UINT32_MAX, closes.data()), count);
       expected.resize(static_cast<size_t>(count));
@@ -54,10 +56,10 @@ TEST(SampleClockTest, VectorClosesMatchThePortableLoop) {
     int longest;
   };
   const Case cases[] = {
-      {(int64_t{7457} << 18) + 12345, 10638770, 18, 40},  // 40.58 cycles, well into a segment
-      {(int64_t{1} << 18) - 1, 10638770, 18, 512},        // a whole segment's closes
-      {(int64_t{9} << 20) + 777, 9773154, 20, 512},       // 9.32 cycles (192 kHz)
-      {(int64_t{223} << 16) + 5, 14662400, 16, 512},      // 223.7 cycles (8 kHz)
+      {(int64_t{7457} << 18) + 12345, 10638770, 18, 40},        // 40.58 cycles, well into a segment
+      {(int64_t{1} << 18) - 1, 10638770, 18, kSegmentSamples},  // a whole segment's closes
+      {(int64_t{9} << 20) + 777, 9773154, 20, kSegmentSamples},   // 9.32 cycles (192 kHz)
+      {(int64_t{223} << 16) + 5, 14662400, 16, kSegmentSamples},  // 223.7 cycles (8 kHz)
       // Parts of a cycle that no longer fit 32 bits: the portable loop's way.
       {int64_t{1} << 22, (int64_t{3} << 22) - 1, 22, 1100},
   };
