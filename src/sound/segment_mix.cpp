@@ -5,7 +5,7 @@ namespace brimtone {
 namespace {
 
 template <bool kStereo, Attenuation kAttenuation, bool kEightBit>
-uint8_t* MixPortable(const SegmentShares& shares, int count, const float* gainTable, uint8_t* out) {
+uint8_t* MixPortable(SegmentShares& shares, int count, const float* gainTable, uint8_t* out) {
   mix_detail::ScalarMix<kStereo, kAttenuation, kEightBit> mix{
       shares, gainTable, static_cast<double>(gainTable[shares.gainIndex[0] & 0x7F])};
   for (int k = 0; k < count; ++k) out = mix.Sample(k, out);
@@ -14,15 +14,15 @@ uint8_t* MixPortable(const SegmentShares& shares, int count, const float* gainTa
 
 }  // namespace
 
-uint8_t* MixSegmentPortable(const SegmentShares& shares, int count, const float* gainTable,
+uint8_t* MixSegmentPortable(SegmentShares& shares, int count, const float* gainTable,
                             MixFormat format, uint8_t* out) {
   return MixInMode(shares, format, [&]<bool kStereo, Attenuation kAttenuation, bool kEightBit>() {
     return MixPortable<kStereo, kAttenuation, kEightBit>(shares, count, gainTable, out);
   });
 }
 
-uint8_t* MixSegment(const SegmentShares& shares, int count, const float* gainTable,
-                    MixFormat format, uint8_t* out) {
+uint8_t* MixSegment(SegmentShares& shares, int count, const float* gainTable, MixFormat format,
+                    uint8_t* out) {
 #if BRIMTONE_MIX_SSE2
   return MixSegmentSse2(shares, count, gainTable, format, out);
 #else

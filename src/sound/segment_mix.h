@@ -50,18 +50,19 @@ uint8_t* MixInMode(const SegmentShares& shares, MixFormat format, Mixer mix) {
 
 // Mixes the segment's count samples from its shares and stores them at out;
 // returns the end of what was stored. gainTable is the DMC's TriNoiseGain.
-uint8_t* MixSegment(const SegmentShares& shares, int count, const float* gainTable,
-                    MixFormat format, uint8_t* out);
+// The steps it mixes are left at zero, ready for the next segment.
+uint8_t* MixSegment(SegmentShares& shares, int count, const float* gainTable, MixFormat format,
+                    uint8_t* out);
 
 // The same in plain C++, sample by sample, on any host.
-uint8_t* MixSegmentPortable(const SegmentShares& shares, int count, const float* gainTable,
+uint8_t* MixSegmentPortable(SegmentShares& shares, int count, const float* gainTable,
                             MixFormat format, uint8_t* out);
 
 #if defined(__SSE2__)
 #define BRIMTONE_MIX_SSE2 1
 // The same with SSE2, several samples at a time.
-uint8_t* MixSegmentSse2(const SegmentShares& shares, int count, const float* gainTable,
-                        MixFormat format, uint8_t* out);
+uint8_t* MixSegmentSse2(SegmentShares& shares, int count, const float* gainTable, MixFormat format,
+                        uint8_t* out);
 #endif
 
 // One mixed value, clipped, in the output format.
@@ -89,7 +90,7 @@ namespace mix_detail {
 // as the vector lanes do.
 template <bool kStereo, Attenuation kAttenuation, bool kEightBit>
 struct ScalarMix {
-  const SegmentShares& shares;
+  SegmentShares& shares;
   const float* gainTable;
   double constantGain;
   uint32_t triNoise[2] = {0, 0};
@@ -101,11 +102,13 @@ struct ScalarMix {
     return out;
   }
 
-  uint8_t* Side(int side, int32_t triNoiseStep, int32_t restStep, int k, uint8_t* out) {
+  uint8_t* Side(int side, int32_t& triNoiseStep, int32_t& restStep, int k, uint8_t* out) {
     rest[side] += static_cast<uint32_t>(restStep);
+    restStep = 0;
     auto value = static_cast<int32_t>(rest[side]);
     if constexpr (kAttenuation != Attenuation::kNone) {
       triNoise[side] += static_cast<uint32_t>(triNoiseStep);
+      triNoiseStep = 0;
       const double gain = kAttenuation == Attenuation::kConstant
                               ? constantGain
                               : static_cast<double>(gainTable[shares.gainIndex[k] & 0x7F]);

@@ -30,19 +30,26 @@ struct Gains {
   __m128d high;
 };
 
+// Four steps, left at zero.
+inline __m128i TakeFour(int32_t* steps) {
+  auto* four = reinterpret_cast<__m128i*>(steps);
+  const __m128i taken = _mm_loadu_si128(four);
+  _mm_storeu_si128(four, _mm_setzero_si128());
+  return taken;
+}
+
 // One side's groups, four samples at a time.
 template <Attenuation kAttenuation>
 struct SideMix {
-  const int32_t* triNoise;
-  const int32_t* rest;
+  int32_t* triNoise;
+  int32_t* rest;
   __m128i triNoiseCarry = _mm_setzero_si128();
   __m128i restCarry = _mm_setzero_si128();
 
   __m128i Four(int k, const Gains& gains) {
-    __m128i value = AddUp(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rest + k)), restCarry);
+    __m128i value = AddUp(TakeFour(rest + k), restCarry);
     if constexpr (kAttenuation != Attenuation::kNone) {
-      const __m128i level =
-          AddUp(_mm_loadu_si128(reinterpret_cast<const __m128i*>(triNoise + k)), triNoiseCarry);
+      const __m128i level = AddUp(TakeFour(triNoise + k), triNoiseCarry);
       value = _mm_add_epi32(value, Attenuate(level, gains.low, gains.high));
     }
     return value;
@@ -66,7 +73,7 @@ inline uint8_t* StoreEight(uint8_t* out, __m128i first, __m128i second) {
 }
 
 template <bool kStereo, Attenuation kAttenuation, bool kEightBit>
-uint8_t* Mix(const SegmentShares& shares, int count, const float* gainTable, uint8_t* out) {
+uint8_t* Mix(SegmentShares& shares, int count, const float* gainTable, uint8_t* out) {
   const float constantGain = gainTable[shares.gainIndex[0] & 0x7F];
   // Each sample's gain, ready to be read four at a time.
   float sampleGains[kSegmentSamples];
@@ -86,9 +93,8 @@ uint8_t* Mix(const SegmentShares& shares, int count, const float* gainTable, uin
   SideMix<kAttenuation> right{shares.triNoise.stepRight, shares.rest.stepRight};
   // Eight values a block: four frames in stereo, eight samples in mono.
   constexpr int kBlock = kStereo ? 4 : 8;
-  const int blocks = count / kBlock;
-  for (int b = 0; b < blocks; ++b) {
-    const int k = b * kBlock;
+  int k = 0;
+  for (; k + kBlock <= count; k += kBlock) {
     if constexpr (kStereo) {
       const Gains gains = gainsAt(k);
       const __m128i l = left.Four(k, gains);
@@ -107,14 +113,14 @@ uint8_t* Mix(const SegmentShares& shares, int count, const float* gainTable, uin
   tail.rest[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(left.restCarry));
   tail.triNoise[1] = static_cast<uint32_t>(_mm_cvtsi128_si32(right.triNoiseCarry));
   tail.rest[1] = static_cast<uint32_t>(_mm_cvtsi128_si32(right.restCarry));
-  for (int k = blocks * kBlock; k < count; ++k) out = tail.Sample(k, out);
+  for (; k < count; ++k) out = tail.Sample(k, out);
   return out;
 }
 
 }  // namespace
 
-uint8_t* MixSegmentSse2(const SegmentShares& shares, int count, const float* gainTable,
-                        MixFormat format, uint8_t* out) {
+uint8_t* MixSegmentSse2(SegmentShares& shares, int count, const float* gainTable, MixFormat format,
+                        uint8_t* out) {
   return MixInMode(shares, format, [&]<bool kStereo, Attenuation kAttenuation, bool kEightBit>() {
     return Mix<kStereo, kAttenuation, kEightBit>(shares, count, gainTable, out);
   });

@@ -42,7 +42,6 @@ class SegmentStepper {
     shares_.unattenuated = !sound.ChannelEnable[kChDmc] ||
                            (shares_.gainConstant && dmc.TriNoiseGain[dmc.gainIndex & 0x7F] == 1.0f);
     triNoise_ = shares_.unattenuated ? &shares_.rest : &shares_.triNoise;
-    ClearShares();
     StepSquare(sound.square1, kChSquare1, WriteOwner::kSquare1);
     StepSquare(sound.square2, kChSquare2, WriteOwner::kSquare2);
     StepTriangle();
@@ -70,11 +69,6 @@ class SegmentStepper {
 
  private:
   using Walker = SampleWalker<kStereo>;
-
-  void ClearShares() {
-    if (!shares_.unattenuated) shares_.triNoise.Clear(grid_.count, kStereo);
-    shares_.rest.Clear(grid_.count, kStereo);
-  }
 
   // Disabled channels are rare: their group is cleared only when one is
   // stepped.

@@ -7,7 +7,8 @@
 
 namespace brimtone {
 
-// Every voice's shares of a segment's samples, by mixing group.
+// Every voice's shares of a segment's samples, by mixing group. The mix
+// leaves the steps of triNoise and rest at zero, as they start.
 struct SegmentShares {
   ShareBuffer triNoise;                // triangle and noise, attenuated by the DMC's level
   ShareBuffer rest;                    // every other voice

@@ -34,10 +34,31 @@ void SetLevels(int32_t* steps, const std::vector<int32_t>& levels) {
   }
 }
 
+// The steps a mix has used are left at zero, and the others as they were.
+void ExpectUsedUp(const SegmentShares& before, const SegmentShares& after, int count,
+                  MixFormat format) {
+  for (const bool rest : {false, true}) {
+    const ShareBuffer& was = rest ? before.rest : before.triNoise;
+    const ShareBuffer& is = rest ? after.rest : after.triNoise;
+    for (const bool right : {false, true}) {
+      const int32_t* steps = right ? was.stepRight : was.stepLeft;
+      const int32_t* now = right ? is.stepRight : is.stepLeft;
+      const bool mixed = (rest || !before.unattenuated) && (!right || format.stereo);
+      const int used = mixed ? count : 0;
+      EXPECT_EQ(std::vector<int32_t>(now, now + used), std::vector<int32_t>(used));
+      EXPECT_EQ(std::vector<int32_t>(now + used, now + kSegmentSamples),
+                std::vector<int32_t>(steps + used, steps + kSegmentSamples));
+    }
+  }
+}
+
+// The mix of a copy of the shares, which the mix uses up.
 std::vector<uint8_t> MixPortable(const SegmentShares& shares, int count, MixFormat format) {
   static const std::vector<float> gain = GainTable();
   std::vector<uint8_t> out(4 * kSegmentSamples + 1, 0xAA);
-  const uint8_t* end = MixSegmentPortable(shares, count, gain.data(), format, out.data());
+  auto copy = std::make_unique<SegmentShares>(shares);
+  const uint8_t* end = MixSegmentPortable(*copy, count, gain.data(), format, out.data());
+  ExpectUsedUp(shares, *copy, count, format);
   out.resize(static_cast<size_t>(end - out.data()));
   return out;
 }
@@ -105,14 +126,16 @@ TEST(SegmentMixTest, VectorMixStoresWhatThePortableOneDoes) {
         shares->unattenuated = attenuation.unattenuated;
         shares->gainConstant = attenuation.gainConstant;
         const std::vector<uint8_t> expected = MixPortable(*shares, count, format);
+        auto used = std::make_unique<SegmentShares>(*shares);
         std::vector<uint8_t> out(expected.size() + 16, 0xAA);
-        const uint8_t* end = MixSegmentSse2(*shares, count, gain.data(), format, out.data());
+        const uint8_t* end = MixSegmentSse2(*used, count, gain.data(), format, out.data());
         const auto stored = end - out.data();
         ASSERT_EQ(stored, static_cast<ptrdiff_t>(expected.size()));
         EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + stored), expected);
         // Nothing beyond the segment's samples is touched.
         EXPECT_EQ(std::vector<uint8_t>(out.begin() + stored, out.end()),
                   std::vector<uint8_t>(16, 0xAA));
+        ExpectUsedUp(*shares, *used, count, format);
       }
     }
   }
