@@ -30,10 +30,6 @@ class SegmentStepper {
     for (int w = 0; w < writes.count; ++w) {
       byOwner_[ahead[static_cast<int>(writes.at[w].owner)]++] = static_cast<int16_t>(w);
     }
-    for (const int16_t* w = First(WriteOwner::kFrameStep); w != End(WriteOwner::kFrameStep); ++w) {
-      if (writes.at[*w].value & kQuarterFrame) ++quarters_;
-      if (writes.at[*w].value & kHalfFrame) ++halves_;
-    }
   }
 
   uint32_t StepAll() {
@@ -101,15 +97,19 @@ class SegmentStepper {
   }
 
   struct Unclocked {
-    void operator()(uint8_t) const {}
+    bool operator()(uint8_t) const { return false; }
   };
 
   // A voice that only its own writes change, and the frame steps if it is
   // given their clock: run(n) renders n cycles of it as it stands, up to
-  // each of its writes, which then applies, and each frame step, whose
-  // clocks clock(clocks) then applies.
-  template <typename AnyWalker, typename Run, typename Clock = Unclocked>
-  void ThroughOwnWrites(AnyWalker& walker, WriteOwner owner, Run run, Clock clock = {}) {
+  // each of its writes, which then applies, and each frame step whose
+  // clocks may change what it sounds (changes(clocks)), which clock(clocks)
+  // then applies. The other steps' clocks apply as they come: they change
+  // nothing the run reads.
+  template <typename AnyWalker, typename Run, typename Clock = Unclocked,
+            typename Changes = Unclocked>
+  void ThroughOwnWrites(AnyWalker& walker, WriteOwner owner, Run run, Clock clock = {},
+                        Changes changes = {}) {
     constexpr bool kClocked = !std::is_same_v<Clock, Unclocked>;
     const int16_t* own = First(owner);
     const int16_t* const ownEnd = End(owner);
@@ -120,6 +120,10 @@ class SegmentStepper {
       // The two runs merged back into the writes' order.
       const bool isStep = own == ownEnd || (step != stepEnd && *step < *own);
       const int w = isStep ? *step++ : *own++;
+      if (isStep && !changes(writes_.at[w].value)) {
+        clock(writes_.at[w].value);
+        continue;
+      }
       run(Offset(w) - pos);
       pos = Offset(w);
       walker.Settle();
@@ -130,15 +134,6 @@ class SegmentStepper {
       }
     }
     run(grid_.length - pos);
-  }
-
-  // Whether the segment's frame steps leave what an envelope voice sounds
-  // as it is: its volume constant, or its envelope's divider not running
-  // out (or its decay over), and its length lasting.
-  bool KeepsLevel(const EnvelopeVoice& voice) const {
-    const bool volumeKept = !voice.envelopeEnabled || voice.envelopeDivider >= quarters_ ||
-                            (voice.decayLevel == 0 && !voice.envelopeLoop);
-    return volumeKept && (!voice.lengthEnabled || voice.lengthCounter > halves_);
   }
 
   // The frame steps' clocks, for a voice whose sound they cannot change
@@ -186,24 +181,17 @@ class SegmentStepper {
         RunSquare(square.timer, square.step, square.period + 1, square.dutySteps,
                   square.tableLeft[square.volume], square.tableRight[square.volume], n, walker);
       };
-      // The clocks can change only a square that sounds: a muted one runs
-      // no sweep, and a length at zero stays there. Nor do they change one
-      // whose level lasts and whose sweep moves no period.
       auto clock = [&](uint8_t clocks) { ClockSquareFrame(square, clocks); };
-      const bool sweepKept =
-          !square.sweepEnabled || square.sweepShift == 0 || square.sweepDivider >= halves_;
-      const bool clocked = Owns(WriteOwner::kFrameStep) && !SquareSilent(square) &&
-                           !(KeepsLevel(square) && sweepKept);
-      if (Owns(owner) || clocked) {
-        ThroughOwnWrites(walker, owner, run, clock);
-        return;
-      }
-      if (SquareSilent(square)) {
+      if (!Owns(owner) && SquareSilent(square)) {
+        // Its clocks cannot make it sound.
         walker.HoldAll(0, 0);
+        ClockThroughSteps(clock);
+      } else if (Owns(owner) || Owns(WriteOwner::kFrameStep)) {
+        ThroughOwnWrites(walker, owner, run, clock,
+                         [&](uint8_t clocks) { return SquareFrameChangesSound(square, clocks); });
       } else {
         run(grid_.length);
       }
-      ClockThroughSteps(clock);
     });
   }
 
@@ -218,23 +206,18 @@ class SegmentStepper {
         RunTriangle(triangle.timer, triangle.step, triangle.period + 1, triangle.tableLeft,
                     triangle.tableRight, n, walker);
       };
-      // The clocks only count the counters down, one a step at most: a
-      // triangle that stands still keeps standing, and one whose counters
-      // outlast the steps keeps running.
       auto clock = [&](uint8_t clocks) { ClockTriangleFrame(triangle, clocks); };
-      const bool lasts = triangle.linearCounter > quarters_ &&
-                         (!triangle.lengthEnabled || triangle.lengthCounter > halves_);
-      const bool clocked = Owns(WriteOwner::kFrameStep) && !TriangleStandsStill(triangle) && !lasts;
-      if (Owns(WriteOwner::kTriangle) || clocked) {
-        ThroughOwnWrites(walker, WriteOwner::kTriangle, run, clock);
-        return;
-      }
-      if (TriangleStandsStill(triangle)) {
+      if (!Owns(WriteOwner::kTriangle) && TriangleStandsStill(triangle)) {
+        // Its clocks cannot start it.
         walker.HoldAll(triangle.tableLeft[triangle.step], triangle.tableRight[triangle.step]);
+        ClockThroughSteps(clock);
+      } else if (Owns(WriteOwner::kTriangle) || Owns(WriteOwner::kFrameStep)) {
+        ThroughOwnWrites(walker, WriteOwner::kTriangle, run, clock, [&](uint8_t clocks) {
+          return TriangleFrameChangesSound(triangle, clocks);
+        });
       } else {
         run(grid_.length);
       }
-      ClockThroughSteps(clock);
     });
   }
 
@@ -267,20 +250,17 @@ class SegmentStepper {
                           [&](uint32_t m) { RenderNoise(noise, m); });
         }
       };
-      // As for a square, without the sweep.
       auto clock = [&](uint8_t clocks) { ClockNoiseFrame(noise, clocks); };
-      const bool clocked =
-          Owns(WriteOwner::kFrameStep) && noise.lengthCounter != 0 && !KeepsLevel(noise);
-      if (Owns(WriteOwner::kNoise) || clocked) {
-        ThroughOwnWrites(walker, WriteOwner::kNoise, run, clock);
-        return;
-      }
-      if (noise.lengthCounter == 0) {
+      if (!Owns(WriteOwner::kNoise) && noise.lengthCounter == 0) {
+        // Its clocks cannot make it sound.
         walker.HoldAll(0, 0);
+        ClockThroughSteps(clock);
+      } else if (Owns(WriteOwner::kNoise) || Owns(WriteOwner::kFrameStep)) {
+        ThroughOwnWrites(walker, WriteOwner::kNoise, run, clock,
+                         [&](uint8_t clocks) { return NoiseFrameChangesSound(noise, clocks); });
       } else {
         run(grid_.length);
       }
-      ClockThroughSteps(clock);
     });
   }
 
@@ -406,8 +386,6 @@ class SegmentStepper {
   // The writes' indexes by owner; owner o's run starts at start_[o].
   int16_t byOwner_[kPendingWrites + kInnerFrameSteps];
   int16_t start_[kOwnerCount + 1];
-  int quarters_ = 0;  // quarter-frame clocks of the frame steps inside
-  int halves_ = 0;    // and half-frame ones
   bool unheardCleared_ = false;
   int spanClose_ = 0;  // SpanStartFrom's last answer
   int spanWrite_ = 0;

@@ -204,6 +204,12 @@ void ClockSquareFrame(SquareChannel& square, uint8_t clocks);
 void ClockTriangleFrame(TriangleChannel& triangle, uint8_t clocks);
 void ClockNoiseFrame(NoiseChannel& noise, uint8_t clocks);
 void ClockFrame(uint8_t clocks);  // every voice the sequencer clocks
+// Whether those clocks may change what the voice sounds (its level, its
+// period or its silence), as it stands; when not, they change nothing its
+// rendering reads.
+bool SquareFrameChangesSound(const SquareChannel& square, uint8_t clocks);
+bool TriangleFrameChangesSound(const TriangleChannel& triangle, uint8_t clocks);
+bool NoiseFrameChangesSound(const NoiseChannel& noise, uint8_t clocks);
 // Moves a sequencer at step, of the given length, on by one step: what
 // that step clocks.
 uint8_t AdvanceSequencer(uint8_t& step, uint8_t length);
