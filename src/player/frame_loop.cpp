@@ -45,6 +45,14 @@ void FrameRestartTrack() {
   StartTrack();
 }
 
+namespace {
+
+// Where the frame's render ended, and the DMC stall it took.
+uint32_t renderedTo = kFrameCycles;
+uint32_t renderStall = 0;
+
+}  // namespace
+
 void FrameRun(uint8_t* buffer, int capacity) {
   if (machine.haltState == RoutineDone) {
     machine.callCounter += 1;
@@ -54,19 +62,18 @@ void FrameRun(uint8_t* buffer, int capacity) {
   SoundSetCycle(machine.cycleCount);
   SoundSetBuffer(buffer, capacity);
   CpuRun(kFrameCycles);
-  // The engine may hold sound writes back until its next call; they are
-  // rendered into this frame's buffer now, while it is certain to be alive,
-  // as a stop may drop the frame here.
-  SoundTakeBytes(0);
+  // Render up to wherever the CPU stopped, past the frame end when its last
+  // instruction ran over, so that every emulated cycle is heard exactly
+  // once. It is done now, while the buffer is certain to be alive (a stop
+  // may drop the frame here), and in one call, so that the sound writes the
+  // engine held back are rendered together with the rest of the frame.
+  renderedTo = std::max(machine.cycleCount, kFrameCycles);
+  renderStall = static_cast<uint32_t>(SoundRenderTo(renderedTo));
 }
 
 int FrameEnd() {
-  // Render up to wherever the CPU stopped, past the frame end when its last
-  // instruction ran over, so that every emulated cycle is heard exactly once;
-  // the overshoot and the DMC stall open the next frame.
-  const uint32_t end = std::max(machine.cycleCount, kFrameCycles);
-  const auto stall = static_cast<uint32_t>(SoundRenderTo(end));
-  machine.cycleCount = end + stall - kFrameCycles;
+  // The overshoot and the DMC stall open the next frame.
+  machine.cycleCount = renderedTo + renderStall - kFrameCycles;
   return SoundTakeBytes(0);
 }
 

@@ -22,8 +22,9 @@ struct TraceSettings {
 extern TraceSettings traceSettings;
 
 // The frame loop shared by the play thread and the headless tools. One frame:
-//   FrameRun(buffer, capacity);   // next call, trace window, CpuRun(29781)
-//   int bytes = FrameEnd();       // render the rest, bytes to queue
+//   FrameRun(buffer, capacity);   // next call, trace window, CpuRun(29781),
+//                                 // the frame's sound rendered into buffer
+//   int bytes = FrameEnd();       // the next frame's start, bytes to queue
 // The play thread checks its stop flag between the two.
 
 // Shown when the trace log cannot be opened; playback goes on without it.
