@@ -165,7 +165,8 @@ struct Core {
     return CallRead(address);
   }
 
-  // Any handler but plain memory and the sound port may switch banks.
+  // Any handler but plain memory and the sound port may switch banks; page
+  // 5 switches them only from its bank registers on.
   BRIMTONE_INLINE void Write(uint16_t address, uint8_t value) {
     const uintptr_t base = chunkWriteBase[address >> kChunkShift];
     if (base != 0) {
@@ -177,7 +178,9 @@ struct Core {
     Store();
     CallWriteHandler(address, value);
     Load();
-    if (handler != WriteSoundPort) MapChunksIfBanksChanged();
+    if (handler == WriteSoundPort || (handler == WritePage5 && address < kFirstBankRegister))
+      return;
+    MapChunksIfBanksChanged();
   }
 
   // ---- Fetch and stack.

@@ -16,7 +16,6 @@ constexpr uint8_t kNamco163 = 16;
 constexpr uint16_t kFirstStoredPage5Address = 0x5200;
 constexpr uint16_t kMmc5MultiplierLow = 0x5205;
 constexpr uint16_t kMmc5MultiplierHigh = 0x5206;
-constexpr uint16_t kFirstBankRegister = 0x5FF8;
 
 }  // namespace
 

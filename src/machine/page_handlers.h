@@ -18,6 +18,8 @@ void WriteIgnored(uint16_t address, uint8_t value);
 uint8_t ReadSoundPort(uint16_t address);
 void WriteSoundPort(uint16_t address, uint8_t value);
 uint8_t ReadPage5(uint16_t address);
+// $5FF8-$5FFF switch the bank slots; no other page-5 write does.
+inline constexpr uint16_t kFirstBankRegister = 0x5FF8;
 void WritePage5(uint16_t address, uint8_t value);
 uint8_t ReadSram(uint16_t address);
 void WriteSram(uint16_t address, uint8_t value);
