@@ -360,13 +360,25 @@ class SegmentStepper {
     Mmc5Pcm& pcm = sound.mmc5Pcm;
     Step(pcm, kChMmc5Pcm, shares_.rest, [&](Walker& walker) {
       auto level = [&](const int16_t* table) { return pcm.enabled ? table[pcm.level] : 0; };
-      if (Owns(WriteOwner::kMmc5Pcm)) {
-        ThroughOwnWrites(walker, WriteOwner::kMmc5Pcm, [&](uint32_t n) {
-          walker.Hold(level(pcm.tableLeft), level(pcm.tableRight), n);
-        });
-      } else {
+      if (!Owns(WriteOwner::kMmc5Pcm)) {
         walker.HoldAll(level(pcm.tableLeft), level(pcm.tableRight));
+        return;
       }
+      // A program may write a sample every few cycles: each level, from one
+      // of its writes to the next, is a stretch of the walker's own loop. A
+      // close where a write falls takes the sums held before it.
+      const int16_t* w = First(WriteOwner::kMmc5Pcm);
+      const int16_t* const end = End(WriteOwner::kMmc5Pcm);
+      uint32_t pos = 0;
+      HoldStretches(walker, grid_.length, [&](int32_t& left, int32_t& right, uint32_t) {
+        for (; w != end && Offset(*w) == pos; ++w) Apply(*w);
+        left = level(pcm.tableLeft);
+        right = level(pcm.tableRight);
+        const uint32_t to = w != end ? Offset(*w) : grid_.length;
+        const uint32_t cycles = to - pos;
+        pos = to;
+        return cycles;
+      });
     });
   }
 
