@@ -1,4 +1,5 @@
 #include "sound/expansion_voices.h"
+#include "sound/frame_clocks.h"
 #include "sound/pending_writes.h"
 #include "sound/render_loop.h"
 #include "sound/sound_engine.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sound/expansion_voices.h"
+#include "sound/frame_clocks.h"
 #include "sound/mixer.h"
 #include "sound/pending_writes.h"
 #include "sound/sample_clock.h"

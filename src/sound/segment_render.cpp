@@ -5,6 +5,7 @@
 
 #include "sound/dmc_run.h"
 #include "sound/expansion_voices.h"
+#include "sound/frame_clocks.h"
 #include "sound/n163_chip.h"
 #include "sound/n163_segment.h"
 #include "sound/noise_bits.h"

@@ -22,20 +22,6 @@ void WriteLengthLoad(EnvelopeVoice& voice, uint8_t value) {
   if (voice.envelopeEnabled) voice.volume = 15;
 }
 
-void ClockEnvelope(EnvelopeVoice& voice) {
-  if (voice.envelopeDivider != 0) {
-    --voice.envelopeDivider;
-    return;
-  }
-  voice.envelopeDivider = voice.envelopePeriod;
-  if (voice.decayLevel != 0) {
-    --voice.decayLevel;
-  } else if (voice.envelopeLoop) {
-    voice.decayLevel = 15;
-  }
-  if (voice.envelopeEnabled) voice.volume = voice.decayLevel;
-}
-
 void WriteSquareControl(SquareChannel& square, uint8_t value) {
   square.dutySteps = DutyTable[value >> 6];
   WriteEnvelopeControl(square, value);

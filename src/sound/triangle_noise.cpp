@@ -46,14 +46,6 @@ void WriteNoiseRegister(NoiseChannel& noise, uint16_t address, uint8_t value) {
   }
 }
 
-void ClockLinearCounter(TriangleChannel& triangle) {
-  if (triangle.linearPending && !triangle.linearControl) {
-    triangle.linearPending = 0;
-    triangle.linearCounting = 1;
-  }
-  if (triangle.linearCounting && triangle.linearCounter != 0) --triangle.linearCounter;
-}
-
 void RenderTriangle(TriangleChannel& triangle, uint32_t n) {
   SumSink sink = SumsOf(triangle);
   if (TriangleStandsStill(triangle)) {

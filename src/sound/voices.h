@@ -5,7 +5,7 @@
 #include "sound/level_sink.h"
 #include "sound/sound_state.h"
 
-// Operations on the engine's own voices: register writes, frame-sequencer
+// Operations on the engine's own voices: register writes, length and sweep
 // clocks and the span renderers. Each renderer adds level x cycles into the
 // voice's sums and moves its timers by exactly n cycles.
 namespace brimtone {
@@ -22,7 +22,6 @@ void WriteEnvelopeControl(EnvelopeVoice& voice, uint8_t value);
 // The length register: loads the length (only while enabled) and restarts the
 // envelope at 15.
 void WriteLengthLoad(EnvelopeVoice& voice, uint8_t value);
-void ClockEnvelope(EnvelopeVoice& voice);
 
 // Squares.
 void WriteSquareControl(SquareChannel& square, uint8_t value);
@@ -79,7 +78,6 @@ inline void RunSquare(int32_t& timer, uint8_t& step, int32_t reload, uint8_t hig
 // Triangle and noise.
 void WriteTriangleRegister(TriangleChannel& triangle, uint16_t address, uint8_t value);
 void WriteNoiseRegister(NoiseChannel& noise, uint16_t address, uint8_t value);
-void ClockLinearCounter(TriangleChannel& triangle);
 inline void ClockLengthCounter(uint8_t& lengthCounter, uint8_t lengthEnabled) {
   if (lengthCounter != 0 && lengthEnabled) --lengthCounter;
 }
@@ -193,27 +191,6 @@ inline bool DmcIsSteady(const DmcChannel& dmc) {
   return !dmc.active && (!dmc.DmcSmoothing || dmc.slewTarget == dmc.level);
 }
 void BuildTriNoiseGain(float* gain);
-
-// Frame sequencer. A step gives quarter-frame clocks (envelopes and the
-// linear counter), half-frame clocks (length counters and sweeps) or both;
-// a step back to 0 also raises the frame IRQ.
-inline constexpr uint8_t kQuarterFrame = 1;
-inline constexpr uint8_t kHalfFrame = 2;
-inline constexpr uint8_t kFrameWrapped = 4;
-void ClockSquareFrame(SquareChannel& square, uint8_t clocks);
-void ClockTriangleFrame(TriangleChannel& triangle, uint8_t clocks);
-void ClockNoiseFrame(NoiseChannel& noise, uint8_t clocks);
-void ClockFrame(uint8_t clocks);  // every voice the sequencer clocks
-// Whether those clocks may change what the voice sounds (its level, its
-// period or its silence), as it stands; when not, they change nothing its
-// rendering reads.
-bool SquareFrameChangesSound(const SquareChannel& square, uint8_t clocks);
-bool TriangleFrameChangesSound(const TriangleChannel& triangle, uint8_t clocks);
-bool NoiseFrameChangesSound(const NoiseChannel& noise, uint8_t clocks);
-// Moves a sequencer at step, of the given length, on by one step: what
-// that step clocks.
-uint8_t AdvanceSequencer(uint8_t& step, uint8_t length);
-void FrameSequencerStep();
 
 // MMC5: registers $5000-$5015 and the PCM voice.
 void WriteMmc5Register(uint16_t address, uint8_t value);
