@@ -158,15 +158,26 @@ void ApplyWrite(uint16_t address, uint8_t value) {
   }
 }
 
+namespace {
+
+// A write that cannot wait, after rendering up to it; out of line, so that
+// holding a write back, which music drivers do many times a frame, saves
+// and restores no registers.
+[[gnu::noinline]] int WriteNow(uint16_t address, uint8_t value, uint32_t cycle) {
+  const int stall = CatchUp(cycle);
+  ApplyWrite(address, value);
+  return stall;
+}
+
+}  // namespace
+
 int SoundWrite(uint16_t address, uint8_t value, uint32_t cycle) {
   const WriteOwner owner = OwnerOf(address);
   if (CanHoldBack(owner, cycle)) {
     sound.pendingWrites[sound.pendingCount++] = {cycle, address, value, owner};
     return 0;
   }
-  const int stall = CatchUp(cycle);
-  ApplyWrite(address, value);
-  return stall;
+  return WriteNow(address, value, cycle);
 }
 
 int SoundRead(uint16_t address, uint8_t* value, uint32_t cycle) {
