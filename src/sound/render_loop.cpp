@@ -188,20 +188,23 @@ bool PlanSegment(uint32_t remaining) {
   return PlanSegmentWith(FloatSampleClock{sound.sampleCountdown, sound.cyclesPerSample}, remaining);
 }
 
-// The segment's writes with its inner frame steps among them.
+// The segment's writes with its inner frame steps among them; the writes
+// between two steps, often hundreds a frame, are found and copied at once.
 SegmentWrites WithInnerSteps(const SegmentWrites& writes) {
   if (innerSteps == 0) return writes;
   static PendingWrite merged[kPendingWrites + kInnerFrameSteps];
-  int n = 0;
-  int w = 0;
+  const PendingWrite* from = writes.at;
+  const PendingWrite* const end = writes.at + writes.count;
+  PendingWrite* to = merged;
   for (int s = 0; s < innerSteps; ++s) {
-    for (; w < writes.count && writes.at[w].cycle - writes.start < innerStepAt[s]; ++w) {
-      merged[n++] = writes.at[w];
-    }
-    merged[n++] = {writes.start + innerStepAt[s], 0, innerStepClocks[s], WriteOwner::kFrameStep};
+    const PendingWrite* const before = std::partition_point(
+        from, end, [&](const PendingWrite& w) { return w.cycle - writes.start < innerStepAt[s]; });
+    to = std::copy(from, before, to);
+    from = before;
+    *to++ = {writes.start + innerStepAt[s], 0, innerStepClocks[s], WriteOwner::kFrameStep};
   }
-  for (; w < writes.count; ++w) merged[n++] = writes.at[w];
-  return {merged, n, writes.start};
+  to = std::copy(from, end, to);
+  return {merged, static_cast<int>(to - merged), writes.start};
 }
 
 // Steps and mixes a planned segment, applying the writes and frame steps
