@@ -3,82 +3,132 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "sound/level_sink.h"
 #include "sound/n163_chip.h"
 #include "sound/pending_writes.h"
 #include "sound/sample_clock.h"
+#include "sound/sample_divider.h"
 #include "sound/sample_walker.h"
 #include "sound/segment_render.h"
 
-// The Namco 163 through a segment. Its timing is kept in floats, so its
-// spans must end where the plain loop's do: at every close and every write.
-// Each voice is walked on its own, though, in a loop that keeps its sums and
-// shares at hand. Between its sample steps, a voice's spans are exact in
-// floats: the product of a 16-bit level and a span shorter than 512 cycles
+// The Namco 163 through a segment. Its timing is kept in floats, and the
+// plain loop's spans end at every close, every write and every frame step,
+// so a span in which a voice steps must be rendered in floats exactly as
+// that loop renders it. Between its steps, though, a voice's spans are
+// exact: the product of a 16-bit level and a span shorter than 512 cycles
 // is an integer below 2^24, and taking a span from a timer below 2^24 that
 // exceeds it leaves a multiple of the timer's last place smaller than the
-// timer. Those spans are held in integers, and only a span in which a step
-// falls is rendered in floats, from the timer the plain loop would have
-// reached. A voice that is not rendered is left alone once its last share
-// has gone.
+// timer. So each voice, with its state in locals, jumps from step to step:
+// it holds its level in integers up to the span in which its next step
+// falls (one share for the sample it was in, one for the whole samples
+// after it) and renders that one span in floats, from the timer the plain
+// loop would have reached.
 namespace brimtone {
 
-// Where the plain loop's spans end in a segment, in order and without
-// repeats: every close, every held-back write and frame step, and the
-// segment's end.
-struct SpanCuts {
-  uint32_t at[kSegmentSamples + kPendingWrites + kInnerFrameSteps + 1];
-  int count;
-  uint32_t longest;  // cycles of the longest span
-};
+// One voice's state as a walk carries it.
+struct N163Cursor {
+  float timer;
+  float period;
+  float stepPeriod;  // the period the next step sets
+  uint8_t position;
+  uint8_t length;
+  // Samples are counted in nibbles of the RAM, the low one of a byte first.
+  unsigned nibble;
+  unsigned firstNibble;
+  uint8_t sample;
+  const uint8_t* ram;
+  const int16_t* levelsLeft;  // by sample, at the voice's volume
+  const int16_t* levelsRight;
+  int32_t left;
+  int32_t right;
+  int32_t sumLeft;
+  int32_t sumRight;
 
-inline void CutSpans(const SampleGrid& grid, const SegmentWrites& writes, SpanCuts& cuts) {
-  int n = 0;
-  uint32_t last = 0;
-  uint32_t longest = 0;
-  auto put = [&](uint32_t cut) {
-    if (cut == last) return;
-    if (cut - last > longest) longest = cut - last;
-    cuts.at[n++] = cut;
-    last = cut;
-  };
-  int k = 0;
-  for (int w = 0; w < writes.count; ++w) {
-    const uint32_t offset = writes.at[w].cycle - writes.start;
-    for (; grid.close[k] <= offset; ++k) put(grid.close[k]);
-    put(offset);
+  static uint8_t NibbleAt(const uint8_t* ram, unsigned nibble) {
+    return (ram[nibble >> 1] >> ((nibble & 1) * 4)) & 0x0F;
   }
-  for (; k < grid.count; ++k) put(grid.close[k]);
-  put(grid.length);
-  cuts.count = n;
-  cuts.longest = longest;
-}
+
+  [[gnu::always_inline]] void Load(const N163Chip& chip, int v) {
+    timer = chip.timer[v];
+    period = chip.stepPeriod[v];
+    stepPeriod = period < 0.0f ? chip.stepFactor[chip.voiceCountMinusOne] /
+                                     static_cast<float>(chip.frequency[v])
+                               : period;
+    position = chip.position[v];
+    length = chip.waveLength[v];
+    nibble = chip.waveByte[v] * 2u + chip.waveNibble[v];
+    firstNibble = chip.waveStart[v] * 2u + chip.waveStartNibble[v];
+    sample = chip.sample[v];
+    ram = chip.ram;
+    levelsLeft = &chip.tableLeft[v][chip.volume[v] * 16];
+    levelsRight = &chip.tableRight[v][chip.volume[v] * 16];
+    left = levelsLeft[sample];
+    right = levelsRight[sample];
+  }
+
+  [[gnu::always_inline]] void Store(N163Chip& chip, int v) const {
+    chip.timer[v] = timer;
+    chip.stepPeriod[v] = period;
+    chip.position[v] = position;
+    chip.waveByte[v] = static_cast<uint8_t>(nibble >> 1);
+    chip.waveNibble[v] = static_cast<uint8_t>(nibble & 1);
+    chip.sample[v] = sample;
+  }
+
+  [[gnu::always_inline]] void Add(int32_t level, int32_t levelRight, float cycles) {
+    AddN163Level(sumLeft, static_cast<int16_t>(level), cycles);
+    AddN163Level(sumRight, static_cast<int16_t>(levelRight), cycles);
+  }
+
+  // A step on to the next sample.
+  [[gnu::always_inline]] void Step() {
+    period = stepPeriod;
+    timer += period;
+    if (++position >= length) {
+      position = 0;
+      nibble = firstNibble;
+    } else {
+      nibble = (nibble + 1) & 0xFF;
+    }
+    sample = NibbleAt(ram, nibble);
+    left = levelsLeft[sample];
+    right = levelsRight[sample];
+  }
+
+  // A span in floats, as the plain loop renders it.
+  [[gnu::always_inline]] void Render(float r) {
+    do {
+      const float m = timer < r ? timer : r;
+      Add(left, right, m);
+      r -= m;
+      timer -= m;
+      if (timer <= 0.0f) Step();
+    } while (r > 0.0f);
+  }
+};
 
 template <bool kStereo>
 class N163SegmentWalk {
  public:
   // out[v] is where voice v's shares go.
-  N163SegmentWalk(const SampleGrid& grid, const SegmentWrites& writes, const SpanCuts& cuts,
-                  ShareBuffer* const* out)
-      : grid_(grid), writes_(writes), cuts_(cuts), out_(out), exact_(cuts.longest < kExactSpan) {}
+  N163SegmentWalk(const SampleGrid& grid, const SegmentWrites& writes, ShareBuffer* const* out)
+      : grid_(grid), writes_(writes), out_(out), exact_(LongestSpan(grid) < kExactSpan) {}
 
   void Run() {
     N163Chip& chip = n163Chip;
     for (int v = 0; v < 8; ++v) tracks_[v] = Track{0, chip.sumLeft[v], chip.sumRight[v], 0, 0};
     uint32_t from = 0;
-    int cut = 0;  // the first cut after from
+    int after = 0;  // the first write after from
     for (int w = 0;; ++w) {
       for (; w < writes_.count && writes_.at[w].owner != WriteOwner::kN163; ++w) {
       }
-      const uint32_t to = w < writes_.count ? writes_.at[w].cycle - writes_.start : grid_.length;
+      const uint32_t to = w < writes_.count ? Offset(w) : grid_.length;
       if (to > from) {
-        WalkVoices(from, cut, to);
-        cut = static_cast<int>(std::upper_bound(cuts_.at + cut, cuts_.at + cuts_.count, to) -
-                               cuts_.at);
+        WalkVoices(from, after, to);
         from = to;
       }
       if (w == writes_.count) break;
       ApplyWrite(writes_.at[w].address, writes_.at[w].value);
+      after = w + 1;
     }
     for (int v = 0; v < 8; ++v) {
       chip.sumLeft[v] = tracks_[v].sumLeft;
@@ -93,105 +143,184 @@ class N163SegmentWalk {
   static constexpr float kExactTimer = 16777216.0f;
 
   // A voice's way through the segment: the next sample to close (or an
-  // earlier one, when the voice was left alone), the sums of the sample
-  // open and the share last given.
+  // earlier one), the sums of the sample open and the share last given.
   struct Track {
     int k;
     int32_t sumLeft, sumRight;
     int32_t shareLeft, shareRight;
   };
 
+  // Where a walk stands: the cycle reached, the next sample to close, the
+  // shares last given and the next cut that is not a close (a write, or
+  // the walk's end).
+  struct Place {
+    uint32_t pos;
+    int k;
+    int32_t shareLeft, shareRight;
+    int w;
+    uint32_t nextCut;
+    uint32_t lastCut;  // the last such cut at or before pos
+  };
+
+  // No span is longer than the samples it lies in.
+  static uint32_t LongestSpan(const SampleGrid& grid) {
+    if (grid.count == 0) return grid.length;
+    uint32_t longest = std::max(grid.close[0], grid.length - grid.close[grid.count - 1]);
+    for (int k = 1; k < grid.count; ++k) {
+      longest = std::max(longest, grid.close[k] - grid.close[k - 1]);
+    }
+    return longest;
+  }
+
+  uint32_t Offset(int w) const { return writes_.at[w].cycle - writes_.start; }
+
+  // The next cut from write w on that is not a close: that write, or to.
+  uint32_t NextCut(int w, uint32_t to) const {
+    return w < writes_.count ? std::min(Offset(w), to) : to;
+  }
+
   // Every voice from cycle from to cycle to, with no write of the chip's
-  // between; cut is the first cut after from.
-  void WalkVoices(uint32_t from, int cut, uint32_t to) {
-    const N163Chip& chip = n163Chip;
+  // between; after is the first write after from.
+  void WalkVoices(uint32_t from, int after, uint32_t to) {
+    N163Chip& chip = n163Chip;
     for (int v = 0; v < 8; ++v) {
       Track& track = tracks_[v];
-      if (N163Renders(chip, v)) {
-        WalkVoice<true>(v, track, from, cut, to);
-      } else if ((track.sumLeft | track.sumRight | track.shareLeft | track.shareRight) != 0) {
-        WalkVoice<false>(v, track, from, cut, to);
+      const bool rendered = N163Renders(chip, v);
+      if (!rendered && (track.sumLeft | track.sumRight | track.shareLeft | track.shareRight) == 0) {
+        continue;
       }
+      Place place{from,
+                  grid_.FirstCloseFrom(track.k, from + 1),
+                  track.shareLeft,
+                  track.shareRight,
+                  after,
+                  NextCut(after, to),
+                  from};
+      N163Cursor voice{};
+      voice.sumLeft = track.sumLeft;
+      voice.sumRight = track.sumRight;
+      ShareBuffer& out = *out_[v];
+      if (!rendered) {
+        // A voice that is not rendered holds nothing: its open sums go
+        // into one share, and the next sample hears silence.
+        Hold(out, place, voice, to, grid_.FirstCloseFrom(place.k, to + 1), false);
+      } else {
+        voice.Load(chip, v);
+        WalkStepByStep(out, place, voice, to);
+        voice.Store(chip, v);
+      }
+      track = Track{place.k, voice.sumLeft, voice.sumRight, place.shareLeft, place.shareRight};
     }
   }
 
-  // A voice that is not rendered holds nothing: once a close has taken
-  // what it held, there is nothing left to walk.
-  template <bool kRendered>
-  void WalkVoice(int v, Track& track, uint32_t pos, int cut, uint32_t to) {
-    N163Chip& chip = n163Chip;
-    ShareBuffer& out = *out_[v];
-    int k = grid_.FirstCloseFrom(track.k, pos + 1);
-    int32_t sumLeft = track.sumLeft;
-    int32_t sumRight = track.sumRight;
-    int32_t shareLeft = track.shareLeft;
-    int32_t shareRight = track.shareRight;
-    // Between sample steps, spans are held in integers: timer is the float
-    // timer as it last stood, spent the cycles held since, and every span
-    // that ends less than need cycles after it takes the plain loop's fast
-    // path, exactly. A sample held at one level from its start (whole)
-    // shares exactly that level.
-    bool whole = false;
-    float timer = 0.0f;
-    uint32_t need = 0;
-    uint32_t spent = 0;
-    int32_t left = 0;
-    int32_t right = 0;
-    auto snapshot = [&] {
-      timer = chip.timer[v];
-      need = exact_ && timer < kExactTimer ? CyclesUntil(timer) : 0;
-      spent = 0;
-      const int index = chip.volume[v] * 16 + chip.sample[v];
-      left = chip.tableLeft[v][index];
-      right = chip.tableRight[v][index];
-    };
-    if (kRendered) snapshot();
-    while (pos < to) {
-      const uint32_t end = cuts_.at[cut++];
-      if (kRendered) {
-        const uint32_t x = end - pos;
-        if (spent + x < need) {
-          SumSink{sumLeft, sumRight}.Hold(left, right, x);
-          spent += x;
-        } else {
-          if (spent != 0) chip.timer[v] = timer - static_cast<float>(spent);
-          RenderN163Voice(chip, v, static_cast<float>(x), sumLeft, sumRight);
-          snapshot();
-          whole = false;
-        }
-      }
-      pos = end;
-      if (grid_.close[k] == end) {
-        int32_t shareNow = left;
-        int32_t rightNow = right;
-        if (!whole) {
-          const SampleDivider& h = DividerFor(grid_.Cycles(k));
-          shareNow = h.Divide(sumLeft);
-          rightNow = kStereo ? h.Divide(sumRight) : 0;
-        }
-        out.stepLeft[k] += shareNow - shareLeft;
-        shareLeft = shareNow;
-        if (kStereo) {
-          out.stepRight[k] += rightNow - shareRight;
-          shareRight = rightNow;
-        }
-        sumLeft = 0;
-        sumRight = 0;
-        ++k;
-        whole = kRendered;
-        if (!kRendered && (shareLeft | shareRight) == 0) break;
-      }
+  [[gnu::always_inline]] static void Share(ShareBuffer& out, Place& place, int k, int32_t left,
+                                           int32_t right) {
+    out.stepLeft[k] += left - place.shareLeft;
+    place.shareLeft = left;
+    if (kStereo) {
+      out.stepRight[k] += right - place.shareRight;
+      place.shareRight = right;
     }
-    if (kRendered && spent != 0) chip.timer[v] = timer - static_cast<float>(spent);
-    track = Track{k, sumLeft, sumRight, shareLeft, shareRight};
+  }
+
+  // Sample k closes: unless it sounded one level all through, it hears its
+  // sums' average.
+  [[gnu::always_inline]] void Close(ShareBuffer& out, Place& place, N163Cursor& voice,
+                                    bool whole) const {
+    const int k = place.k;
+    if (whole) {
+      Share(out, place, k, voice.left, voice.right);
+    } else {
+      const SampleDivider& h = DividerFor(grid_.Cycles(k));
+      Share(out, place, k, h.Divide(voice.sumLeft), kStereo ? h.Divide(voice.sumRight) : 0);
+    }
+    voice.sumLeft = 0;
+    voice.sumRight = 0;
+    place.k = k + 1;
+  }
+
+  // Sums wrap, as the plain loop's do.
+  static int32_t Product(int32_t level, uint32_t cycles) {
+    return static_cast<int32_t>(static_cast<uint32_t>(level) * cycles);
+  }
+  static void AddProduct(int32_t& sum, int32_t level, uint32_t cycles) {
+    sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(level) * cycles);
+  }
+
+  // Holds the voice's level from place.pos to end, in integers; the
+  // samples closing between are place.k ... kEnd - 1. whole: the open
+  // sample has sounded that level since it began.
+  [[gnu::always_inline]] void Hold(ShareBuffer& out, Place& place, N163Cursor& voice, uint32_t end,
+                                   int kEnd, bool whole) const {
+    if (kEnd == place.k) {
+      AddProduct(voice.sumLeft, voice.left, end - place.pos);
+      AddProduct(voice.sumRight, voice.right, end - place.pos);
+      place.pos = end;
+      return;
+    }
+    if (!whole) {
+      AddProduct(voice.sumLeft, voice.left, grid_.close[place.k] - place.pos);
+      AddProduct(voice.sumRight, voice.right, grid_.close[place.k] - place.pos);
+      Close(out, place, voice, false);
+    }
+    // The samples after it lie whole in the hold.
+    if (place.k < kEnd) Share(out, place, place.k, voice.left, voice.right);
+    voice.sumLeft = Product(voice.left, end - grid_.close[kEnd - 1]);
+    voice.sumRight = Product(voice.right, end - grid_.close[kEnd - 1]);
+    place.k = kEnd;
+    place.pos = end;
+  }
+
+  // The walk works on copies of the place and the voice, which the
+  // compiler can keep in registers, and hands them back at the end.
+  void WalkStepByStep(ShareBuffer& out, Place& placeHeld, N163Cursor& voiceHeld,
+                      uint32_t to) const {
+    Place place = placeHeld;
+    N163Cursor voice = voiceHeld;
+    const uint32_t* const close = grid_.close;
+    bool whole = false;  // whether the open sample has sounded one level since it began
+    for (;;) {
+      // The spans that end less than need cycles from here end before the
+      // step; without that guarantee, every span is rendered in floats.
+      const uint32_t need = exact_ && voice.timer < kExactTimer ? CyclesUntil(voice.timer) : 0;
+      if (need > to - place.pos) break;
+      // The span in which the step falls: from the last cut before due to
+      // the first at or after it.
+      const uint32_t due = place.pos + std::max(need, 1u);
+      int kDue = place.k;
+      while (close[kDue] < due) ++kDue;
+      while (place.nextCut < due) {
+        place.lastCut = place.nextCut;
+        place.nextCut = NextCut(++place.w, to);
+      }
+      uint32_t start = std::max(place.lastCut, place.pos);
+      if (kDue > place.k) start = std::max(start, close[kDue - 1]);
+      const uint32_t end = std::min(close[kDue], place.nextCut);
+      if (start > place.pos) {
+        const uint32_t held = start - place.pos;
+        Hold(out, place, voice, start, kDue, whole);
+        voice.timer -= static_cast<float>(held);
+      }
+      voice.Render(static_cast<float>(end - start));
+      place.pos = end;
+      whole = close[place.k] == end;
+      if (whole) Close(out, place, voice, false);
+      if (end == to) break;
+    }
+    if (place.pos < to) {
+      const uint32_t held = to - place.pos;
+      Hold(out, place, voice, to, grid_.FirstCloseFrom(place.k, to + 1), whole);
+      voice.timer -= static_cast<float>(held);
+    }
+    placeHeld = place;
+    voiceHeld = voice;
   }
 
   const SampleGrid& grid_;
   const SegmentWrites& writes_;
-  const SpanCuts& cuts_;
   ShareBuffer* const* out_;
   Track tracks_[8];
-  bool exact_ = true;
+  bool exact_;
 };
 
 }  // namespace brimtone

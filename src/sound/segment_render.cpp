@@ -384,11 +384,9 @@ class SegmentStepper {
   }
 
   void StepN163() {
-    SpanCuts cuts;
-    CutSpans(grid_, writes_, cuts);
     ShareBuffer* out[8];
     for (int v = 0; v < 8; ++v) out[v] = &Out(kChN163First + v, shares_.rest);
-    N163SegmentWalk<kStereo>(grid_, writes_, cuts, out).Run();
+    N163SegmentWalk<kStereo>(grid_, writes_, out).Run();
   }
 
   const SampleGrid& grid_;
