@@ -24,7 +24,10 @@
 // loop would have reached.
 namespace brimtone {
 
-// One voice's state as a walk carries it.
+// One voice's state as a walk carries it. Without kRight the right sums
+// are left alone: in mono both sides' tables agree, so they would only
+// repeat the left ones.
+template <bool kRight>
 struct N163Cursor {
   float timer;
   float period;
@@ -62,7 +65,7 @@ struct N163Cursor {
     levelsLeft = &chip.tableLeft[v][chip.volume[v] * 16];
     levelsRight = &chip.tableRight[v][chip.volume[v] * 16];
     left = levelsLeft[sample];
-    right = levelsRight[sample];
+    right = kRight ? levelsRight[sample] : 0;
   }
 
   [[gnu::always_inline]] void Store(N163Chip& chip, int v) const {
@@ -76,7 +79,7 @@ struct N163Cursor {
 
   [[gnu::always_inline]] void Add(int32_t level, int32_t levelRight, float cycles) {
     AddN163Level(sumLeft, static_cast<int16_t>(level), cycles);
-    AddN163Level(sumRight, static_cast<int16_t>(levelRight), cycles);
+    if (kRight) AddN163Level(sumRight, static_cast<int16_t>(levelRight), cycles);
   }
 
   // A step on to the next sample.
@@ -91,7 +94,7 @@ struct N163Cursor {
     }
     sample = NibbleAt(ram, nibble);
     left = levelsLeft[sample];
-    right = levelsRight[sample];
+    if (kRight) right = levelsRight[sample];
   }
 
   // A span in floats, as the plain loop renders it.
@@ -196,21 +199,45 @@ class N163SegmentWalk {
                   after,
                   NextCut(after, to),
                   from};
-      N163Cursor voice{};
-      voice.sumLeft = track.sumLeft;
-      voice.sumRight = track.sumRight;
       ShareBuffer& out = *out_[v];
       if (!rendered) {
         // A voice that is not rendered holds nothing: its open sums go
         // into one share, and the next sample hears silence.
+        N163Cursor<true> voice{};
+        voice.sumLeft = track.sumLeft;
+        voice.sumRight = track.sumRight;
         Hold(out, place, voice, to, grid_.FirstCloseFrom(place.k, to + 1), false);
+        track.sumLeft = voice.sumLeft;
+        track.sumRight = voice.sumRight;
+      } else if (kStereo || !SidesAgree(chip, v)) {
+        WalkRendered<true>(out, place, track, v, to);
       } else {
-        voice.Load(chip, v);
-        WalkStepByStep(out, place, voice, to);
-        voice.Store(chip, v);
+        // The right sums keep their lead over the left ones until a sample
+        // closes; after that they are the same.
+        const auto lead =
+            static_cast<uint32_t>(track.sumRight) - static_cast<uint32_t>(track.sumLeft);
+        const int k = place.k;
+        WalkRendered<false>(out, place, track, v, to);
+        track.sumRight =
+            static_cast<int32_t>(static_cast<uint32_t>(track.sumLeft) + (place.k == k ? lead : 0u));
       }
-      track = Track{place.k, voice.sumLeft, voice.sumRight, place.shareLeft, place.shareRight};
+      track.k = place.k;
+      track.shareLeft = place.shareLeft;
+      track.shareRight = place.shareRight;
     }
+  }
+
+  template <bool kRight>
+  void WalkRendered(ShareBuffer& out, Place& place, Track& track, int v, uint32_t to) const {
+    N163Chip& chip = n163Chip;
+    N163Cursor<kRight> voice{};
+    voice.sumLeft = track.sumLeft;
+    voice.sumRight = track.sumRight;
+    voice.Load(chip, v);
+    WalkStepByStep(out, place, voice, to);
+    voice.Store(chip, v);
+    track.sumLeft = voice.sumLeft;
+    track.sumRight = voice.sumRight;
   }
 
   [[gnu::always_inline]] static void Share(ShareBuffer& out, Place& place, int k, int32_t left,
@@ -225,7 +252,8 @@ class N163SegmentWalk {
 
   // Sample k closes: unless it sounded one level all through, it hears its
   // sums' average.
-  [[gnu::always_inline]] void Close(ShareBuffer& out, Place& place, N163Cursor& voice,
+  template <bool kRight>
+  [[gnu::always_inline]] void Close(ShareBuffer& out, Place& place, N163Cursor<kRight>& voice,
                                     bool whole) const {
     const int k = place.k;
     if (whole) {
@@ -235,8 +263,14 @@ class N163SegmentWalk {
       Share(out, place, k, h.Divide(voice.sumLeft), kStereo ? h.Divide(voice.sumRight) : 0);
     }
     voice.sumLeft = 0;
-    voice.sumRight = 0;
+    if (kRight) voice.sumRight = 0;
     place.k = k + 1;
+  }
+
+  // Whether voice v's two tables agree at its volume.
+  static bool SidesAgree(const N163Chip& chip, int v) {
+    const int16_t* left = &chip.tableLeft[v][chip.volume[v] * 16];
+    return std::equal(left, left + 16, &chip.tableRight[v][chip.volume[v] * 16]);
   }
 
   // Sums wrap, as the plain loop's do.
@@ -250,33 +284,35 @@ class N163SegmentWalk {
   // Holds the voice's level from place.pos to end, in integers; the
   // samples closing between are place.k ... kEnd - 1. whole: the open
   // sample has sounded that level since it began.
-  [[gnu::always_inline]] void Hold(ShareBuffer& out, Place& place, N163Cursor& voice, uint32_t end,
-                                   int kEnd, bool whole) const {
+  template <bool kRight>
+  [[gnu::always_inline]] void Hold(ShareBuffer& out, Place& place, N163Cursor<kRight>& voice,
+                                   uint32_t end, int kEnd, bool whole) const {
     if (kEnd == place.k) {
       AddProduct(voice.sumLeft, voice.left, end - place.pos);
-      AddProduct(voice.sumRight, voice.right, end - place.pos);
+      if (kRight) AddProduct(voice.sumRight, voice.right, end - place.pos);
       place.pos = end;
       return;
     }
     if (!whole) {
       AddProduct(voice.sumLeft, voice.left, grid_.close[place.k] - place.pos);
-      AddProduct(voice.sumRight, voice.right, grid_.close[place.k] - place.pos);
+      if (kRight) AddProduct(voice.sumRight, voice.right, grid_.close[place.k] - place.pos);
       Close(out, place, voice, false);
     }
     // The samples after it lie whole in the hold.
     if (place.k < kEnd) Share(out, place, place.k, voice.left, voice.right);
     voice.sumLeft = Product(voice.left, end - grid_.close[kEnd - 1]);
-    voice.sumRight = Product(voice.right, end - grid_.close[kEnd - 1]);
+    if (kRight) voice.sumRight = Product(voice.right, end - grid_.close[kEnd - 1]);
     place.k = kEnd;
     place.pos = end;
   }
 
   // The walk works on copies of the place and the voice, which the
   // compiler can keep in registers, and hands them back at the end.
-  void WalkStepByStep(ShareBuffer& out, Place& placeHeld, N163Cursor& voiceHeld,
+  template <bool kRight>
+  void WalkStepByStep(ShareBuffer& out, Place& placeHeld, N163Cursor<kRight>& voiceHeld,
                       uint32_t to) const {
     Place place = placeHeld;
-    N163Cursor voice = voiceHeld;
+    N163Cursor<kRight> voice = voiceHeld;
     const uint32_t* const close = grid_.close;
     bool whole = false;  // whether the open sample has sounded one level since it began
     for (;;) {
