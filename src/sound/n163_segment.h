@@ -250,18 +250,13 @@ class N163SegmentWalk {
     }
   }
 
-  // Sample k closes: unless it sounded one level all through, it hears its
-  // sums' average.
+  // Sample k closes with its sums' average.
   template <bool kRight>
-  [[gnu::always_inline]] void Close(ShareBuffer& out, Place& place, N163Cursor<kRight>& voice,
-                                    bool whole) const {
+  [[gnu::always_inline]] void Close(ShareBuffer& out, Place& place,
+                                    N163Cursor<kRight>& voice) const {
     const int k = place.k;
-    if (whole) {
-      Share(out, place, k, voice.left, voice.right);
-    } else {
-      const SampleDivider& h = DividerFor(grid_.Cycles(k));
-      Share(out, place, k, h.Divide(voice.sumLeft), kStereo ? h.Divide(voice.sumRight) : 0);
-    }
+    const SampleDivider& h = DividerFor(grid_.Cycles(k));
+    Share(out, place, k, h.Divide(voice.sumLeft), kStereo ? h.Divide(voice.sumRight) : 0);
     voice.sumLeft = 0;
     if (kRight) voice.sumRight = 0;
     place.k = k + 1;
@@ -296,7 +291,7 @@ class N163SegmentWalk {
     if (!whole) {
       AddProduct(voice.sumLeft, voice.left, grid_.close[place.k] - place.pos);
       if (kRight) AddProduct(voice.sumRight, voice.right, grid_.close[place.k] - place.pos);
-      Close(out, place, voice, false);
+      Close(out, place, voice);
     }
     // The samples after it lie whole in the hold.
     if (place.k < kEnd) Share(out, place, place.k, voice.left, voice.right);
@@ -340,7 +335,7 @@ class N163SegmentWalk {
       voice.Render(static_cast<float>(end - start));
       place.pos = end;
       whole = close[place.k] == end;
-      if (whole) Close(out, place, voice, false);
+      if (whole) Close(out, place, voice);
       if (end == to) break;
     }
     if (place.pos < to) {
