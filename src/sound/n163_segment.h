@@ -97,6 +97,16 @@ struct N163Cursor {
     if (kRight) right = levelsRight[sample];
   }
 
+  // A span of x cycles in which the timer runs out, as the plain loop
+  // renders it: the first piece takes the whole timer.
+  [[gnu::always_inline]] void RenderStep(float x) {
+    Add(left, right, timer);
+    const float r = x - timer;
+    timer = 0.0f;
+    Step();
+    if (r > 0.0f) Render(r);
+  }
+
   // A span in floats, as the plain loop renders it.
   [[gnu::always_inline]] void Render(float r) {
     do {
@@ -268,6 +278,13 @@ class N163SegmentWalk {
     return std::equal(left, left + 16, &chip.tableRight[v][chip.volume[v] * 16]);
   }
 
+  // The cycles until a timer runs out, rounded up: a timer is never
+  // negative, and here it is below 2^24.
+  static uint32_t CyclesFor(float timer) {
+    const auto whole = static_cast<uint32_t>(static_cast<int32_t>(timer));
+    return whole + (static_cast<float>(whole) < timer ? 1 : 0);
+  }
+
   // Sums wrap, as the plain loop's do.
   static int32_t Product(int32_t level, uint32_t cycles) {
     return static_cast<int32_t>(static_cast<uint32_t>(level) * cycles);
@@ -313,7 +330,7 @@ class N163SegmentWalk {
     for (;;) {
       // The spans that end less than need cycles from here end before the
       // step; without that guarantee, every span is rendered in floats.
-      const uint32_t need = exact_ && voice.timer < kExactTimer ? CyclesUntil(voice.timer) : 0;
+      const uint32_t need = exact_ && voice.timer < kExactTimer ? CyclesFor(voice.timer) : 0;
       if (need > to - place.pos) break;
       // The span in which the step falls: from the last cut before due to
       // the first at or after it.
@@ -332,7 +349,11 @@ class N163SegmentWalk {
         Hold(out, place, voice, start, kDue, whole);
         voice.timer -= static_cast<float>(held);
       }
-      voice.Render(static_cast<float>(end - start));
+      if (need != 0) {
+        voice.RenderStep(static_cast<float>(end - start));
+      } else {
+        voice.Render(static_cast<float>(end - start));
+      }
       place.pos = end;
       whole = close[place.k] == end;
       if (whole) Close(out, place, voice);
