@@ -318,6 +318,119 @@ class N163SegmentWalk {
     place.pos = end;
   }
 
+  // The steps of a voice whose right sums are left alone, for as long as
+  // each falls in a span with no write or frame step before it and its
+  // timer is exact, with the state in a few locals. Returns whether the
+  // walk has reached cycle to; otherwise the next step goes the long way.
+  [[gnu::noinline]] bool FastSteps(ShareBuffer& out, Place& place, N163Cursor<false>& voice,
+                                   bool& wholeHeld, uint32_t to) const {
+    const uint32_t* const close = grid_.close;
+    int32_t* const steps = out.stepLeft;
+    uint32_t pos = place.pos;
+    int k = place.k;
+    int32_t shareLeft = place.shareLeft;
+    const uint32_t nextCut = place.nextCut;
+    float timer = voice.timer;
+    const float stepPeriod = voice.stepPeriod;
+    bool stepped = false;
+    unsigned position = voice.position;
+    unsigned nibble = voice.nibble;
+    int32_t left = voice.left;
+    int32_t sumLeft = voice.sumLeft;
+    bool whole = wholeHeld;
+    bool reached = false;
+    auto share = [&](int j, int32_t level) {
+      steps[j] += level - shareLeft;
+      shareLeft = level;
+    };
+    for (;;) {
+      if (!(timer > 0.0f && timer < kExactTimer)) break;
+      const uint32_t need = CyclesFor(timer);
+      if (need > to - pos) break;
+      const uint32_t due = pos + need;
+      if (due > nextCut) break;
+      // A branch per sample passed: a search by the rate would put the
+      // search on the timer's chain of dependencies.
+      int kDue = k;
+      while (close[kDue] < due) ++kDue;
+      // With no cut before due but closes, the span starts at the last
+      // close before it, or here.
+      if (kDue > k) {
+        const uint32_t start = close[kDue - 1];
+        if (!whole) {
+          AddProduct(sumLeft, left, close[k] - pos);
+          share(k, DividerFor(grid_.Cycles(k)).Divide(sumLeft));
+          ++k;
+        }
+        if (k < kDue) share(k, left);
+        sumLeft = 0;
+        k = kDue;
+        timer -= static_cast<float>(start - pos);
+        pos = start;
+      }
+      const uint32_t end = std::min(close[kDue], nextCut);
+      // The first piece takes the whole timer; then the voice steps.
+      AddN163Level(sumLeft, static_cast<int16_t>(left), timer);
+      float r = static_cast<float>(end - pos) - timer;
+      if (++position >= voice.length) {
+        position = 0;
+        nibble = voice.firstNibble;
+      } else {
+        nibble = (nibble + 1) & 0xFF;
+      }
+      left = voice.levelsLeft[N163Cursor<false>::NibbleAt(voice.ram, nibble)];
+      timer = stepPeriod;
+      stepped = true;
+      if (r > 0.0f) {
+        const float m = timer < r ? timer : r;
+        AddN163Level(sumLeft, static_cast<int16_t>(left), m);
+        r -= m;
+        timer -= m;
+        if (timer <= 0.0f) [[unlikely]] {
+          // Another step in the same span.
+          voice.timer = timer;
+          voice.position = static_cast<uint8_t>(position);
+          voice.nibble = nibble;
+          voice.left = left;
+          voice.sumLeft = sumLeft;
+          voice.Step();
+          if (r > 0.0f) voice.Render(r);
+          timer = voice.timer;
+          position = voice.position;
+          nibble = voice.nibble;
+          left = voice.left;
+          sumLeft = voice.sumLeft;
+        }
+      }
+      pos = end;
+      whole = close[k] == end;
+      if (whole) {
+        share(k, DividerFor(grid_.Cycles(k)).Divide(sumLeft));
+        sumLeft = 0;
+        ++k;
+      }
+      if (end == to) {
+        reached = true;
+        break;
+      }
+      if (end == nextCut) break;
+    }
+    place.pos = pos;
+    place.k = k;
+    place.shareLeft = shareLeft;
+    voice.timer = timer;
+    if (stepped) {
+      voice.period = stepPeriod;
+      voice.sample = N163Cursor<false>::NibbleAt(voice.ram, nibble);
+    }
+    voice.position = static_cast<uint8_t>(position);
+    voice.nibble = nibble;
+    voice.left = left;
+    voice.sumLeft = sumLeft;
+    wholeHeld = whole;
+    return reached;
+  }
+
   // The walk works on copies of the place and the voice, which the
   // compiler can keep in registers, and hands them back at the end.
   template <bool kRight>
@@ -328,6 +441,9 @@ class N163SegmentWalk {
     const uint32_t* const close = grid_.close;
     bool whole = false;  // whether the open sample has sounded one level since it began
     for (;;) {
+      if constexpr (!kRight) {
+        if (exact_ && FastSteps(out, place, voice, whole, to)) break;
+      }
       // The spans that end less than need cycles from here end before the
       // step; without that guarantee, every span is rendered in floats.
       const uint32_t need = exact_ && voice.timer < kExactTimer ? CyclesFor(voice.timer) : 0;
