@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+
+#include "sound/n163_chip.h"
+
+namespace brimtone {
+
+// One voice's state as a walk carries it. Without kRight the right sums
+// are left alone: in mono both sides' tables agree, so they would only
+// repeat the left ones.
+template <bool kRight>
+struct N163Cursor {
+  float timer;
+  float period;
+  float stepPeriod;  // the period the next step sets
+  uint8_t position;
+  uint8_t length;
+  // Samples are counted in nibbles of the RAM, the low one of a byte first.
+  unsigned nibble;
+  unsigned firstNibble;
+  uint8_t sample;
+  const uint8_t* ram;
+  const int16_t* levelsLeft;  // by sample, at the voice's volume
+  const int16_t* levelsRight;
+  int32_t left;
+  int32_t right;
+  int32_t sumLeft;
+  int32_t sumRight;
+
+  static uint8_t NibbleAt(const uint8_t* ram, unsigned nibble) {
+    return (ram[nibble >> 1] >> ((nibble & 1) * 4)) & 0x0F;
+  }
+
+  [[gnu::always_inline]] void Load(const N163Chip& chip, int v) {
+    timer = chip.timer[v];
+    period = chip.stepPeriod[v];
+    stepPeriod = period < 0.0f ? chip.stepFactor[chip.voiceCountMinusOne] /
+                                     static_cast<float>(chip.frequency[v])
+                               : period;
+    position = chip.position[v];
+    length = chip.waveLength[v];
+    nibble = chip.waveByte[v] * 2u + chip.waveNibble[v];
+    firstNibble = chip.waveStart[v] * 2u + chip.waveStartNibble[v];
+    sample = chip.sample[v];
+    ram = chip.ram;
+    levelsLeft = &chip.tableLeft[v][chip.volume[v] * 16];
+    levelsRight = &chip.tableRight[v][chip.volume[v] * 16];
+    left = levelsLeft[sample];
+    right = kRight ? levelsRight[sample] : 0;
+  }
+
+  [[gnu::always_inline]] void Store(N163Chip& chip, int v) const {
+    chip.timer[v] = timer;
+    chip.stepPeriod[v] = period;
+    chip.position[v] = position;
+    chip.waveByte[v] = static_cast<uint8_t>(nibble >> 1);
+    chip.waveNibble[v] = static_cast<uint8_t>(nibble & 1);
+    chip.sample[v] = sample;
+  }
+
+  [[gnu::always_inline]] void Add(int32_t level, int32_t levelRight, float cycles) {
+    AddN163Level(sumLeft, static_cast<int16_t>(level), cycles);
+    if (kRight) AddN163Level(sumRight, static_cast<int16_t>(levelRight), cycles);
+  }
+
+  // A step on to the next sample.
+  [[gnu::always_inline]] void Step() {
+    period = stepPeriod;
+    timer += period;
+    if (++position >= length) {
+      position = 0;
+      nibble = firstNibble;
+    } else {
+      nibble = (nibble + 1) & 0xFF;
+    }
+    sample = NibbleAt(ram, nibble);
+    left = levelsLeft[sample];
+    if (kRight) right = levelsRight[sample];
+  }
+
+  // A span of x cycles in which the timer runs out, as the plain loop
+  // renders it: the first piece takes the whole timer.
+  [[gnu::always_inline]] void RenderStep(float x) {
+    Add(left, right, timer);
+    const float r = x - timer;
+    timer = 0.0f;
+    Step();
+    if (r > 0.0f) Render(r);
+  }
+
+  // A span in floats, as the plain loop renders it.
+  [[gnu::always_inline]] void Render(float r) {
+    do {
+      const float m = timer < r ? timer : r;
+      Add(left, right, m);
+      r -= m;
+      timer -= m;
+      if (timer <= 0.0f) Step();
+    } while (r > 0.0f);
+  }
+};
+
+}  // namespace brimtone
