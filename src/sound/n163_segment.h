@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "sound/n163_chip.h"
@@ -225,116 +226,125 @@ class N163SegmentWalk {
   }
 
   // The steps of a voice whose right sums are left alone, for as long as
-  // each falls in a span with no write or frame step before it and its
-  // timer is exact, with the state in a few locals. Returns whether the
-  // walk has reached cycle to; otherwise the next step goes the long way.
+  // each falls in a span that ends at a close, with no write or frame step
+  // before it, and the open sample has sounded one level since it began.
+  // Returns whether the walk has reached cycle to; otherwise the next step
+  // goes the long way.
+  //
+  // The timer is counted here in units of the last place of the step
+  // period, 2^-shift cycles. While it is a whole number of them below 2^24,
+  // every float operation the plain loop does on it is exact: taking a span
+  // off it, taking it from a span's length (when what is left is below the
+  // period) and taking that from the period. So it is followed in
+  // integers, and only the products that go into the sums are formed in
+  // floats, as the plain loop forms them.
   [[gnu::noinline]] bool FastSteps(ShareBuffer& out, Place& place, N163Cursor<false>& voice,
-                                   bool& wholeHeld, uint32_t to) const {
+                                   bool whole, uint32_t to) const {
+    if (!whole || place.k == 0) return false;
+    int exponent;
+    std::frexp(voice.stepPeriod, &exponent);
+    const int shift = 24 - exponent;
+    if (shift < 1 || shift > 30) return false;
+    const float scaled = std::ldexp(voice.timer, shift);
+    if (!(scaled > 0.0f && scaled < kExactTimer)) return false;
+    int32_t timer = static_cast<int32_t>(scaled);
+    if (static_cast<float>(timer) != scaled) return false;
+    const auto period = static_cast<int32_t>(std::ldexp(voice.stepPeriod, shift));
+    const int32_t roundUp = (int32_t{1} << shift) - 1;
+    const float unit = std::ldexp(1.0f, -shift);
+
     const uint32_t* const close = grid_.close;
     int32_t* const steps = out.stepLeft;
+    const uint32_t nextCut = place.nextCut;
+    const uint8_t* const ram = voice.ram;
+    const int16_t* const levels = voice.levelsLeft;
+    const unsigned length = voice.length;
     uint32_t pos = place.pos;
     int k = place.k;
     int32_t shareLeft = place.shareLeft;
-    const uint32_t nextCut = place.nextCut;
-    float timer = voice.timer;
-    const float stepPeriod = voice.stepPeriod;
-    bool stepped = false;
     unsigned position = voice.position;
     unsigned nibble = voice.nibble;
     int32_t left = voice.left;
     int32_t sumLeft = voice.sumLeft;
-    bool whole = wholeHeld;
-    bool reached = false;
-    auto share = [&](int j, int32_t level) {
-      steps[j] += level - shareLeft;
-      shareLeft = level;
-    };
+    bool stepped = false;
     for (;;) {
-      if (!(timer > 0.0f && timer < kExactTimer)) break;
-      const uint32_t need = CyclesFor(timer);
-      if (need > to - pos) break;
-      const uint32_t due = pos + need;
+      const uint32_t due = pos + static_cast<uint32_t>((timer + roundUp) >> shift);
       if (due > nextCut) break;
-      // A branch per sample passed: a search by the rate would put the
-      // search on the timer's chain of dependencies.
-      int kDue = k;
-      while (close[kDue] < due) ++kDue;
-      // With no cut before due but closes, the span starts at the last
-      // close before it, or here.
+      // The samples up to three ahead are counted without a branch, which
+      // would mispredict and throw away the steps under way.
+      const uint32_t* next = close + k;
+      next += (next[0] < due ? 1 : 0) + (next[1] < due ? 1 : 0) + (next[2] < due ? 1 : 0);
+      while (*next < due) ++next;
+      const uint32_t end = *next;
+      if (end > nextCut) break;
+      const int kDue = static_cast<int>(next - close);
       if (kDue > k) {
-        const uint32_t start = close[kDue - 1];
-        if (!whole) {
-          AddProduct(sumLeft, left, close[k] - pos);
-          share(k, DividerFor(grid_.Cycles(k)).Divide(sumLeft));
-          ++k;
-        }
-        if (k < kDue) share(k, left);
+        // The samples before the one it steps in sound its level whole.
+        steps[k] += left - shareLeft;
+        shareLeft = left;
+        const uint32_t start = next[-1];
+        timer -= static_cast<int32_t>((start - pos) << shift);
+        pos = start;
         sumLeft = 0;
         k = kDue;
-        timer -= static_cast<float>(start - pos);
-        pos = start;
       }
-      const uint32_t end = std::min(close[kDue], nextCut);
-      // The first piece takes the whole timer; then the voice steps.
-      AddN163Level(sumLeft, static_cast<int16_t>(left), timer);
-      float r = static_cast<float>(end - pos) - timer;
-      if (++position >= voice.length) {
+      // The first piece takes the whole timer; then the voice steps, and
+      // the second piece takes the rest of the span.
+      AddN163Level(sumLeft, static_cast<int16_t>(left), static_cast<float>(timer) * unit);
+      const int64_t rest = (static_cast<int64_t>(end - pos) << shift) - timer;
+      if (++position >= length) {
         position = 0;
         nibble = voice.firstNibble;
       } else {
         nibble = (nibble + 1) & 0xFF;
       }
-      left = voice.levelsLeft[N163Cursor<false>::NibbleAt(voice.ram, nibble)];
-      timer = stepPeriod;
+      left = levels[N163Cursor<false>::NibbleAt(ram, nibble)];
       stepped = true;
-      if (r > 0.0f) {
-        const float m = timer < r ? timer : r;
-        AddN163Level(sumLeft, static_cast<int16_t>(left), m);
-        r -= m;
-        timer -= m;
-        if (timer <= 0.0f) [[unlikely]] {
-          // Another step in the same span.
-          voice.timer = timer;
-          voice.position = static_cast<uint8_t>(position);
-          voice.nibble = nibble;
-          voice.left = left;
-          voice.sumLeft = sumLeft;
-          voice.Step();
-          if (r > 0.0f) voice.Render(r);
-          timer = voice.timer;
-          position = voice.position;
-          nibble = voice.nibble;
-          left = voice.left;
-          sumLeft = voice.sumLeft;
-        }
+      if (rest >= period) [[unlikely]] {
+        // Another step in the same span: the rest goes the plain loop's
+        // way, and so does the walk after it.
+        voice.position = static_cast<uint8_t>(position);
+        voice.nibble = nibble;
+        voice.sample = N163Cursor<false>::NibbleAt(ram, nibble);
+        voice.left = left;
+        voice.sumLeft = sumLeft;
+        voice.period = voice.stepPeriod;
+        voice.timer = voice.stepPeriod;
+        voice.Render(static_cast<float>(end - pos) - static_cast<float>(timer) * unit);
+        const int32_t share =
+            DividerFor(static_cast<int32_t>(end - close[k - 1])).Divide(voice.sumLeft);
+        steps[k] += share - shareLeft;
+        place.shareLeft = share;
+        voice.sumLeft = 0;
+        place.pos = end;
+        place.k = k + 1;
+        return end == to;
       }
+      const auto part =
+          static_cast<int32_t>(static_cast<float>(left) * unit * static_cast<float>(rest));
+      sumLeft = static_cast<int32_t>(static_cast<uint32_t>(sumLeft) + static_cast<uint32_t>(part));
+      timer = period - static_cast<int32_t>(rest);
+      const int32_t share = DividerFor(static_cast<int32_t>(end - close[k - 1])).Divide(sumLeft);
+      steps[k] += share - shareLeft;
+      shareLeft = share;
+      sumLeft = 0;
+      ++k;
       pos = end;
-      whole = close[k] == end;
-      if (whole) {
-        share(k, DividerFor(grid_.Cycles(k)).Divide(sumLeft));
-        sumLeft = 0;
-        ++k;
-      }
-      if (end == to) {
-        reached = true;
-        break;
-      }
       if (end == nextCut) break;
     }
     place.pos = pos;
     place.k = k;
     place.shareLeft = shareLeft;
-    voice.timer = timer;
+    voice.timer = static_cast<float>(timer) * unit;
     if (stepped) {
-      voice.period = stepPeriod;
-      voice.sample = N163Cursor<false>::NibbleAt(voice.ram, nibble);
+      voice.period = voice.stepPeriod;
+      voice.sample = N163Cursor<false>::NibbleAt(ram, nibble);
     }
     voice.position = static_cast<uint8_t>(position);
     voice.nibble = nibble;
     voice.left = left;
     voice.sumLeft = sumLeft;
-    wholeHeld = whole;
-    return reached;
+    return pos == to;
   }
 
   // The walk works on copies of the place and the voice, which the
