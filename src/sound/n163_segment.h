@@ -185,6 +185,23 @@ class N163SegmentWalk {
     return std::equal(left, left + 16, &chip.tableRight[v][chip.volume[v] * 16]);
   }
 
+  // Adds a product, truncated as the plain loop truncates it.
+  static void AddPart(int32_t& sum, float product) {
+    sum = static_cast<int32_t>(static_cast<uint32_t>(sum) +
+                               static_cast<uint32_t>(static_cast<int32_t>(product)));
+  }
+
+  // A sample's sum over its cycles when the sum is below 2^24 in
+  // magnitude, as it is while spans are exact: never the one sum a divider
+  // cannot take.
+  static int32_t DivideSmall(int32_t sum, uint32_t cycles) {
+    const SampleDivider& h = cycles <= static_cast<uint32_t>(kTabledDivisors)
+                                 ? kSampleDividers[cycles]
+                                 : DividerFor(static_cast<int32_t>(cycles));
+    return static_cast<int32_t>(((static_cast<int64_t>(sum) * h.magic) >> h.shift) +
+                                (sum < 0 ? 1 : 0));
+  }
+
   // The cycles until a timer runs out, rounded up: a timer is never
   // negative, and here it is below 2^24.
   static uint32_t CyclesFor(float timer) {
@@ -265,6 +282,9 @@ class N163SegmentWalk {
     unsigned position = voice.position;
     unsigned nibble = voice.nibble;
     int32_t left = voice.left;
+    // The level per unit: exact, so that its product with a count of units
+    // rounds as the plain loop's product with the span does.
+    float leftUnits = static_cast<float>(left) * unit;
     int32_t sumLeft = voice.sumLeft;
     bool stepped = false;
     for (;;) {
@@ -290,7 +310,7 @@ class N163SegmentWalk {
       }
       // The first piece takes the whole timer; then the voice steps, and
       // the second piece takes the rest of the span.
-      AddN163Level(sumLeft, static_cast<int16_t>(left), static_cast<float>(timer) * unit);
+      AddPart(sumLeft, leftUnits * static_cast<float>(timer));
       const int64_t rest = (static_cast<int64_t>(end - pos) << shift) - timer;
       if (++position >= length) {
         position = 0;
@@ -299,6 +319,7 @@ class N163SegmentWalk {
         nibble = (nibble + 1) & 0xFF;
       }
       left = levels[N163Cursor<false>::NibbleAt(ram, nibble)];
+      leftUnits = static_cast<float>(left) * unit;
       stepped = true;
       if (rest >= period) [[unlikely]] {
         // Another step in the same span: the rest goes the plain loop's
@@ -320,11 +341,9 @@ class N163SegmentWalk {
         place.k = k + 1;
         return end == to;
       }
-      const auto part =
-          static_cast<int32_t>(static_cast<float>(left) * unit * static_cast<float>(rest));
-      sumLeft = static_cast<int32_t>(static_cast<uint32_t>(sumLeft) + static_cast<uint32_t>(part));
+      AddPart(sumLeft, leftUnits * static_cast<float>(rest));
       timer = period - static_cast<int32_t>(rest);
-      const int32_t share = DividerFor(static_cast<int32_t>(end - close[k - 1])).Divide(sumLeft);
+      const int32_t share = DivideSmall(sumLeft, end - close[k - 1]);
       steps[k] += share - shareLeft;
       shareLeft = share;
       sumLeft = 0;
