@@ -103,10 +103,10 @@ void N163Reset() {
 
 void N163Write(uint16_t address, uint8_t value) {
   N163Chip& chip = n163Chip;
-  if (address == 0xF800) {
+  if (address == kN163AddressPort) {
     chip.autoIncrement = value & 0x80;
     chip.address = value & kDataPortAddressMask;
-  } else if (address == 0x4800) {
+  } else if (address == kN163DataPort) {
     chip.ram[chip.address] = value;
     if (chip.address >= 0x40) DecodeRegister(chip, chip.address, value);
     AdvanceAddress(chip);
@@ -114,7 +114,7 @@ void N163Write(uint16_t address, uint8_t value) {
 }
 
 void N163Read(uint16_t address, uint8_t* value) {
-  if (address != 0x4800 || value == nullptr) return;
+  if (address != kN163DataPort || value == nullptr) return;
   *value = n163Chip.ram[n163Chip.address];
   AdvanceAddress(n163Chip);
 }

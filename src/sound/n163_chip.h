@@ -34,6 +34,11 @@ struct N163Chip {
 // The engine's one Namco 163.
 extern N163Chip n163Chip;
 
+// Its ports: the data port reads and writes the RAM at the address last
+// written to the address port.
+inline constexpr uint16_t kN163DataPort = 0x4800;
+inline constexpr uint16_t kN163AddressPort = 0xF800;
+
 // Whether voice k is rendered: active, with a frequency, and the chip
 // clocked at all (without a clock a step would never move the timer, so the
 // chip stands still).

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
 #include <cstdint>
 
 #include "sound/n163_chip.h"
@@ -37,17 +37,27 @@ class N163SegmentWalk {
     N163Chip& chip = n163Chip;
     for (int v = 0; v < 8; ++v) tracks_[v] = Track{0, chip.sumLeft[v], chip.sumRight[v], 0, 0};
     uint32_t from = 0;
-    int after = 0;  // the first write after from
+    int after = 0;    // the first write after from
+    int applied = 0;  // the first write of the chip's not yet applied
+    // Only a data-port write can change what a voice sounds; an address
+    // write still cuts the spans, but it is applied with the next data
+    // write, in order, without stopping the voices.
     for (int w = 0;; ++w) {
-      for (; w < writes_.count && writes_.at[w].owner != WriteOwner::kN163; ++w) {
+      for (; w < writes_.count &&
+             !(writes_.at[w].owner == WriteOwner::kN163 && writes_.at[w].address == kN163DataPort);
+           ++w) {
       }
       const uint32_t to = w < writes_.count ? Offset(w) : grid_.length;
       if (to > from) {
         WalkVoices(from, after, to);
         from = to;
       }
+      for (; applied < writes_.count && applied <= w; ++applied) {
+        if (writes_.at[applied].owner == WriteOwner::kN163) {
+          ApplyWrite(writes_.at[applied].address, writes_.at[applied].value);
+        }
+      }
       if (w == writes_.count) break;
-      ApplyWrite(writes_.at[w].address, writes_.at[w].value);
       after = w + 1;
     }
     for (int v = 0; v < 8; ++v) {
@@ -258,17 +268,19 @@ class N163SegmentWalk {
   [[gnu::noinline]] bool FastSteps(ShareBuffer& out, Place& place, N163Cursor<false>& voice,
                                    bool whole, uint32_t to) const {
     if (!whole || place.k == 0) return false;
-    int exponent;
-    std::frexp(voice.stepPeriod, &exponent);
-    const int shift = 24 - exponent;
+    // The period lies in [2^(e - 127), 2^(e - 126)) for its biased
+    // exponent e, so its last place is 2^(e - 150).
+    const int biased = static_cast<int>(std::bit_cast<uint32_t>(voice.stepPeriod) >> 23) & 0xFF;
+    const int shift = 150 - biased;
     if (shift < 1 || shift > 30) return false;
-    const float scaled = std::ldexp(voice.timer, shift);
+    const float scale = std::bit_cast<float>(static_cast<uint32_t>(127 + shift) << 23);
+    const float unit = std::bit_cast<float>(static_cast<uint32_t>(127 - shift) << 23);
+    const float scaled = voice.timer * scale;
     if (!(scaled > 0.0f && scaled < kExactTimer)) return false;
     int32_t timer = static_cast<int32_t>(scaled);
     if (static_cast<float>(timer) != scaled) return false;
-    const auto period = static_cast<int32_t>(std::ldexp(voice.stepPeriod, shift));
+    const auto period = static_cast<int32_t>(voice.stepPeriod * scale);
     const int32_t roundUp = (int32_t{1} << shift) - 1;
-    const float unit = std::ldexp(1.0f, -shift);
 
     const uint32_t* const close = grid_.close;
     int32_t* const steps = out.stepLeft;
