@@ -254,7 +254,8 @@ class N163SegmentWalk {
 
   // The steps of a voice whose right sums are left alone, for as long as
   // each falls in a span that ends at a close, with no write or frame step
-  // before it, and the open sample has sounded one level since it began.
+  // before it and no second step in it, and the open sample has sounded
+  // one level since it began.
   // Returns whether the walk has reached cycle to; otherwise the next step
   // goes the long way.
   //
@@ -274,22 +275,29 @@ class N163SegmentWalk {
     const int shift = 150 - biased;
     if (shift < 1 || shift > 30) return false;
     const float scale = std::bit_cast<float>(static_cast<uint32_t>(127 + shift) << 23);
-    const float unit = std::bit_cast<float>(static_cast<uint32_t>(127 - shift) << 23);
     const float scaled = voice.timer * scale;
     if (!(scaled > 0.0f && scaled < kExactTimer)) return false;
-    int32_t timer = static_cast<int32_t>(scaled);
+    const auto timer = static_cast<int32_t>(scaled);
     if (static_cast<float>(timer) != scaled) return false;
     const auto period = static_cast<int32_t>(voice.stepPeriod * scale);
     const int32_t roundUp = (int32_t{1} << shift) - 1;
+    const float unit = std::bit_cast<float>(static_cast<uint32_t>(127 - shift) << 23);
 
+    // As every operation is exact, the steps fall exactly a period apart:
+    // step is where the next one falls, in units from the segment's start.
+    // Each step's span then follows from where it falls alone, and nothing
+    // in one step waits on the last but the position in the wave and the
+    // share last given.
+    int64_t step = (static_cast<int64_t>(place.pos) << shift) + timer;
     const uint32_t* const close = grid_.close;
     int32_t* const steps = out.stepLeft;
     const uint32_t nextCut = place.nextCut;
     const uint8_t* const ram = voice.ram;
     const int16_t* const levels = voice.levelsLeft;
     const unsigned length = voice.length;
-    uint32_t pos = place.pos;
-    int k = place.k;
+    const unsigned firstNibble = voice.firstNibble;
+    uint32_t pos = place.pos;  // where the last step's span ended, at first the walk's place
+    int k = place.k;           // the open sample
     int32_t shareLeft = place.shareLeft;
     unsigned position = voice.position;
     unsigned nibble = voice.nibble;
@@ -300,7 +308,7 @@ class N163SegmentWalk {
     int32_t sumLeft = voice.sumLeft;
     bool stepped = false;
     for (;;) {
-      const uint32_t due = pos + static_cast<uint32_t>((timer + roundUp) >> shift);
+      const auto due = static_cast<uint32_t>((step + roundUp) >> shift);
       if (due > nextCut) break;
       // The samples up to three ahead are counted without a branch, which
       // would mispredict and throw away the steps under way.
@@ -309,64 +317,40 @@ class N163SegmentWalk {
       while (*next < due) ++next;
       const uint32_t end = *next;
       if (end > nextCut) break;
+      // What the second piece takes; a span that holds a second step goes
+      // the long way.
+      const int64_t rest = (static_cast<int64_t>(end) << shift) - step;
+      if (rest >= period) break;
+      const uint32_t start = std::max(next[-1], pos);
       const int kDue = static_cast<int>(next - close);
-      if (kDue > k) {
-        // The samples before the one it steps in sound its level whole.
-        steps[k] += left - shareLeft;
-        shareLeft = left;
-        const uint32_t start = next[-1];
-        timer -= static_cast<int32_t>((start - pos) << shift);
-        pos = start;
-        sumLeft = 0;
-        k = kDue;
-      }
+      // The samples before the one it steps in sound the level whole.
+      const bool holds = kDue > k;
+      steps[k] += holds ? left - shareLeft : 0;
+      shareLeft = holds ? left : shareLeft;
+      sumLeft = holds ? 0 : sumLeft;
       // The first piece takes the whole timer; then the voice steps, and
       // the second piece takes the rest of the span.
-      AddPart(sumLeft, leftUnits * static_cast<float>(timer));
-      const int64_t rest = (static_cast<int64_t>(end - pos) << shift) - timer;
-      if (++position >= length) {
-        position = 0;
-        nibble = voice.firstNibble;
-      } else {
-        nibble = (nibble + 1) & 0xFF;
-      }
+      const auto timerAtStart = static_cast<int32_t>(step - (static_cast<int64_t>(start) << shift));
+      AddPart(sumLeft, leftUnits * static_cast<float>(timerAtStart));
+      const bool wraps = position + 1 >= length;
+      position = wraps ? 0 : position + 1;
+      nibble = wraps ? firstNibble : (nibble + 1) & 0xFF;
       left = levels[N163Cursor<false>::NibbleAt(ram, nibble)];
       leftUnits = static_cast<float>(left) * unit;
-      stepped = true;
-      if (rest >= period) [[unlikely]] {
-        // Another step in the same span: the rest goes the plain loop's
-        // way, and so does the walk after it.
-        voice.position = static_cast<uint8_t>(position);
-        voice.nibble = nibble;
-        voice.sample = N163Cursor<false>::NibbleAt(ram, nibble);
-        voice.left = left;
-        voice.sumLeft = sumLeft;
-        voice.period = voice.stepPeriod;
-        voice.timer = voice.stepPeriod;
-        voice.Render(static_cast<float>(end - pos) - static_cast<float>(timer) * unit);
-        const int32_t share =
-            DividerFor(static_cast<int32_t>(end - close[k - 1])).Divide(voice.sumLeft);
-        steps[k] += share - shareLeft;
-        place.shareLeft = share;
-        voice.sumLeft = 0;
-        place.pos = end;
-        place.k = k + 1;
-        return end == to;
-      }
       AddPart(sumLeft, leftUnits * static_cast<float>(rest));
-      timer = period - static_cast<int32_t>(rest);
-      const int32_t share = DivideSmall(sumLeft, end - close[k - 1]);
-      steps[k] += share - shareLeft;
+      const int32_t share = DivideSmall(sumLeft, end - next[-1]);
+      steps[kDue] += share - shareLeft;
       shareLeft = share;
       sumLeft = 0;
-      ++k;
+      k = kDue + 1;
       pos = end;
-      if (end == nextCut) break;
+      step += period;
+      stepped = true;
     }
     place.pos = pos;
     place.k = k;
     place.shareLeft = shareLeft;
-    voice.timer = static_cast<float>(timer) * unit;
+    voice.timer = static_cast<float>(step - (static_cast<int64_t>(pos) << shift)) * unit;
     if (stepped) {
       voice.period = voice.stepPeriod;
       voice.sample = N163Cursor<false>::NibbleAt(ram, nibble);
