@@ -23,7 +23,10 @@
 // it holds its level in integers up to the span in which its next step
 // falls (one share for the sample it was in, one for the whole samples
 // after it) and renders that one span in floats, from the timer the plain
-// loop would have reached.
+// loop would have reached. In mono, while the timer is a whole number of
+// its period's last places, the timer's own float operations are exact
+// too, and the steps fall exactly a period apart: a short path then takes
+// them in integers, each found from where it falls.
 namespace brimtone {
 
 template <bool kStereo>
