@@ -93,9 +93,9 @@ inline bool NoiseFrameChangesSound(const NoiseChannel& noise, uint8_t clocks) {
 }
 
 void ClockFrame(uint8_t clocks);  // every voice the sequencer clocks
-// Moves a sequencer at step, of the given length, on by one step: what
-// that step clocks.
-uint8_t AdvanceSequencer(uint8_t& step, uint8_t length);
+// The engine's sequencer on by one step, raising the frame IRQ as it wraps;
+// returns what the step clocks, which the caller applies.
+uint8_t AdvanceFrameSequencer();
 void FrameSequencerStep();
 
 }  // namespace brimtone

@@ -14,8 +14,11 @@ void ClockFrame(uint8_t clocks) {
   }
 }
 
-// Four-step mode (length 3) runs steps 1, 2, 3, 0; five-step mode (length 4)
-// runs 1, 2, 3, 4, 0, where step 4 clocks nothing.
+namespace {
+
+// Moves a sequencer at step, of the given length, on by one step: what that
+// step clocks. Four-step mode (length 3) runs steps 1, 2, 3, 0; five-step
+// mode (length 4) runs 1, 2, 3, 4, 0, where step 4 clocks nothing.
 uint8_t AdvanceSequencer(uint8_t& step, uint8_t length) {
   if (step >= length) {
     step = 0;
@@ -26,10 +29,14 @@ uint8_t AdvanceSequencer(uint8_t& step, uint8_t length) {
   return (step & 1) ? kQuarterFrame | kHalfFrame : kQuarterFrame;
 }
 
-void FrameSequencerStep() {
+}  // namespace
+
+uint8_t AdvanceFrameSequencer() {
   const uint8_t clocks = AdvanceSequencer(sound.sequencerStep, sound.sequencerLength);
   if (clocks & kFrameWrapped) sound.frameIrqFlag = sound.frameIrqEnabled;
-  ClockFrame(clocks);
+  return clocks;
 }
+
+void FrameSequencerStep() { ClockFrame(AdvanceFrameSequencer()); }
 
 }  // namespace brimtone

@@ -50,11 +50,15 @@ inline bool N163Renders(const N163Chip& chip, int k) {
 // Moves voice k on to its next sample.
 void StepN163Sample(N163Chip& chip, int k);
 
-// Sums wrap instead of overflowing: a render held back too long gives a wrong
-// sample, never undefined behaviour.
-inline void AddN163Level(int32_t& sum, int16_t level, float cycles) {
-  const auto part = static_cast<int32_t>(static_cast<float>(level) * cycles);
+// Adds a float product, truncated toward zero. Sums wrap instead of
+// overflowing: a render held back too long gives a wrong sample, never
+// undefined behaviour.
+inline void AddTruncated(int32_t& sum, float product) {
+  const auto part = static_cast<int32_t>(product);
   sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(part));
+}
+inline void AddN163Level(int32_t& sum, int16_t level, float cycles) {
+  AddTruncated(sum, static_cast<float>(level) * cycles);
 }
 
 // Renders one span of x cycles (at most 65536) of voice k, adding its levels

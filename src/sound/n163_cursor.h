@@ -32,6 +32,18 @@ struct N163Cursor {
     return (ram[nibble >> 1] >> ((nibble & 1) * 4)) & 0x0F;
   }
 
+  // The nibble of the next sample, moving position on: back to the first
+  // when the wave has been played through.
+  template <typename Position>
+  static unsigned NextNibble(Position& position, unsigned nibble, unsigned length,
+                             unsigned firstNibble) {
+    if (++position >= length) {
+      position = 0;
+      return firstNibble;
+    }
+    return (nibble + 1) & 0xFF;
+  }
+
   [[gnu::always_inline]] void Load(const N163Chip& chip, int v) {
     timer = chip.timer[v];
     period = chip.stepPeriod[v];
@@ -68,12 +80,7 @@ struct N163Cursor {
   [[gnu::always_inline]] void Step() {
     period = stepPeriod;
     timer += period;
-    if (++position >= length) {
-      position = 0;
-      nibble = firstNibble;
-    } else {
-      nibble = (nibble + 1) & 0xFF;
-    }
+    nibble = NextNibble(position, nibble, length, firstNibble);
     sample = NibbleAt(ram, nibble);
     left = levelsLeft[sample];
     if (kRight) right = levelsRight[sample];

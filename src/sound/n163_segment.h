@@ -32,36 +32,36 @@ namespace brimtone {
 template <bool kStereo>
 class N163SegmentWalk {
  public:
-  // out[v] is where voice v's shares go.
-  N163SegmentWalk(const SampleGrid& grid, const SegmentWrites& writes, ShareBuffer* const* out)
-      : grid_(grid), writes_(writes), out_(out), exact_(LongestSpan(grid) < kExactSpan) {}
+  // out[v] is where voice v's shares go; own ... ownEnd are the indexes of
+  // the chip's writes among writes, in order.
+  N163SegmentWalk(const SampleGrid& grid, const SegmentWrites& writes, const int16_t* own,
+                  const int16_t* ownEnd, ShareBuffer* const* out)
+      : grid_(grid),
+        writes_(writes),
+        own_(own),
+        ownEnd_(ownEnd),
+        out_(out),
+        exact_(LongestSpan(grid) < kExactSpan) {}
 
   void Run() {
     N163Chip& chip = n163Chip;
     for (int v = 0; v < 8; ++v) tracks_[v] = Track{0, chip.sumLeft[v], chip.sumRight[v], 0, 0};
     uint32_t from = 0;
-    int after = 0;    // the first write after from
-    int applied = 0;  // the first write of the chip's not yet applied
+    int after = 0;  // the first write after from
     // Only a data-port write can change what a voice sounds; an address
     // write still cuts the spans, but it is applied with the next data
     // write, in order, without stopping the voices.
-    for (int w = 0;; ++w) {
-      for (; w < writes_.count &&
-             !(writes_.at[w].owner == WriteOwner::kN163 && writes_.at[w].address == kN163DataPort);
-           ++w) {
-      }
-      const uint32_t to = w < writes_.count ? Offset(w) : grid_.length;
+    for (const int16_t* w = own_; w != ownEnd_ || from < grid_.length;) {
+      const int16_t* data = w;
+      while (data != ownEnd_ && writes_.at[*data].address != kN163DataPort) ++data;
+      const uint32_t to = data != ownEnd_ ? Offset(*data) : grid_.length;
       if (to > from) {
         WalkVoices(from, after, to);
         from = to;
       }
-      for (; applied < writes_.count && applied <= w; ++applied) {
-        if (writes_.at[applied].owner == WriteOwner::kN163) {
-          ApplyWrite(writes_.at[applied].address, writes_.at[applied].value);
-        }
-      }
-      if (w == writes_.count) break;
-      after = w + 1;
+      const int16_t* const applied = data != ownEnd_ ? data + 1 : ownEnd_;
+      for (; w != applied; ++w) ApplyWrite(writes_.at[*w].address, writes_.at[*w].value);
+      if (data != ownEnd_) after = *data + 1;
     }
     for (int v = 0; v < 8; ++v) {
       chip.sumLeft[v] = tracks_[v].sumLeft;
@@ -198,60 +198,27 @@ class N163SegmentWalk {
     return std::equal(left, left + 16, &chip.tableRight[v][chip.volume[v] * 16]);
   }
 
-  // Adds a product, truncated as the plain loop truncates it.
-  static void AddPart(int32_t& sum, float product) {
-    sum = static_cast<int32_t>(static_cast<uint32_t>(sum) +
-                               static_cast<uint32_t>(static_cast<int32_t>(product)));
-  }
-
-  // A sample's sum over its cycles when the sum is below 2^24 in
-  // magnitude, as it is while spans are exact: never the one sum a divider
-  // cannot take.
-  static int32_t DivideSmall(int32_t sum, uint32_t cycles) {
-    const SampleDivider& h = cycles <= static_cast<uint32_t>(kTabledDivisors)
-                                 ? kSampleDividers[cycles]
-                                 : DividerFor(static_cast<int32_t>(cycles));
-    return static_cast<int32_t>(((static_cast<int64_t>(sum) * h.magic) >> h.shift) +
-                                (sum < 0 ? 1 : 0));
-  }
-
-  // The cycles until a timer runs out, rounded up: a timer is never
-  // negative, and here it is below 2^24.
-  static uint32_t CyclesFor(float timer) {
-    const auto whole = static_cast<uint32_t>(static_cast<int32_t>(timer));
-    return whole + (static_cast<float>(whole) < timer ? 1 : 0);
-  }
-
-  // Sums wrap, as the plain loop's do.
-  static int32_t Product(int32_t level, uint32_t cycles) {
-    return static_cast<int32_t>(static_cast<uint32_t>(level) * cycles);
-  }
-  static void AddProduct(int32_t& sum, int32_t level, uint32_t cycles) {
-    sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(level) * cycles);
-  }
-
   // Holds the voice's level from place.pos to end, in integers; the
   // samples closing between are place.k ... kEnd - 1. whole: the open
   // sample has sounded that level since it began.
   template <bool kRight>
   [[gnu::always_inline]] void Hold(ShareBuffer& out, Place& place, N163Cursor<kRight>& voice,
                                    uint32_t end, int kEnd, bool whole) const {
-    if (kEnd == place.k) {
-      AddProduct(voice.sumLeft, voice.left, end - place.pos);
-      if (kRight) AddProduct(voice.sumRight, voice.right, end - place.pos);
-      place.pos = end;
-      return;
+    if (kEnd > place.k) {
+      if (!whole) {
+        AddHeld(voice.sumLeft, voice.left, grid_.close[place.k] - place.pos);
+        if (kRight) AddHeld(voice.sumRight, voice.right, grid_.close[place.k] - place.pos);
+        Close(out, place, voice);
+      }
+      // The samples after it lie whole in the hold.
+      if (place.k < kEnd) Share(out, place, place.k, voice.left, voice.right);
+      voice.sumLeft = 0;
+      if (kRight) voice.sumRight = 0;
+      place.k = kEnd;
+      place.pos = grid_.close[kEnd - 1];
     }
-    if (!whole) {
-      AddProduct(voice.sumLeft, voice.left, grid_.close[place.k] - place.pos);
-      if (kRight) AddProduct(voice.sumRight, voice.right, grid_.close[place.k] - place.pos);
-      Close(out, place, voice);
-    }
-    // The samples after it lie whole in the hold.
-    if (place.k < kEnd) Share(out, place, place.k, voice.left, voice.right);
-    voice.sumLeft = Product(voice.left, end - grid_.close[kEnd - 1]);
-    if (kRight) voice.sumRight = Product(voice.right, end - grid_.close[kEnd - 1]);
-    place.k = kEnd;
+    AddHeld(voice.sumLeft, voice.left, end - place.pos);
+    if (kRight) AddHeld(voice.sumRight, voice.right, end - place.pos);
     place.pos = end;
   }
 
@@ -334,14 +301,13 @@ class N163SegmentWalk {
       // The first piece takes the whole timer; then the voice steps, and
       // the second piece takes the rest of the span.
       const auto timerAtStart = static_cast<int32_t>(step - (static_cast<int64_t>(start) << shift));
-      AddPart(sumLeft, leftUnits * static_cast<float>(timerAtStart));
-      const bool wraps = position + 1 >= length;
-      position = wraps ? 0 : position + 1;
-      nibble = wraps ? firstNibble : (nibble + 1) & 0xFF;
+      AddTruncated(sumLeft, leftUnits * static_cast<float>(timerAtStart));
+      nibble = N163Cursor<false>::NextNibble(position, nibble, length, firstNibble);
       left = levels[N163Cursor<false>::NibbleAt(ram, nibble)];
       leftUnits = static_cast<float>(left) * unit;
-      AddPart(sumLeft, leftUnits * static_cast<float>(rest));
-      const int32_t share = DivideSmall(sumLeft, end - next[-1]);
+      AddTruncated(sumLeft, leftUnits * static_cast<float>(rest));
+      // The sum is below 2^24 in magnitude.
+      const int32_t share = DividerFor(static_cast<int32_t>(end - next[-1])).DivideOther(sumLeft);
       steps[kDue] += share - shareLeft;
       shareLeft = share;
       sumLeft = 0;
@@ -380,7 +346,7 @@ class N163SegmentWalk {
       }
       // The spans that end less than need cycles from here end before the
       // step; without that guarantee, every span is rendered in floats.
-      const uint32_t need = exact_ && voice.timer < kExactTimer ? CyclesFor(voice.timer) : 0;
+      const uint32_t need = exact_ && voice.timer < kExactTimer ? CyclesUntil(voice.timer) : 0;
       if (need > to - place.pos) break;
       // The span in which the step falls: from the last cut before due to
       // the first at or after it.
@@ -420,6 +386,8 @@ class N163SegmentWalk {
 
   const SampleGrid& grid_;
   const SegmentWrites& writes_;
+  const int16_t* const own_;
+  const int16_t* const ownEnd_;
   ShareBuffer* const* out_;
   Track tracks_[8];
   bool exact_;

@@ -17,11 +17,7 @@ struct ShiftPowers {
   explicit ShiftPowers(uint8_t tap) {
     // What one shift makes of each single bit.
     std::array<uint16_t, 16> column;
-    for (int j = 0; j < 16; ++j) {
-      uint32_t shifted = (1u << (j + 1)) & 0xFFFF;
-      if (((shifted ^ (shifted << tap)) & 0x8000) != 0) shifted |= 1;
-      column[j] = static_cast<uint16_t>(shifted);
-    }
+    for (int j = 0; j < 16; ++j) column[j] = static_cast<uint16_t>(NoiseShifted(1u << j, tap));
     for (auto& power : byByte) {
       for (int half = 0; half < 2; ++half) {
         // Each byte's image: that of the byte without its lowest set bit,

@@ -165,10 +165,8 @@ bool PlanSegmentWith(Clock clock, uint32_t remaining) {
   // each clocks is applied voice by voice as the segment is stepped.
   innerSteps = inner;
   for (int s = 0; s < inner; ++s) {
-    const uint8_t clocks = AdvanceSequencer(sound.sequencerStep, sound.sequencerLength);
-    if (clocks & kFrameWrapped) sound.frameIrqFlag = sound.frameIrqEnabled;
     innerStepAt[s] = stepAt[s];
-    innerStepClocks[s] = clocks;
+    innerStepClocks[s] = AdvanceFrameSequencer();
   }
   sound.sampleCountdown = clock.Countdown();
   sound.cyclesInSample = held;

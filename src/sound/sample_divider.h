@@ -30,6 +30,10 @@ struct SampleDivider {
 
   int32_t Divide(int32_t sum) const {
     if (sum == INT32_MIN) return sum / divisor;  // the one sum beyond the proof's range
+    return DivideOther(sum);
+  }
+  // As Divide, for any sum but INT32_MIN.
+  int32_t DivideOther(int32_t sum) const {
     const int64_t product = static_cast<int64_t>(sum) * magic;
     return static_cast<int32_t>((product >> shift) + (sum < 0 ? 1 : 0));
   }
@@ -37,16 +41,20 @@ struct SampleDivider {
 
 // Dividers for the cycle counts a sample normally spans, built at compile
 // time; longer samples (held back while the buffer is full) compute theirs.
+// Entry 0 divides by 1, as a count below 1 does.
 inline constexpr int kTabledDivisors = 256;
 inline constexpr auto kSampleDividers = [] {
   std::array<SampleDivider, kTabledDivisors + 1> table{};
-  for (int h = 1; h <= kTabledDivisors; ++h) table[h].Set(h);
+  for (int h = 0; h <= kTabledDivisors; ++h) table[h].Set(h);
   return table;
 }();
 inline SampleDivider lastSampleDivider;
 
 inline const SampleDivider& DividerFor(int32_t h) {
-  if (h <= kTabledDivisors) return kSampleDividers[h < 1 ? 1 : h];
+  // A negative count goes the long way, to a divider by 1.
+  if (static_cast<uint32_t>(h) <= static_cast<uint32_t>(kTabledDivisors)) {
+    return kSampleDividers[h];
+  }
   if (lastSampleDivider.divisor != h) lastSampleDivider.Set(h);
   return lastSampleDivider;
 }

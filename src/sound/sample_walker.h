@@ -154,10 +154,10 @@ struct WalkState {
       SumSink{sumLeft, sumRight}.Hold(left, right, cycles);
       return;
     }
-    sumLeft = Wrapped(static_cast<uint32_t>(sumLeft) + static_cast<uint32_t>(left) * cycles);
+    AddHeld(sumLeft, left, cycles);
     if (right != left) [[unlikely]] {
-      const uint32_t apart = static_cast<uint32_t>(right) - static_cast<uint32_t>(left);
-      sumRight = Wrapped(static_cast<uint32_t>(sumRight) + apart * cycles);
+      AddHeld(sumRight, Wrapped(static_cast<uint32_t>(right) - static_cast<uint32_t>(left)),
+              cycles);
     }
   }
 

@@ -386,7 +386,8 @@ class SegmentStepper {
   void StepN163() {
     ShareBuffer* out[8];
     for (int v = 0; v < 8; ++v) out[v] = &Out(kChN163First + v, shares_.rest);
-    N163SegmentWalk<kStereo>(grid_, writes_, out).Run();
+    N163SegmentWalk<kStereo>(grid_, writes_, First(WriteOwner::kN163), End(WriteOwner::kN163), out)
+        .Run();
   }
 
   const SampleGrid& grid_;

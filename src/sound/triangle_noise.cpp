@@ -70,8 +70,7 @@ constexpr auto kBitsSet = [] {
 
 // The output bit follows the bit that moves into bit 15.
 void ShiftNoise(NoiseChannel& noise) {
-  uint32_t shifted = (static_cast<uint32_t>(noise.shiftRegister) << 1) & 0xFFFF;
-  if (((shifted ^ (shifted << noise.tapShift)) & 0x8000) != 0) shifted |= 1;
+  const uint32_t shifted = NoiseShifted(noise.shiftRegister, noise.tapShift);
   noise.shiftRegister = static_cast<uint16_t>(shifted);
   noise.outputBit = (shifted & 0x8000) ? 0 : 1;
 }

@@ -110,6 +110,13 @@ inline void RunTriangle(int32_t& timer, uint8_t& step, int32_t reload, const int
   step = s;
 }
 void RenderNoise(NoiseChannel& noise, uint32_t n);
+// The 16-bit register after one shift with the given tap: bit 15 leaves,
+// and bit 0 takes the two bits it compared.
+inline uint32_t NoiseShifted(uint32_t shiftRegister, uint8_t tap) {
+  uint32_t shifted = (shiftRegister << 1) & 0xFFFF;
+  if (((shifted ^ (shifted << tap)) & 0x8000) != 0) shifted |= 1;
+  return shifted;
+}
 // One shift of the register at the timer's expiry, setting the output bit.
 void ShiftNoise(NoiseChannel& noise);
 // A sounding noise one timer event at a time, for periods that are long
@@ -137,10 +144,8 @@ void RunNoiseByEvents(NoiseChannel& noise, uint32_t n, Sink& sink) {
       if (timer > 0) break;  // the limit comes first
       // As ShiftNoise.
       timer += period;
-      uint32_t shifted = (shiftRegister << 1) & 0xFFFF;
-      if (((shifted ^ (shifted << tap)) & 0x8000) != 0) shifted |= 1;
-      shiftRegister = shifted;
-      outputBit = (shifted & 0x8000) ? 0 : 1;
+      shiftRegister = NoiseShifted(shiftRegister, tap);
+      outputBit = (shiftRegister & 0x8000) ? 0 : 1;
       if (outputBit != bit || cycles == limit) break;
     }
     return cycles;
