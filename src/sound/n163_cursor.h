@@ -108,4 +108,58 @@ struct N163Cursor {
   }
 };
 
+// A voice's wave by position, as levels and as levels per unit, for a walk
+// that steps it many times: built once, from the wave's start. The
+// positions still ahead of a voice in its turn through the wave play on
+// from where it stands, which differs from the start if that moved during
+// the turn; such a turn plays from a copy. Every later turn plays from the
+// start.
+struct N163WaveLevels {
+  int32_t levels[32];
+  float units[32];
+  unsigned length = 0;
+  float unit = 0.0f;  // 0: not built
+
+  void Build(const N163Cursor<false>& voice, float unitNow) {
+    length = voice.length;
+    unit = unitNow;
+    ram_ = voice.ram;
+    table_ = voice.levelsLeft;
+    turn_ = voice.firstNibble;
+    Fill(0);
+  }
+
+  // Whether a voice at this position and nibble plays its turn as built.
+  bool PlaysTurn(unsigned position, unsigned nibble) const {
+    return TurnOf(position, nibble) == turn_;
+  }
+
+  // Plays the rest of the voice's turn from where it stands.
+  void PlayTurn(unsigned position, unsigned nibble) {
+    turn_ = TurnOf(position, nibble);
+    Fill(position + 1);
+  }
+
+  // The nibble that position plays in this turn.
+  unsigned NibbleAt(unsigned position) const { return (turn_ + position) & 0xFF; }
+
+ private:
+  // The nibble that position 0 of the voice's turn played.
+  static unsigned TurnOf(unsigned position, unsigned nibble) { return (nibble - position) & 0xFF; }
+
+  // The positions from on, below the length (only 0 for a wave that has
+  // none).
+  void Fill(unsigned from) {
+    const unsigned count = length < 1 ? 1 : length;
+    for (unsigned p = from; p < count; ++p) {
+      levels[p] = table_[N163Cursor<false>::NibbleAt(ram_, NibbleAt(p))];
+      units[p] = static_cast<float>(levels[p]) * unit;
+    }
+  }
+
+  const uint8_t* ram_ = nullptr;
+  const int16_t* table_ = nullptr;
+  unsigned turn_ = 0;  // the nibble of position 0
+};
+
 }  // namespace brimtone

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "sound/n163_chip.h"
 #include "sound/n163_cursor.h"
@@ -237,7 +238,7 @@ class N163SegmentWalk {
   // integers, and only the products that go into the sums are formed in
   // floats, as the plain loop forms them.
   [[gnu::noinline]] bool FastSteps(ShareBuffer& out, Place& place, N163Cursor<false>& voice,
-                                   bool whole, uint32_t to) const {
+                                   N163WaveLevels& built, bool whole, uint32_t to) const {
     if (!whole || place.k == 0) return false;
     // The period lies in [2^(e - 127), 2^(e - 126)) for its biased
     // exponent e, so its last place is 2^(e - 150).
@@ -250,82 +251,102 @@ class N163SegmentWalk {
     const auto timer = static_cast<int32_t>(scaled);
     if (static_cast<float>(timer) != scaled) return false;
     const auto period = static_cast<int32_t>(voice.stepPeriod * scale);
-    const int32_t roundUp = (int32_t{1} << shift) - 1;
     const float unit = std::bit_cast<float>(static_cast<uint32_t>(127 - shift) << 23);
+
+    // The walk has no write of the chip's, so the wave stays as built. A
+    // turn that plays from elsewhere takes a copy until the turn ends.
+    if (built.unit != unit) built.Build(voice, unit);
+    const N163WaveLevels* wave = &built;
+    N163WaveLevels ownTurn;
+    if (!built.PlaysTurn(voice.position, voice.nibble)) {
+      ownTurn = built;
+      ownTurn.PlayTurn(voice.position, voice.nibble);
+      wave = &ownTurn;
+    }
 
     // As every operation is exact, the steps fall exactly a period apart:
     // step is where the next one falls, in units from the segment's start.
-    // Each step's span then follows from where it falls alone, and nothing
-    // in one step waits on the last but the position in the wave and the
-    // share last given.
-    int64_t step = (static_cast<int64_t>(place.pos) << shift) + timer;
+    // Each step's span then follows from where it falls, and nothing in one
+    // step waits on the last but the open sample, the position in the wave
+    // and the share last given. It is kept negated, so that the cycle it
+    // falls in is a shift of it: -(-x >> s) rounds x / 2^s up.
+    int64_t negStep = -((static_cast<int64_t>(place.pos) << shift) + timer);
     const uint32_t* const close = grid_.close;
     int32_t* const steps = out.stepLeft;
     const uint32_t nextCut = place.nextCut;
-    const uint8_t* const ram = voice.ram;
-    const int16_t* const levels = voice.levelsLeft;
-    const unsigned length = voice.length;
-    const unsigned firstNibble = voice.firstNibble;
-    uint32_t pos = place.pos;  // where the last step's span ended, at first the walk's place
-    int k = place.k;           // the open sample
+    intptr_t k = place.k;  // the open sample
     int32_t shareLeft = place.shareLeft;
     unsigned position = voice.position;
-    unsigned nibble = voice.nibble;
     int32_t left = voice.left;
     // The level per unit: exact, so that its product with a count of units
     // rounds as the plain loop's product with the span does.
     float leftUnits = static_cast<float>(left) * unit;
     int32_t sumLeft = voice.sumLeft;
-    bool stepped = false;
-    for (;;) {
-      const auto due = static_cast<uint32_t>((step + roundUp) >> shift);
-      if (due > nextCut) break;
+    // Takes the next step; first: the walk's place may lie inside the
+    // sample, where each later step starts at a close.
+    const auto stepOnce = [&](auto first) [[gnu::always_inline]] {
+      const auto due = static_cast<uint32_t>(-(negStep >> shift));
       // The samples up to three ahead are counted without a branch, which
-      // would mispredict and throw away the steps under way.
-      const uint32_t* next = close + k;
-      next += (next[0] < due ? 1 : 0) + (next[1] < due ? 1 : 0) + (next[2] < due ? 1 : 0);
-      while (*next < due) ++next;
-      const uint32_t end = *next;
-      if (end > nextCut) break;
+      // would mispredict and throw away the steps under way; the count goes
+      // straight into the index, which is all the next step waits on. A
+      // step beyond the grid finds one of its kNoClose guards.
+      intptr_t kDue = k + (close[k] < due ? 1 : 0) + (close[k + 1] < due ? 1 : 0) +
+                      (close[k + 2] < due ? 1 : 0);
+      while (close[kDue] < due) ++kDue;
+      const uint32_t end = close[kDue];
+      if (end > nextCut) return false;
       // What the second piece takes; a span that holds a second step goes
       // the long way.
-      const int64_t rest = (static_cast<int64_t>(end) << shift) - step;
-      if (rest >= period) break;
-      const uint32_t start = std::max(next[-1], pos);
-      const int kDue = static_cast<int>(next - close);
+      const int64_t rest = (static_cast<int64_t>(end) << shift) + negStep;
+      if (rest >= period) return false;
+      const uint32_t begin = close[kDue - 1];
+      const uint32_t start = first ? std::max(begin, place.pos) : begin;
       // The samples before the one it steps in sound the level whole.
-      const bool holds = kDue > k;
-      steps[k] += holds ? left - shareLeft : 0;
-      shareLeft = holds ? left : shareLeft;
-      sumLeft = holds ? 0 : sumLeft;
-      // The first piece takes the whole timer; then the voice steps, and
-      // the second piece takes the rest of the span.
-      const auto timerAtStart = static_cast<int32_t>(step - (static_cast<int64_t>(start) << shift));
-      AddTruncated(sumLeft, leftUnits * static_cast<float>(timerAtStart));
-      nibble = N163Cursor<false>::NextNibble(position, nibble, length, firstNibble);
-      left = levels[N163Cursor<false>::NibbleAt(ram, nibble)];
-      leftUnits = static_cast<float>(left) * unit;
-      AddTruncated(sumLeft, leftUnits * static_cast<float>(rest));
-      // The sum is below 2^24 in magnitude.
-      const int32_t share = DividerFor(static_cast<int32_t>(end - next[-1])).DivideOther(sumLeft);
+      // Whether it does follows how the step and sample periods beat, so it
+      // is masked in, not branched on.
+      const int32_t holds = -static_cast<int32_t>(kDue > k);
+      const int32_t held = (left - shareLeft) & holds;
+      steps[k] += held;
+      shareLeft += held;
+      sumLeft &= ~holds;
+      // The first piece takes the whole timer (negated here: the product's
+      // truncation is odd in it); then the voice steps, and the second
+      // piece takes the rest of the span.
+      const auto timerNegated =
+          static_cast<int32_t>((static_cast<int64_t>(start) << shift) + negStep);
+      SubtractTruncated(sumLeft, leftUnits * static_cast<float>(timerNegated));
+      if (++position >= wave->length) {
+        position = 0;
+        wave = &built;
+      }
+      left = wave->levels[position];
+      leftUnits = wave->units[position];
+      AddTruncated(sumLeft, leftUnits * static_cast<float>(static_cast<int32_t>(rest)));
+      const int32_t share = DividerFor(static_cast<int32_t>(end - begin)).DivideOther(sumLeft);
       steps[kDue] += share - shareLeft;
       shareLeft = share;
       sumLeft = 0;
       k = kDue + 1;
-      pos = end;
-      step += period;
-      stepped = true;
+      negStep -= period;
+      return true;
+    };
+    if (stepOnce(std::true_type{})) {
+      while (stepOnce(std::false_type{})) {
+      }
     }
+    const bool stepped = k != place.k;
+    // A step's span ends at a close.
+    const uint32_t pos = stepped ? close[k - 1] : place.pos;
     place.pos = pos;
-    place.k = k;
+    place.k = static_cast<int>(k);
     place.shareLeft = shareLeft;
-    voice.timer = static_cast<float>(step - (static_cast<int64_t>(pos) << shift)) * unit;
+    voice.timer = static_cast<float>(-negStep - (static_cast<int64_t>(pos) << shift)) * unit;
     if (stepped) {
       voice.period = voice.stepPeriod;
-      voice.sample = N163Cursor<false>::NibbleAt(ram, nibble);
+      voice.nibble = wave->NibbleAt(position);
+      voice.sample = N163Cursor<false>::NibbleAt(voice.ram, voice.nibble);
     }
     voice.position = static_cast<uint8_t>(position);
-    voice.nibble = nibble;
     voice.left = left;
     voice.sumLeft = sumLeft;
     return pos == to;
@@ -340,9 +361,10 @@ class N163SegmentWalk {
     N163Cursor<kRight> voice = voiceHeld;
     const uint32_t* const close = grid_.close;
     bool whole = false;  // whether the open sample has sounded one level since it began
+    N163WaveLevels wave;
     for (;;) {
       if constexpr (!kRight) {
-        if (exact_ && FastSteps(out, place, voice, whole, to)) break;
+        if (exact_ && FastSteps(out, place, voice, wave, whole, to)) break;
       }
       // The spans that end less than need cycles from here end before the
       // step; without that guarantee, every span is rendered in floats.
