@@ -322,6 +322,7 @@ class N163SegmentWalk {
       left = wave->levels[position];
       leftUnits = wave->units[position];
       AddTruncated(sumLeft, leftUnits * static_cast<float>(static_cast<int32_t>(rest)));
+      // The sum is below 2^24 in magnitude.
       const int32_t share = DividerFor(static_cast<int32_t>(end - begin)).DivideOther(sumLeft);
       steps[kDue] += share - shareLeft;
       shareLeft = share;
