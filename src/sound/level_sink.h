@@ -4,16 +4,16 @@
 
 namespace brimtone {
 
-// Where a voice renderer puts its output: Hold(left, right, n) says the voice
-// sounds those levels for the next n cycles. This one adds level x cycles
-// into a voice's own sums; the segment renderer's SampleWalker turns the same
-// calls into per-sample averages.
 // Adds level x cycles to a sum. Sums wrap instead of overflowing: a render
 // held back too long gives a wrong sample, never undefined behaviour.
 inline void AddHeld(int32_t& sum, int32_t level, uint32_t cycles) {
   sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(level) * cycles);
 }
 
+// Where a voice renderer puts its output: Hold(left, right, n) says the voice
+// sounds those levels for the next n cycles. This one adds level x cycles
+// into a voice's own sums; the segment renderer's SampleWalker turns the same
+// calls into per-sample averages.
 struct SumSink {
   int32_t& left;
   int32_t& right;

@@ -57,10 +57,6 @@ inline void AddTruncated(int32_t& sum, float product) {
   const auto part = static_cast<int32_t>(product);
   sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(part));
 }
-inline void SubtractTruncated(int32_t& sum, float product) {
-  const auto part = static_cast<int32_t>(product);
-  sum = static_cast<int32_t>(static_cast<uint32_t>(sum) - static_cast<uint32_t>(part));
-}
 inline void AddN163Level(int32_t& sum, int16_t level, float cycles) {
   AddTruncated(sum, static_cast<float>(level) * cycles);
 }

@@ -27,7 +27,7 @@
 // loop would have reached. In mono, while the timer is a whole number of
 // its period's last places, the timer's own float operations are exact
 // too, and the steps fall exactly a period apart: a short path then takes
-// them in integers, each found from where it falls.
+// them in integers.
 namespace brimtone {
 
 template <bool kStereo>
@@ -309,12 +309,11 @@ class N163SegmentWalk {
       steps[k] += held;
       shareLeft += held;
       sumLeft &= ~holds;
-      // The first piece takes the whole timer (negated here: the product's
-      // truncation is odd in it); then the voice steps, and the second
-      // piece takes the rest of the span.
-      const auto timerNegated =
-          static_cast<int32_t>((static_cast<int64_t>(start) << shift) + negStep);
-      SubtractTruncated(sumLeft, leftUnits * static_cast<float>(timerNegated));
+      // The first piece takes the whole timer; then the voice steps, and
+      // the second piece takes the rest of the span.
+      const auto timerAtStart =
+          static_cast<int32_t>(-((static_cast<int64_t>(start) << shift) + negStep));
+      AddTruncated(sumLeft, leftUnits * static_cast<float>(timerAtStart));
       if (++position >= wave->length) {
         position = 0;
         wave = &built;

@@ -8,10 +8,10 @@
 // A segment is a run of the render of up to kSegmentSamples output samples,
 // through a few frame-sequencer steps. Its samples are laid out first; then
 // each voice, in its own loop (stopping only at the held-back writes and
-// the frame steps that change it), turns its stretches of constant level into its
-// share of each sample, sum / h, as the mixer would have divided it. A level
-// held over a whole sample adds exactly itself, so a stretch costs the same
-// however many samples it covers.
+// the frame steps that change it), turns its stretches of constant level
+// into its share of each sample, sum / h, as the mixer would have divided
+// it. A level held over a whole sample adds exactly itself, so a stretch
+// costs the same however many samples it covers.
 namespace brimtone {
 
 inline constexpr int kSegmentSamples = 1024;

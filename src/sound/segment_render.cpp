@@ -137,12 +137,22 @@ class SegmentStepper {
     run(grid_.length - pos);
   }
 
-  // The frame steps' clocks, for a voice whose sound they cannot change
-  // within the segment.
-  template <typename Clock>
-  void ClockThroughSteps(Clock clock) {
-    for (const int16_t* w = First(WriteOwner::kFrameStep); w != End(WriteOwner::kFrameStep); ++w) {
-      clock(writes_.at[*w].value);
+  // A voice that its own writes and the frame steps change. One that holds
+  // a level its clocks cannot change (still), with no writes of its own,
+  // holds it through the segment, and the steps' clocks apply in passing.
+  template <typename Run, typename Clock, typename Changes>
+  void ThroughWritesAndSteps(Walker& walker, WriteOwner owner, bool still, int32_t left,
+                             int32_t right, Run run, Clock clock, Changes changes) {
+    if (!Owns(owner) && still) {
+      walker.HoldAll(left, right);
+      for (const int16_t* w = First(WriteOwner::kFrameStep); w != End(WriteOwner::kFrameStep);
+           ++w) {
+        clock(writes_.at[*w].value);
+      }
+    } else if (Owns(owner) || Owns(WriteOwner::kFrameStep)) {
+      ThroughOwnWrites(walker, owner, run, clock, changes);
+    } else {
+      run(grid_.length);
     }
   }
 
@@ -182,17 +192,11 @@ class SegmentStepper {
         RunSquare(square.timer, square.step, square.period + 1, square.dutySteps,
                   square.tableLeft[square.volume], square.tableRight[square.volume], n, walker);
       };
-      auto clock = [&](uint8_t clocks) { ClockSquareFrame(square, clocks); };
-      if (!Owns(owner) && SquareSilent(square)) {
-        // Its clocks cannot make it sound.
-        walker.HoldAll(0, 0);
-        ClockThroughSteps(clock);
-      } else if (Owns(owner) || Owns(WriteOwner::kFrameStep)) {
-        ThroughOwnWrites(walker, owner, run, clock,
-                         [&](uint8_t clocks) { return SquareFrameChangesSound(square, clocks); });
-      } else {
-        run(grid_.length);
-      }
+      // Its clocks cannot make a silent square sound.
+      ThroughWritesAndSteps(
+          walker, owner, SquareSilent(square), 0, 0, run,
+          [&](uint8_t clocks) { ClockSquareFrame(square, clocks); },
+          [&](uint8_t clocks) { return SquareFrameChangesSound(square, clocks); });
     });
   }
 
@@ -207,18 +211,12 @@ class SegmentStepper {
         RunTriangle(triangle.timer, triangle.step, triangle.period + 1, triangle.tableLeft,
                     triangle.tableRight, n, walker);
       };
-      auto clock = [&](uint8_t clocks) { ClockTriangleFrame(triangle, clocks); };
-      if (!Owns(WriteOwner::kTriangle) && TriangleStandsStill(triangle)) {
-        // Its clocks cannot start it.
-        walker.HoldAll(triangle.tableLeft[triangle.step], triangle.tableRight[triangle.step]);
-        ClockThroughSteps(clock);
-      } else if (Owns(WriteOwner::kTriangle) || Owns(WriteOwner::kFrameStep)) {
-        ThroughOwnWrites(walker, WriteOwner::kTriangle, run, clock, [&](uint8_t clocks) {
-          return TriangleFrameChangesSound(triangle, clocks);
-        });
-      } else {
-        run(grid_.length);
-      }
+      // Its clocks cannot start a triangle that stands still.
+      ThroughWritesAndSteps(
+          walker, WriteOwner::kTriangle, TriangleStandsStill(triangle),
+          triangle.tableLeft[triangle.step], triangle.tableRight[triangle.step], run,
+          [&](uint8_t clocks) { ClockTriangleFrame(triangle, clocks); },
+          [&](uint8_t clocks) { return TriangleFrameChangesSound(triangle, clocks); });
     });
   }
 
@@ -251,17 +249,11 @@ class SegmentStepper {
                           [&](uint32_t m) { RenderNoise(noise, m); });
         }
       };
-      auto clock = [&](uint8_t clocks) { ClockNoiseFrame(noise, clocks); };
-      if (!Owns(WriteOwner::kNoise) && noise.lengthCounter == 0) {
-        // Its clocks cannot make it sound.
-        walker.HoldAll(0, 0);
-        ClockThroughSteps(clock);
-      } else if (Owns(WriteOwner::kNoise) || Owns(WriteOwner::kFrameStep)) {
-        ThroughOwnWrites(walker, WriteOwner::kNoise, run, clock,
-                         [&](uint8_t clocks) { return NoiseFrameChangesSound(noise, clocks); });
-      } else {
-        run(grid_.length);
-      }
+      // Its clocks cannot make a noise whose length ran out sound.
+      ThroughWritesAndSteps(
+          walker, WriteOwner::kNoise, noise.lengthCounter == 0, 0, 0, run,
+          [&](uint8_t clocks) { ClockNoiseFrame(noise, clocks); },
+          [&](uint8_t clocks) { return NoiseFrameChangesSound(noise, clocks); });
     });
   }
 
