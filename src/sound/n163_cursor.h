@@ -109,14 +109,15 @@ struct N163Cursor {
 };
 
 // A voice's wave by position, as levels and as levels per unit, for a walk
-// that steps it many times: built once, from the wave's start. The
-// positions still ahead of a voice in its turn through the wave play on
-// from where it stands, which differs from the start if that moved during
-// the turn; such a turn plays from a copy. Every later turn plays from the
-// start.
+// that steps it many times: built once, from the wave's start. It holds two
+// turns through the wave, so that a voice stepping on from the first needs
+// no second table: index i < length is position i of the voice's current
+// turn, and the second turn, which every later one repeats, follows. The
+// positions still ahead of a voice in its current turn play on from where
+// it stands, which differs from the start if that moved during the turn.
 struct N163WaveLevels {
-  int32_t levels[32];
-  float units[32];
+  int32_t levels[64];
+  float units[64];
   unsigned length = 0;
   float unit = 0.0f;  // 0: not built
 
@@ -126,32 +127,46 @@ struct N163WaveLevels {
     ram_ = voice.ram;
     table_ = voice.levelsLeft;
     turn_ = voice.firstNibble;
-    Fill(0);
+    start_ = voice.firstNibble;
+    Fill(0, Count());
+    for (unsigned p = 0; p < Count(); ++p) {
+      levels[Count() + p] = levels[p];
+      units[Count() + p] = units[p];
+    }
   }
 
-  // Whether a voice at this position and nibble plays its turn as built.
+  // Whether a voice at this position and nibble plays its current turn as
+  // built.
   bool PlaysTurn(unsigned position, unsigned nibble) const {
     return TurnOf(position, nibble) == turn_;
   }
 
-  // Plays the rest of the voice's turn from where it stands.
+  // Plays the rest of the current turn from where such a voice stands.
   void PlayTurn(unsigned position, unsigned nibble) {
     turn_ = TurnOf(position, nibble);
-    Fill(position + 1);
+    Fill(position + 1, Count());
   }
 
-  // The nibble that position plays in this turn.
-  unsigned NibbleAt(unsigned position) const { return (turn_ + position) & 0xFF; }
+  // The positions a turn has (one for a wave that has none).
+  unsigned Count() const { return length < 1 ? 1 : length; }
+
+  // The index after i, for a wave of count positions: the second turn
+  // repeats.
+  static unsigned Next(unsigned i, unsigned count) { return i + 1 >= 2 * count ? count : i + 1; }
+
+  // Position and nibble at index i.
+  unsigned PositionAt(unsigned i) const { return i < Count() ? i : i - Count(); }
+  unsigned NibbleAt(unsigned i) const {
+    return ((i < Count() ? turn_ : start_) + PositionAt(i)) & 0xFF;
+  }
 
  private:
   // The nibble that position 0 of the voice's turn played.
   static unsigned TurnOf(unsigned position, unsigned nibble) { return (nibble - position) & 0xFF; }
 
-  // The positions from on, below the length (only 0 for a wave that has
-  // none).
-  void Fill(unsigned from) {
-    const unsigned count = length < 1 ? 1 : length;
-    for (unsigned p = from; p < count; ++p) {
+  // The current turn's positions from on, below to.
+  void Fill(unsigned from, unsigned to) {
+    for (unsigned p = from; p < to; ++p) {
       levels[p] = table_[N163Cursor<false>::NibbleAt(ram_, NibbleAt(p))];
       units[p] = static_cast<float>(levels[p]) * unit;
     }
@@ -159,7 +174,8 @@ struct N163WaveLevels {
 
   const uint8_t* ram_ = nullptr;
   const int16_t* table_ = nullptr;
-  unsigned turn_ = 0;  // the nibble of position 0
+  unsigned turn_ = 0;   // the nibble of the current turn's position 0
+  unsigned start_ = 0;  // the same of every later turn
 };
 
 }  // namespace brimtone

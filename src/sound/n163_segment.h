@@ -254,7 +254,8 @@ class N163SegmentWalk {
     const float unit = std::bit_cast<float>(static_cast<uint32_t>(127 - shift) << 23);
 
     // The walk has no write of the chip's, so the wave stays as built. A
-    // turn that plays from elsewhere takes a copy until the turn ends.
+    // current turn that plays from elsewhere plays from a copy; at is where
+    // the voice stands in the wave.
     if (built.unit != unit) built.Build(voice, unit);
     const N163WaveLevels* wave = &built;
     N163WaveLevels ownTurn;
@@ -263,6 +264,8 @@ class N163SegmentWalk {
       ownTurn.PlayTurn(voice.position, voice.nibble);
       wave = &ownTurn;
     }
+    unsigned at = voice.position;
+    const unsigned count = wave->Count();
 
     // As every operation is exact, the steps fall exactly a period apart:
     // step is where the next one falls, in units from the segment's start.
@@ -276,11 +279,9 @@ class N163SegmentWalk {
     const uint32_t nextCut = place.nextCut;
     intptr_t k = place.k;  // the open sample
     int32_t shareLeft = place.shareLeft;
-    unsigned position = voice.position;
-    int32_t left = voice.left;
     // The level per unit: exact, so that its product with a count of units
     // rounds as the plain loop's product with the span does.
-    float leftUnits = static_cast<float>(left) * unit;
+    float leftUnits = static_cast<float>(voice.left) * unit;
     int32_t sumLeft = voice.sumLeft;
     // Takes the next step; first: the walk's place may lie inside the
     // sample, where each later step starts at a close.
@@ -300,30 +301,31 @@ class N163SegmentWalk {
       const int64_t rest = (static_cast<int64_t>(end) << shift) + negStep;
       if (rest >= period) return false;
       const uint32_t begin = close[kDue - 1];
-      const uint32_t start = first ? std::max(begin, place.pos) : begin;
-      // The samples before the one it steps in sound the level whole.
-      // Whether it does follows how the step and sample periods beat, so it
-      // is masked in, not branched on.
-      const int32_t holds = -static_cast<int32_t>(kDue > k);
-      const int32_t held = (left - shareLeft) & holds;
-      steps[k] += held;
-      shareLeft += held;
-      sumLeft &= ~holds;
+      const uint32_t cycles = end - begin;
+      // The samples before the one it steps in sound the level whole, and
+      // the first of them takes that share.
+      const bool holds = kDue > k;
+      // The voice's level may be from before the wave last changed.
+      const int32_t level = first ? voice.left : wave->levels[at];
+      const int32_t before = holds ? level : shareLeft;  // the share before kDue's
+      steps[k] += before - shareLeft;
       // The first piece takes the whole timer; then the voice steps, and
-      // the second piece takes the rest of the span.
-      const auto timerAtStart =
-          static_cast<int32_t>(-((static_cast<int64_t>(start) << shift) + negStep));
-      AddTruncated(sumLeft, leftUnits * static_cast<float>(timerAtStart));
-      if (++position >= wave->length) {
-        position = 0;
-        wave = &built;
+      // the second piece takes the rest of the span. A later step's span is
+      // a whole sample, so the first piece is what the second leaves of it.
+      int32_t timerAtStart = static_cast<int32_t>((static_cast<int64_t>(cycles) << shift) - rest);
+      if (first) {
+        if (holds) sumLeft = 0;
+        const uint32_t start = std::max(begin, place.pos);
+        timerAtStart = static_cast<int32_t>(-((static_cast<int64_t>(start) << shift) + negStep));
       }
-      left = wave->levels[position];
-      leftUnits = wave->units[position];
+      AddTruncated(sumLeft, leftUnits * static_cast<float>(timerAtStart));
+      at = N163WaveLevels::Next(at, count);
+      leftUnits = wave->units[at];
       AddTruncated(sumLeft, leftUnits * static_cast<float>(static_cast<int32_t>(rest)));
-      // The sum is below 2^24 in magnitude.
-      const int32_t share = DividerFor(static_cast<int32_t>(end - begin)).DivideOther(sumLeft);
-      steps[kDue] += share - shareLeft;
+      // The sum is below 2^24 in magnitude, and an exact walk's samples are
+      // shorter than 512 cycles.
+      const int32_t share = DivideShort(sumLeft, cycles);
+      steps[kDue] += share - before;
       shareLeft = share;
       sumLeft = 0;
       k = kDue + 1;
@@ -343,11 +345,11 @@ class N163SegmentWalk {
     voice.timer = static_cast<float>(-negStep - (static_cast<int64_t>(pos) << shift)) * unit;
     if (stepped) {
       voice.period = voice.stepPeriod;
-      voice.nibble = wave->NibbleAt(position);
+      voice.nibble = wave->NibbleAt(at);
       voice.sample = N163Cursor<false>::NibbleAt(voice.ram, voice.nibble);
     }
-    voice.position = static_cast<uint8_t>(position);
-    voice.left = left;
+    voice.position = static_cast<uint8_t>(wave->PositionAt(at));
+    voice.left = stepped ? wave->levels[at] : voice.left;
     voice.sumLeft = sumLeft;
     return pos == to;
   }

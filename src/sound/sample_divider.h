@@ -59,4 +59,21 @@ inline const SampleDivider& DividerFor(int32_t h) {
   return lastSampleDivider;
 }
 
+// Division of a sum below 2^24 in magnitude by a count h below 512, with one
+// shift for every h, so that the shift is no register's. With
+// m = floor(2^36 / h) + 1 the error e = m * h - 2^36 is at most h, and
+// x * e / 2^36 < 1/8, so floor(x * m / 2^36) = floor(x / h) for such x >= 0;
+// a negative sum takes one as above.
+inline constexpr int kShortCounts = 512;
+inline constexpr auto kShortDivisionMagic = [] {
+  std::array<int64_t, kShortCounts> table{};
+  for (int h = 0; h < kShortCounts; ++h) table[h] = (int64_t{1} << 36) / (h < 1 ? 1 : h) + 1;
+  return table;
+}();
+
+inline int32_t DivideShort(int32_t sum, uint32_t h) {
+  const int64_t product = static_cast<int64_t>(sum) * kShortDivisionMagic[h % kShortCounts];
+  return static_cast<int32_t>((product >> 36) + (sum < 0 ? 1 : 0));
+}
+
 }  // namespace brimtone

@@ -52,5 +52,29 @@ TEST(SampleDividerTest, ADivisorBelowOneActsAsOne) {
   EXPECT_EQ(DividerFor(41).Divide(-83), -2);
 }
 
+TEST(SampleDividerTest, ShortCountsDivideEverySumBelowTwoToThe24) {
+  for (uint32_t h = 1; h < kShortCounts; ++h) {
+    const int32_t limit = (1 << 24) - 1;
+    std::vector<int32_t> sums = {0, 1, -1, limit, -limit};
+    for (const int32_t q : {1, 2, 1000, limit / static_cast<int32_t>(h)}) {
+      for (int32_t delta = -1; delta <= 1; ++delta) {
+        const int64_t sum = int64_t{q} * h + delta;
+        if (sum > limit) continue;
+        sums.push_back(static_cast<int32_t>(sum));
+        sums.push_back(static_cast<int32_t>(-sum));
+      }
+    }
+    for (const int32_t sum : sums) {
+      ASSERT_EQ(DivideShort(sum, h), sum / static_cast<int32_t>(h)) << sum << " / " << h;
+    }
+  }
+  // A typical sample's every sum.
+  for (const int32_t h : {40, 41}) {
+    for (int32_t sum = -32768 * h; sum <= 32767 * h; sum += 3) {
+      ASSERT_EQ(DivideShort(sum, static_cast<uint32_t>(h)), sum / h) << sum << " / " << h;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brimtone
