@@ -46,25 +46,26 @@ class N163SegmentWalk {
 
   void Run() {
     N163Chip& chip = n163Chip;
-    for (int v = 0; v < 8; ++v) tracks_[v] = Track{0, chip.sumLeft[v], chip.sumRight[v], 0, 0};
-    uint32_t from = 0;
-    int after = 0;  // the first write after from
-    // Only a data-port write can change what a voice sounds; an address
-    // write still cuts the spans, but it is applied with the next data
-    // write, in order, without stopping the voices.
-    for (const int16_t* w = own_; w != ownEnd_ || from < grid_.length;) {
-      const int16_t* data = w;
-      while (data != ownEnd_ && writes_.at[*data].address != kN163DataPort) ++data;
-      const uint32_t to = data != ownEnd_ ? Offset(*data) : grid_.length;
-      if (to > from) {
-        WalkVoices(from, after, to);
-        from = to;
+    for (int v = 0; v < 8; ++v) {
+      tracks_[v] = Track{0, chip.sumLeft[v], chip.sumRight[v], 0, 0, 0, 0};
+    }
+    // Only a data-port write can change what a voice sounds, and only the
+    // voices it touches stop at it; for the others it cuts the spans, as an
+    // address write does for all, and is applied in order while they walk
+    // on.
+    for (const int16_t* w = own_; w != ownEnd_; ++w) {
+      const PendingWrite& write = writes_.at[*w];
+      if (write.address == kN163DataPort) {
+        for (int v = 0; v < 8; ++v) {
+          if (!Touches(chip, v, chip.address)) continue;
+          WalkVoice(v, Offset(*w));
+          tracks_[v].after = *w + 1;
+        }
       }
-      const int16_t* const applied = data != ownEnd_ ? data + 1 : ownEnd_;
-      for (; w != applied; ++w) ApplyWrite(writes_.at[*w].address, writes_.at[*w].value);
-      if (data != ownEnd_) after = *data + 1;
+      ApplyWrite(write.address, write.value);
     }
     for (int v = 0; v < 8; ++v) {
+      WalkVoice(v, grid_.length);
       chip.sumLeft[v] = tracks_[v].sumLeft;
       chip.sumRight[v] = tracks_[v].sumRight;
     }
@@ -82,6 +83,8 @@ class N163SegmentWalk {
     int k;
     int32_t sumLeft, sumRight;
     int32_t shareLeft, shareRight;
+    uint32_t from;  // the cycle reached
+    int after;      // the first write after it
   };
 
   // Where a walk stands: the cycle reached, the next sample to close, the
@@ -113,49 +116,67 @@ class N163SegmentWalk {
     return w < writes_.count ? std::min(Offset(w), to) : to;
   }
 
-  // Every voice from cycle from to cycle to, with no write of the chip's
-  // between; after is the first write after from.
-  void WalkVoices(uint32_t from, int after, uint32_t to) {
-    N163Chip& chip = n163Chip;
-    for (int v = 0; v < 8; ++v) {
-      Track& track = tracks_[v];
-      const bool rendered = N163Renders(chip, v);
-      if (!rendered && (track.sumLeft | track.sumRight | track.shareLeft | track.shareRight) == 0) {
-        continue;
-      }
-      Place place{from,
-                  grid_.FirstCloseFrom(track.k, from + 1),
-                  track.shareLeft,
-                  track.shareRight,
-                  after,
-                  NextCut(after, to),
-                  from};
-      ShareBuffer& out = *out_[v];
-      if (!rendered) {
-        // A voice that is not rendered holds nothing: its open sums go
-        // into one share, and the next sample hears silence.
-        N163Cursor<true> voice{};
-        voice.sumLeft = track.sumLeft;
-        voice.sumRight = track.sumRight;
-        Hold(out, place, voice, to, grid_.FirstCloseFrom(place.k, to + 1), false);
-        track.sumLeft = voice.sumLeft;
-        track.sumRight = voice.sumRight;
-      } else if (kStereo || !SidesAgree(chip, v)) {
-        WalkRendered<true>(out, place, track, v, to);
-      } else {
-        // The right sums keep their lead over the left ones until a sample
-        // closes; after that they are the same.
-        const auto lead =
-            static_cast<uint32_t>(track.sumRight) - static_cast<uint32_t>(track.sumLeft);
-        const int k = place.k;
-        WalkRendered<false>(out, place, track, v, to);
-        track.sumRight =
-            static_cast<int32_t>(static_cast<uint32_t>(track.sumLeft) + (place.k == k ? lead : 0u));
-      }
-      track.k = place.k;
-      track.shareLeft = place.shareLeft;
-      track.shareRight = place.shareRight;
+  // Whether a data-port write to address can change what voice v sounds:
+  // one of its registers, the voice count, or a byte of its wave, from the
+  // sample it plays to the end of its turn or from the wave's start.
+  static bool Touches(const N163Chip& chip, int v, unsigned address) {
+    if (address >= 0x40 &&
+        (address == 0x7F || ((address - 0x40) >> 3) == static_cast<unsigned>(v))) {
+      return true;
     }
+    const int left = chip.waveLength[v] - chip.position[v];
+    if (left <= 0) return true;
+    const auto reads = [&](unsigned nibble, unsigned count) {
+      return ((2 * address - nibble) & 0xFF) < count || ((2 * address + 1 - nibble) & 0xFF) < count;
+    };
+    return reads(chip.waveByte[v] * 2u + chip.waveNibble[v], static_cast<unsigned>(left)) ||
+           reads(chip.waveStart[v] * 2u + chip.waveStartNibble[v], chip.waveLength[v]);
+  }
+
+  // Voice v on to cycle to, with no write of the chip's between that
+  // touches it.
+  void WalkVoice(int v, uint32_t to) {
+    N163Chip& chip = n163Chip;
+    Track& track = tracks_[v];
+    const uint32_t from = track.from;
+    if (to <= from) return;
+    track.from = to;
+    const bool rendered = N163Renders(chip, v);
+    if (!rendered && (track.sumLeft | track.sumRight | track.shareLeft | track.shareRight) == 0) {
+      return;
+    }
+    Place place{from,
+                grid_.FirstCloseFrom(track.k, from + 1),
+                track.shareLeft,
+                track.shareRight,
+                track.after,
+                NextCut(track.after, to),
+                from};
+    ShareBuffer& out = *out_[v];
+    if (!rendered) {
+      // A voice that is not rendered holds nothing: its open sums go
+      // into one share, and the next sample hears silence.
+      N163Cursor<true> voice{};
+      voice.sumLeft = track.sumLeft;
+      voice.sumRight = track.sumRight;
+      Hold(out, place, voice, to, grid_.FirstCloseFrom(place.k, to + 1), false);
+      track.sumLeft = voice.sumLeft;
+      track.sumRight = voice.sumRight;
+    } else if (kStereo || !SidesAgree(chip, v)) {
+      WalkRendered<true>(out, place, track, v, to);
+    } else {
+      // The right sums keep their lead over the left ones until a sample
+      // closes; after that they are the same.
+      const auto lead =
+          static_cast<uint32_t>(track.sumRight) - static_cast<uint32_t>(track.sumLeft);
+      const int k = place.k;
+      WalkRendered<false>(out, place, track, v, to);
+      track.sumRight =
+          static_cast<int32_t>(static_cast<uint32_t>(track.sumLeft) + (place.k == k ? lead : 0u));
+    }
+    track.k = place.k;
+    track.shareLeft = place.shareLeft;
+    track.shareRight = place.shareRight;
   }
 
   template <bool kRight>
