@@ -109,17 +109,19 @@ struct N163Cursor {
 };
 
 // A voice's wave by position, as levels and as levels per unit, for a walk
-// that steps it many times: built once, from the wave's start. It holds two
-// turns through the wave, so that a voice stepping on from the first needs
-// no second table: index i < length is position i of the voice's current
-// turn, and the second turn, which every later one repeats, follows. The
-// positions still ahead of a voice in its current turn play on from where
-// it stands, which differs from the start if that moved during the turn.
+// that steps it many times: built once, from the wave's start. Index i <
+// length is position i of the voice's current turn. The positions still
+// ahead of a voice in its current turn play on from where it stands, which
+// differs from the start if that moved during the turn; then a second turn
+// follows, which every later one repeats.
 struct N163WaveLevels {
   int32_t levels[64];
   float units[64];
   unsigned length = 0;
   float unit = 0.0f;  // 0: not built
+  // After index wrapAt - 1 comes wrapTo, the first of the turn that repeats.
+  unsigned wrapAt = 0;
+  unsigned wrapTo = 0;
 
   void Build(const N163Cursor<false>& voice, float unitNow) {
     length = voice.length;
@@ -129,10 +131,8 @@ struct N163WaveLevels {
     turn_ = voice.firstNibble;
     start_ = voice.firstNibble;
     Fill(0, Count());
-    for (unsigned p = 0; p < Count(); ++p) {
-      levels[Count() + p] = levels[p];
-      units[Count() + p] = units[p];
-    }
+    wrapAt = Count();
+    wrapTo = 0;
   }
 
   // Whether a voice at this position and nibble plays its current turn as
@@ -141,8 +141,15 @@ struct N163WaveLevels {
     return TurnOf(position, nibble) == turn_;
   }
 
-  // Plays the rest of the current turn from where such a voice stands.
+  // Plays the rest of the current turn from where such a voice stands, and
+  // the wave from its start after.
   void PlayTurn(unsigned position, unsigned nibble) {
+    for (unsigned p = 0; p < Count(); ++p) {
+      levels[Count() + p] = levels[p];
+      units[Count() + p] = units[p];
+    }
+    wrapAt = 2 * Count();
+    wrapTo = Count();
     turn_ = TurnOf(position, nibble);
     Fill(position + 1, Count());
   }
@@ -150,9 +157,9 @@ struct N163WaveLevels {
   // The positions a turn has (one for a wave that has none).
   unsigned Count() const { return length < 1 ? 1 : length; }
 
-  // The index after i, for a wave of count positions: the second turn
-  // repeats.
-  static unsigned Next(unsigned i, unsigned count) { return i + 1 >= 2 * count ? count : i + 1; }
+  static unsigned Next(unsigned i, unsigned wrapAt, unsigned wrapTo) {
+    return i + 1 >= wrapAt ? wrapTo : i + 1;
+  }
 
   // Position and nibble at index i.
   unsigned PositionAt(unsigned i) const { return i < Count() ? i : i - Count(); }

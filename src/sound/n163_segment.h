@@ -245,9 +245,9 @@ class N163SegmentWalk {
   }
 
   // The steps of a voice whose right sums are left alone, for as long as
-  // each falls in a span that ends at a close, with no write or frame step
-  // before it and no second step in it, and the open sample has sounded
-  // one level since it began.
+  // no two fall in one sample, the walk reaches the sample each falls in,
+  // the open sample has sounded one level since it began and the first
+  // step has no write or frame step before the close after it.
   // Returns whether the walk has reached cycle to; otherwise the next step
   // goes the long way.
   //
@@ -286,7 +286,8 @@ class N163SegmentWalk {
       wave = &ownTurn;
     }
     unsigned at = voice.position;
-    const unsigned count = wave->Count();
+    const unsigned wrapAt = wave->wrapAt;
+    const unsigned wrapTo = wave->wrapTo;
 
     // As every operation is exact, the steps fall exactly a period apart:
     // step is where the next one falls, in units from the segment's start.
@@ -297,8 +298,9 @@ class N163SegmentWalk {
     int64_t negStep = -((static_cast<int64_t>(place.pos) << shift) + timer);
     const uint32_t* const close = grid_.close;
     int32_t* const steps = out.stepLeft;
-    const uint32_t nextCut = place.nextCut;
-    intptr_t k = place.k;  // the open sample
+    uint32_t nextCut = place.nextCut;
+    const int64_t perCycle = int64_t{1} << shift;  // units
+    intptr_t k = place.k;                          // the open sample
     int32_t shareLeft = place.shareLeft;
     // The level per unit: exact, so that its product with a count of units
     // rounds as the plain loop's product with the span does.
@@ -316,10 +318,23 @@ class N163SegmentWalk {
                       (close[k + 2] < due ? 1 : 0);
       while (close[kDue] < due) ++kDue;
       const uint32_t end = close[kDue];
-      if (end > nextCut) return false;
+      if (end > nextCut) {
+        // A write or frame step before the close: the step goes the rare
+        // way, through the cuts.
+        if (first) return false;
+        CutState state{negStep, k, at, shareLeft, leftUnits};
+        if (!StepThroughCuts(place, to, *wave, shift, period, steps, state)) return false;
+        negStep = state.negStep;
+        k = state.k;
+        at = state.at;
+        shareLeft = state.shareLeft;
+        leftUnits = state.leftUnits;
+        nextCut = place.nextCut;
+        return true;
+      }
       // What the second piece takes; a span that holds a second step goes
       // the long way.
-      const int64_t rest = (static_cast<int64_t>(end) << shift) + negStep;
+      const int64_t rest = static_cast<int64_t>(end) * perCycle + negStep;
       if (rest >= period) return false;
       const uint32_t begin = close[kDue - 1];
       const uint32_t cycles = end - begin;
@@ -333,14 +348,14 @@ class N163SegmentWalk {
       // The first piece takes the whole timer; then the voice steps, and
       // the second piece takes the rest of the span. A later step's span is
       // a whole sample, so the first piece is what the second leaves of it.
-      int32_t timerAtStart = static_cast<int32_t>((static_cast<int64_t>(cycles) << shift) - rest);
+      int32_t timerAtStart = static_cast<int32_t>(static_cast<int64_t>(cycles) * perCycle - rest);
       if (first) {
         if (holds) sumLeft = 0;
         const uint32_t start = std::max(begin, place.pos);
         timerAtStart = static_cast<int32_t>(-((static_cast<int64_t>(start) << shift) + negStep));
       }
       AddTruncated(sumLeft, leftUnits * static_cast<float>(timerAtStart));
-      at = N163WaveLevels::Next(at, count);
+      at = N163WaveLevels::Next(at, wrapAt, wrapTo);
       leftUnits = wave->units[at];
       AddTruncated(sumLeft, leftUnits * static_cast<float>(static_cast<int32_t>(rest)));
       // The sum is below 2^24 in magnitude, and an exact walk's samples are
@@ -373,6 +388,68 @@ class N163SegmentWalk {
     voice.left = stepped ? wave->levels[at] : voice.left;
     voice.sumLeft = sumLeft;
     return pos == to;
+  }
+
+  // The short path's state between steps, for StepThroughCuts.
+  struct CutState {
+    int64_t negStep;
+    intptr_t k;
+    unsigned at;
+    int32_t shareLeft;
+    float leftUnits;
+  };
+
+  // Takes the short path's next step, past the writes and frame steps
+  // (cuts) before the close that ends its sample. Cuts among the samples
+  // held whole before the step's cut spans held in integers, from a timer
+  // that loses each exactly, so they change nothing; in the step's own
+  // sample, those before the step cut off whole cycles of the old level,
+  // the first after it the new level's piece, and the rest whole cycles of
+  // the new level, as the plain loop renders them. Returns whether it took
+  // the step; if not, only cuts before the step's sample were passed.
+  [[gnu::noinline]] bool StepThroughCuts(Place& place, uint32_t to, const N163WaveLevels& wave,
+                                         int shift, int64_t period, int32_t* steps,
+                                         CutState& state) const {
+    const uint32_t* const close = grid_.close;
+    const int64_t step = -state.negStep;  // where the step falls, in units
+    const auto due = static_cast<uint32_t>(-(state.negStep >> shift));
+    intptr_t kDue = state.k;
+    while (close[kDue] < due) ++kDue;
+    if (kDue < 1 || kDue >= grid_.count) return false;
+    const uint32_t begin = close[kDue - 1];
+    const uint32_t end = close[kDue];
+    while (place.nextCut <= begin && place.nextCut != to) {
+      place.lastCut = place.nextCut;
+      place.nextCut = NextCut(++place.w, to);
+    }
+    const int64_t rest = (static_cast<int64_t>(end) << shift) - step;
+    if (to < end || rest >= period) return false;
+    uint32_t lastBefore = begin;  // the last cut before the step, or the span's start
+    uint32_t firstAfter = end;    // the first at or after it, or the span's end
+    for (; place.nextCut < end; place.nextCut = NextCut(++place.w, to)) {
+      const uint32_t cut = place.nextCut;
+      if ((static_cast<int64_t>(cut) << shift) < step) {
+        lastBefore = cut;
+      } else if (firstAfter == end) {
+        firstAfter = cut;
+      }
+      place.lastCut = cut;
+    }
+    const int32_t level = wave.levels[state.at];
+    const unsigned next = N163WaveLevels::Next(state.at, wave.wrapAt, wave.wrapTo);
+    int32_t sum = 0;
+    AddHeld(sum, level, lastBefore - begin);
+    AddTruncated(sum, state.leftUnits * static_cast<float>(static_cast<int32_t>(
+                                            step - (static_cast<int64_t>(lastBefore) << shift))));
+    AddTruncated(sum, wave.units[next] * static_cast<float>(static_cast<int32_t>(
+                                             (static_cast<int64_t>(firstAfter) << shift) - step)));
+    AddHeld(sum, wave.levels[next], end - firstAfter);
+    const int32_t before = kDue > state.k ? level : state.shareLeft;
+    steps[state.k] += before - state.shareLeft;
+    const int32_t share = DivideShort(sum, end - begin);
+    steps[kDue] += share - before;
+    state = CutState{state.negStep - period, kDue + 1, next, share, wave.units[next]};
+    return true;
   }
 
   // The walk works on copies of the place and the voice, which the
