@@ -42,7 +42,8 @@ class N163SegmentWalk {
         own_(own),
         ownEnd_(ownEnd),
         out_(out),
-        exact_(LongestSpan(grid) < kExactSpan) {}
+        longestSample_(LongestSample(grid)),
+        exact_(LongestSpan(grid, longestSample_) < kExactSpan) {}
 
   void Run() {
     N163Chip& chip = n163Chip;
@@ -99,14 +100,20 @@ class N163SegmentWalk {
     uint32_t lastCut;  // the last such cut at or before pos
   };
 
-  // No span is longer than the samples it lies in.
-  static uint32_t LongestSpan(const SampleGrid& grid) {
-    if (grid.count == 0) return grid.length;
-    uint32_t longest = std::max(grid.close[0], grid.length - grid.close[grid.count - 1]);
+  // The cycles of the longest sample after the first.
+  static uint32_t LongestSample(const SampleGrid& grid) {
+    uint32_t longest = 0;
     for (int k = 1; k < grid.count; ++k) {
       longest = std::max(longest, grid.close[k] - grid.close[k - 1]);
     }
     return longest;
+  }
+
+  // No span is longer than the samples it lies in: that one, the first, or
+  // the stretch after the last close.
+  static uint32_t LongestSpan(const SampleGrid& grid, uint32_t longestSample) {
+    if (grid.count == 0) return grid.length;
+    return std::max({grid.close[0], longestSample, grid.length - grid.close[grid.count - 1]});
   }
 
   uint32_t Offset(int w) const { return writes_.at[w].cycle - writes_.start; }
@@ -306,16 +313,26 @@ class N163SegmentWalk {
     // rounds as the plain loop's product with the span does.
     float leftUnits = static_cast<float>(voice.left) * unit;
     int32_t sumLeft = voice.sumLeft;
+    // A later step falls at least skip samples after the open one: the
+    // last fell less than a sample before that one's close, and no sample
+    // is longer than longestSample_ cycles.
+    const intptr_t skip =
+        longestSample_ > 0
+            ? std::clamp<int64_t>((period >> shift) / longestSample_ - 1, 0, kMostCloseSkip)
+            : 0;
+    const intptr_t leap = 1 + skip;
+    intptr_t from = k;  // where the next step's search starts
     // Takes the next step; first: the walk's place may lie inside the
     // sample, where each later step starts at a close.
     const auto stepOnce = [&](auto first) [[gnu::always_inline]] {
       const auto due = static_cast<uint32_t>(-(negStep >> shift));
-      // The samples up to three ahead are counted without a branch, which
-      // would mispredict and throw away the steps under way; the count goes
-      // straight into the index, which is all the next step waits on. A
-      // step beyond the grid finds one of its kNoClose guards.
-      intptr_t kDue = k + (close[k] < due ? 1 : 0) + (close[k + 1] < due ? 1 : 0) +
-                      (close[k + 2] < due ? 1 : 0);
+      // The samples up to three from where the search starts are counted
+      // without a branch, which would mispredict and throw away the steps
+      // under way; the count goes straight into the index, which is all the
+      // next step waits on. A step beyond the grid finds one of its kNoClose
+      // guards.
+      intptr_t kDue = from + (close[from] < due ? 1 : 0) + (close[from + 1] < due ? 1 : 0) +
+                      (close[from + 2] < due ? 1 : 0);
       while (close[kDue] < due) ++kDue;
       const uint32_t end = close[kDue];
       if (end > nextCut) {
@@ -326,6 +343,7 @@ class N163SegmentWalk {
         if (!StepThroughCuts(place, to, *wave, shift, period, steps, state)) return false;
         negStep = state.negStep;
         k = state.k;
+        from = k + skip;
         at = state.at;
         shareLeft = state.shareLeft;
         leftUnits = state.leftUnits;
@@ -365,6 +383,7 @@ class N163SegmentWalk {
       shareLeft = share;
       sumLeft = 0;
       k = kDue + 1;
+      from = kDue + leap;
       negStep -= period;
       return true;
     };
@@ -413,8 +432,7 @@ class N163SegmentWalk {
     const uint32_t* const close = grid_.close;
     const int64_t step = -state.negStep;  // where the step falls, in units
     const auto due = static_cast<uint32_t>(-(state.negStep >> shift));
-    intptr_t kDue = state.k;
-    while (close[kDue] < due) ++kDue;
+    const intptr_t kDue = grid_.FirstCloseFrom(static_cast<int>(state.k), due);
     if (kDue < 1 || kDue >= grid_.count) return false;
     const uint32_t begin = close[kDue - 1];
     const uint32_t end = close[kDue];
@@ -512,6 +530,7 @@ class N163SegmentWalk {
   const int16_t* const ownEnd_;
   ShareBuffer* const* out_;
   Track tracks_[8];
+  uint32_t longestSample_;
   bool exact_;
 };
 

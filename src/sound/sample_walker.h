@@ -19,14 +19,17 @@ inline constexpr int kSegmentSamples = 1024;
 // Where close[count] stands: past every cycle, so that a walk reaching the
 // last sample needs no count of its own.
 inline constexpr uint32_t kNoClose = UINT32_MAX;
-inline constexpr int kCloseGuards = 3;
+// How far a search may leap ahead of a sample before it looks.
+inline constexpr int kMostCloseSkip = 64;
+inline constexpr int kCloseGuards = 3 + kMostCloseSkip;
 
 struct SampleGrid {
   int count;        // samples that close in the segment
   uint32_t length;  // cycles
   // Cycle (from the segment's start, 1..length) at which sample k closes;
   // close[count] and the kCloseGuards - 1 after it are kNoClose, so that a
-  // search may look a few samples ahead without a check.
+  // search may leap up to kMostCloseSkip samples and look a few ahead
+  // without a check.
   uint32_t close[kSegmentSamples + kCloseGuards];
   // The cycles the first sample's sums cover (at least 1): its own in the
   // segment and what was held before it. Each later one covers its own.
