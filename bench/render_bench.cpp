@@ -3,7 +3,8 @@
 // cycles per second. Where libgme is installed, the same file, track and
 // duration are rendered with it too, and the ratio of the multiples is shown.
 //   render_bench [--benchmark_filter=...] [FILE.nsf ...]
-// Without file arguments it takes the demos and the shared test files.
+// Without file arguments it takes the demos, the benchmark's own loads
+// (bench/nsf) and the shared test files.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -103,7 +104,7 @@ void GmeRender(benchmark::State& state, const std::string& path) {
 
 std::vector<std::string> DefaultFiles() {
   std::vector<std::string> files;
-  for (const char* dir : {BRIMTONE_DEMO_DIR, BRIMTONE_SHARED_NSF_DIR}) {
+  for (const char* dir : {BRIMTONE_DEMO_DIR, BRIMTONE_BENCH_NSF_DIR, BRIMTONE_SHARED_NSF_DIR}) {
     std::error_code error;
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
