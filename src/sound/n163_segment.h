@@ -267,7 +267,9 @@ class N163SegmentWalk {
   // floats, as the plain loop forms them.
   [[gnu::noinline]] bool FastSteps(ShareBuffer& out, Place& place, N163Cursor<false>& voice,
                                    N163WaveLevels& built, bool whole, uint32_t to) const {
-    if (!whole || place.k == 0) return false;
+    // A voice left past its wave's end by a shorter length goes back to the
+    // start at its next step, which the table does not follow.
+    if (!whole || place.k == 0 || voice.position >= voice.length) return false;
     // The period lies in [2^(e - 127), 2^(e - 126)) for its biased
     // exponent e, so its last place is 2^(e - 150).
     const int biased = static_cast<int>(std::bit_cast<uint32_t>(voice.stepPeriod) >> 23) & 0xFF;

@@ -223,6 +223,36 @@ TEST_P(SegmentRenderTest, WritesOnFrameStepsComeAfterThem) {
   EXPECT_TRUE(SameBytes(plain.engine.triangle, segments.engine.triangle));
 }
 
+// A voice whose wave is shortened under it stands past the new end until its
+// next step, which takes it back to the start: to 16 samples at about
+// position 20, then to 4, with writes of another voice's registers cutting
+// its spans in between.
+TEST_P(SegmentRenderTest, AWaveShortenedUnderTheVoice) {
+  if (GetParam().chip != kChipN163) GTEST_SKIP();
+  std::vector<Event> events = {{1, 0xF800, 0x80}};
+  for (int i = 0; i < 16; ++i) {
+    events.push_back({4, 0x4800, static_cast<uint8_t>(i * 0x3B + 0x1F)});
+  }
+  // Voice 7 alone, a step every 100 cycles, a 32-sample wave at 0.
+  events.push_back({4, 0xF800, 0xF8});
+  for (const int value : {0x66, 0x00, 0x26, 0x00, 0xE0, 0x00, 0x00, 0x0F}) {
+    events.push_back({4, 0x4800, static_cast<uint8_t>(value)});
+  }
+  for (const int length : {0xF0, 0xFC}) {
+    events.push_back({2000, 0xF800, 0x7C});
+    events.push_back({4, 0x4800, static_cast<uint8_t>(length)});
+    for (uint32_t n = 0; n < 20; ++n) {
+      events.push_back({1400, 0xF800, 0x70});
+      events.push_back({4, 0x4800, static_cast<uint8_t>(n)});
+    }
+  }
+  const Run plain = Play(events, true);
+  const Run segments = Play(events, false);
+  ASSERT_GT(plain.bytes.size(), 200u);
+  EXPECT_EQ(plain.bytes, segments.bytes);
+  EXPECT_TRUE(SameBytes(plain.n163, segments.n163));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Setups, SegmentRenderTest,
     ::testing::Values(RenderSetup{"Apu", kChipNone, 44100, 16, 1, 0, 1 << 20, false},
