@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "sound/engine_fixture.h"
@@ -227,8 +228,9 @@ TEST_P(SegmentRenderTest, WritesOnFrameStepsComeAfterThem) {
 // next step, which takes it back to the start: to 16 samples at about
 // position 20, then to 4, with writes of another voice's registers cutting
 // its spans in between.
-TEST_P(SegmentRenderTest, AWaveShortenedUnderTheVoice) {
-  if (GetParam().chip != kChipN163) GTEST_SKIP();
+using N163SegmentRenderTest = SegmentRenderTest;
+
+TEST_P(N163SegmentRenderTest, AWaveShortenedUnderTheVoice) {
   std::vector<Event> events = {{1, 0xF800, 0x80}};
   for (int i = 0; i < 16; ++i) {
     events.push_back({4, 0x4800, static_cast<uint8_t>(i * 0x3B + 0x1F)});
@@ -253,26 +255,37 @@ TEST_P(SegmentRenderTest, AWaveShortenedUnderTheVoice) {
   EXPECT_TRUE(SameBytes(plain.n163, segments.n163));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Setups, SegmentRenderTest,
-    ::testing::Values(RenderSetup{"Apu", kChipNone, 44100, 16, 1, 0, 1 << 20, false},
-                      RenderSetup{"ApuSmoothed", kChipNone, 44100, 16, 1, 1, 1 << 20, false},
-                      RenderSetup{"ApuStereo8BitOptions", kChipNone, 44100, 8, 2, 1, 1 << 20, true},
-                      RenderSetup{"ApuSmallBuffer", kChipNone, 44100, 16, 1, 1, 300, false},
-                      RenderSetup{"Apu55000Hz", kChipNone, 55000, 16, 1, 1, 1 << 20, false},
-                      RenderSetup{"Apu96000HzStereo", kChipNone, 96000, 16, 2, 1, 1 << 20, false},
-                      RenderSetup{"Vrc6", kChipVrc6, 44100, 16, 1, 1, 1 << 20, false},
-                      RenderSetup{"Vrc6StereoOptions", kChipVrc6, 44100, 16, 2, 0, 1 << 20, true},
-                      RenderSetup{"Mmc5", kChipMmc5, 44100, 16, 1, 1, 1 << 20, false},
-                      RenderSetup{"Mmc5Mono8BitOptions", kChipMmc5, 44100, 8, 1, 0, 1 << 20, true},
-                      RenderSetup{"N163", kChipN163, 44100, 16, 1, 1, 1 << 20, false},
-                      RenderSetup{"N163StereoSmallBuffer", kChipN163, 44100, 16, 2, 1, 700, true},
-                      // Spans too long for exact products; waits too long
-                      // for exact timers.
-                      RenderSetup{"N163At3000Hz", kChipN163, 3000, 16, 1, 0, 1 << 20, false},
-                      RenderSetup{"N163FastClock", kChipN163, 44100, 16, 1, 0, 1 << 20, false,
-                                  8 * kNtscClock}),
-    [](const ::testing::TestParamInfo<RenderSetup>& param) { return param.param.name; });
+const RenderSetup kN163Setups[] = {
+    RenderSetup{"N163", kChipN163, 44100, 16, 1, 1, 1 << 20, false},
+    RenderSetup{"N163StereoSmallBuffer", kChipN163, 44100, 16, 2, 1, 700, true},
+    // Spans too long for exact products; waits too long for exact timers.
+    RenderSetup{"N163At3000Hz", kChipN163, 3000, 16, 1, 0, 1 << 20, false},
+    RenderSetup{"N163FastClock", kChipN163, 44100, 16, 1, 0, 1 << 20, false, 8 * kNtscClock},
+};
+
+std::vector<RenderSetup> AllSetups() {
+  std::vector<RenderSetup> setups = {
+      RenderSetup{"Apu", kChipNone, 44100, 16, 1, 0, 1 << 20, false},
+      RenderSetup{"ApuSmoothed", kChipNone, 44100, 16, 1, 1, 1 << 20, false},
+      RenderSetup{"ApuStereo8BitOptions", kChipNone, 44100, 8, 2, 1, 1 << 20, true},
+      RenderSetup{"ApuSmallBuffer", kChipNone, 44100, 16, 1, 1, 300, false},
+      RenderSetup{"Apu55000Hz", kChipNone, 55000, 16, 1, 1, 1 << 20, false},
+      RenderSetup{"Apu96000HzStereo", kChipNone, 96000, 16, 2, 1, 1 << 20, false},
+      RenderSetup{"Vrc6", kChipVrc6, 44100, 16, 1, 1, 1 << 20, false},
+      RenderSetup{"Vrc6StereoOptions", kChipVrc6, 44100, 16, 2, 0, 1 << 20, true},
+      RenderSetup{"Mmc5", kChipMmc5, 44100, 16, 1, 1, 1 << 20, false},
+      RenderSetup{"Mmc5Mono8BitOptions", kChipMmc5, 44100, 8, 1, 0, 1 << 20, true}};
+  setups.insert(setups.end(), std::begin(kN163Setups), std::end(kN163Setups));
+  return setups;
+}
+
+std::string SetupName(const ::testing::TestParamInfo<RenderSetup>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, SegmentRenderTest, ::testing::ValuesIn(AllSetups()), SetupName);
+INSTANTIATE_TEST_SUITE_P(Setups, N163SegmentRenderTest, ::testing::ValuesIn(kN163Setups),
+                         SetupName);
 
 }  // namespace
 }  // namespace brimtone::test
