@@ -17,7 +17,8 @@ tick: .res 1            ; frames played
 
 .segment "CODE"
 init:
-  ; 64 bytes of wave RAM: eight 32-sample waves, one a voice.
+  ; 64 bytes of wave RAM, 128 samples; voice k plays the 32 from sample 8k,
+  ; so that neighbouring waves overlap.
   lda #AUTO_INCREMENT
   sta ADDRESS_PORT
   ldx #0
