@@ -32,18 +32,6 @@ struct N163Cursor {
     return (ram[nibble >> 1] >> ((nibble & 1) * 4)) & 0x0F;
   }
 
-  // The nibble of the next sample, moving position on: back to the first
-  // when the wave has been played through.
-  template <typename Position>
-  static unsigned NextNibble(Position& position, unsigned nibble, unsigned length,
-                             unsigned firstNibble) {
-    if (++position >= length) {
-      position = 0;
-      return firstNibble;
-    }
-    return (nibble + 1) & 0xFF;
-  }
-
   [[gnu::always_inline]] void Load(const N163Chip& chip, int v) {
     timer = chip.timer[v];
     period = chip.stepPeriod[v];
@@ -76,11 +64,17 @@ struct N163Cursor {
     if (kRight) AddN163Level(sumRight, static_cast<int16_t>(levelRight), cycles);
   }
 
-  // A step on to the next sample.
+  // A step on to the next sample: back to the first when the wave has
+  // been played through.
   [[gnu::always_inline]] void Step() {
     period = stepPeriod;
     timer += period;
-    nibble = NextNibble(position, nibble, length, firstNibble);
+    if (++position >= length) {
+      position = 0;
+      nibble = firstNibble;
+    } else {
+      nibble = (nibble + 1) & 0xFF;
+    }
     sample = NibbleAt(ram, nibble);
     left = levelsLeft[sample];
     if (kRight) right = levelsRight[sample];

@@ -123,6 +123,12 @@ class N163SegmentWalk {
     return w < writes_.count ? std::min(Offset(w), to) : to;
   }
 
+  // Moves the place past its next cut, before the walk's end at to.
+  void PassCut(Place& place, uint32_t to) const {
+    place.lastCut = place.nextCut;
+    place.nextCut = NextCut(++place.w, to);
+  }
+
   // Whether a data-port write to address can change what voice v sounds:
   // one of its registers, the voice count, or a byte of its wave, from the
   // sample it plays to the end of its turn or from the wave's start.
@@ -438,22 +444,18 @@ class N163SegmentWalk {
     if (kDue < 1 || kDue >= grid_.count) return false;
     const uint32_t begin = close[kDue - 1];
     const uint32_t end = close[kDue];
-    while (place.nextCut <= begin && place.nextCut != to) {
-      place.lastCut = place.nextCut;
-      place.nextCut = NextCut(++place.w, to);
-    }
+    while (place.nextCut <= begin && place.nextCut != to) PassCut(place, to);
     const int64_t rest = (static_cast<int64_t>(end) << shift) - step;
     if (to < end || rest >= period) return false;
     uint32_t lastBefore = begin;  // the last cut before the step, or the span's start
     uint32_t firstAfter = end;    // the first at or after it, or the span's end
-    for (; place.nextCut < end; place.nextCut = NextCut(++place.w, to)) {
+    for (; place.nextCut < end; PassCut(place, to)) {
       const uint32_t cut = place.nextCut;
       if ((static_cast<int64_t>(cut) << shift) < step) {
         lastBefore = cut;
       } else if (firstAfter == end) {
         firstAfter = cut;
       }
-      place.lastCut = cut;
     }
     const int32_t level = wave.levels[state.at];
     const unsigned next = N163WaveLevels::Next(state.at, wave.wrapAt, wave.wrapTo);
@@ -495,10 +497,7 @@ class N163SegmentWalk {
       const uint32_t due = place.pos + std::max(need, 1u);
       int kDue = place.k;
       while (close[kDue] < due) ++kDue;
-      while (place.nextCut < due) {
-        place.lastCut = place.nextCut;
-        place.nextCut = NextCut(++place.w, to);
-      }
+      while (place.nextCut < due) PassCut(place, to);
       uint32_t start = std::max(place.lastCut, place.pos);
       if (kDue > place.k) start = std::max(start, close[kDue - 1]);
       const uint32_t end = std::min(close[kDue], place.nextCut);

@@ -5,6 +5,13 @@
 
 namespace brimtone {
 
+// floor(sum x magic / 2^shift), one more for a negative sum: sum / h
+// truncated toward zero, for a magic of h fit for the sum's range.
+inline int32_t DivideByMagic(int32_t sum, int64_t magic, int shift) {
+  const int64_t product = static_cast<int64_t>(sum) * magic;
+  return static_cast<int32_t>((product >> shift) + (sum < 0 ? 1 : 0));
+}
+
 // Division of a voice's sum by the sample's cycle count h, truncated toward
 // zero exactly as sum / h, by a multiplication and a shift: the mixer divides
 // every voice by the same h (nearly always 40 or 41), so the constants are
@@ -33,10 +40,7 @@ struct SampleDivider {
     return DivideOther(sum);
   }
   // As Divide, for any sum but INT32_MIN.
-  int32_t DivideOther(int32_t sum) const {
-    const int64_t product = static_cast<int64_t>(sum) * magic;
-    return static_cast<int32_t>((product >> shift) + (sum < 0 ? 1 : 0));
-  }
+  int32_t DivideOther(int32_t sum) const { return DivideByMagic(sum, magic, shift); }
 };
 
 // Dividers for the cycle counts a sample normally spans, built at compile
@@ -72,8 +76,7 @@ inline constexpr auto kShortDivisionMagic = [] {
 }();
 
 inline int32_t DivideShort(int32_t sum, uint32_t h) {
-  const int64_t product = static_cast<int64_t>(sum) * kShortDivisionMagic[h % kShortCounts];
-  return static_cast<int32_t>((product >> 36) + (sum < 0 ? 1 : 0));
+  return DivideByMagic(sum, kShortDivisionMagic[h % kShortCounts], 36);
 }
 
 }  // namespace brimtone
