@@ -111,11 +111,9 @@ struct N163Cursor {
 struct N163WaveLevels {
   int32_t levels[64];
   float units[64];
+  uint8_t next[64];  // the index after each: the turns wrap
   unsigned length = 0;
   float unit = 0.0f;  // 0: not built
-  // After index wrapAt - 1 comes wrapTo, the first of the turn that repeats.
-  unsigned wrapAt = 0;
-  unsigned wrapTo = 0;
 
   void Build(const N163Cursor<false>& voice, float unitNow) {
     length = voice.length;
@@ -125,8 +123,7 @@ struct N163WaveLevels {
     turn_ = voice.firstNibble;
     start_ = voice.firstNibble;
     Fill(0, Count());
-    wrapAt = Count();
-    wrapTo = 0;
+    Link(0, Count());
   }
 
   // Whether a voice at this position and nibble plays its current turn as
@@ -142,18 +139,14 @@ struct N163WaveLevels {
       levels[Count() + p] = levels[p];
       units[Count() + p] = units[p];
     }
-    wrapAt = 2 * Count();
-    wrapTo = Count();
+    Link(Count(), 2 * Count());
+    next[Count() - 1] = static_cast<uint8_t>(Count());
     turn_ = TurnOf(position, nibble);
     Fill(position + 1, Count());
   }
 
   // The positions a turn has (one for a wave that has none).
   unsigned Count() const { return length < 1 ? 1 : length; }
-
-  static unsigned Next(unsigned i, unsigned wrapAt, unsigned wrapTo) {
-    return i + 1 >= wrapAt ? wrapTo : i + 1;
-  }
 
   // Position and nibble at index i.
   unsigned PositionAt(unsigned i) const { return i < Count() ? i : i - Count(); }
@@ -164,6 +157,12 @@ struct N163WaveLevels {
  private:
   // The nibble that position 0 of the voice's turn played.
   static unsigned TurnOf(unsigned position, unsigned nibble) { return (nibble - position) & 0xFF; }
+
+  // Indexes from ... to - 1 make a turn that repeats.
+  void Link(unsigned from, unsigned to) {
+    for (unsigned i = from; i < to; ++i) next[i] = static_cast<uint8_t>(i + 1);
+    next[to - 1] = static_cast<uint8_t>(from);
+  }
 
   // The current turn's positions from on, below to.
   void Fill(unsigned from, unsigned to) {

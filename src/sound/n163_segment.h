@@ -42,8 +42,7 @@ class N163SegmentWalk {
         own_(own),
         ownEnd_(ownEnd),
         out_(out),
-        longestSample_(LongestSample(grid)),
-        exact_(LongestSpan(grid, longestSample_) < kExactSpan) {}
+        exact_(LongestSpan(grid) < kExactSpan) {}
 
   void Run() {
     N163Chip& chip = n163Chip;
@@ -77,6 +76,11 @@ class N163SegmentWalk {
   // is a timer's decrement while the timer is below 2^24.
   static constexpr uint32_t kExactSpan = (1u << 24) / 32768u;
   static constexpr float kExactTimer = 16777216.0f;
+  // The short path's unit of time, 2^-kUnitShift cycles: no coarser than
+  // the last place of any step period it takes (2^-30 cycles at the
+  // finest). An exact walk's segment is shorter than 2^20 cycles and such
+  // periods are below 2^23, so the counts stay far below 2^63.
+  static constexpr int kUnitShift = 32;
 
   // A voice's way through the segment: the next sample to close (or an
   // earlier one), the sums of the sample open and the share last given.
@@ -100,20 +104,11 @@ class N163SegmentWalk {
     uint32_t lastCut;  // the last such cut at or before pos
   };
 
-  // The cycles of the longest sample after the first.
-  static uint32_t LongestSample(const SampleGrid& grid) {
-    uint32_t longest = 0;
-    for (int k = 1; k < grid.count; ++k) {
-      longest = std::max(longest, grid.close[k] - grid.close[k - 1]);
-    }
-    return longest;
-  }
-
   // No span is longer than the samples it lies in: that one, the first, or
   // the stretch after the last close.
-  static uint32_t LongestSpan(const SampleGrid& grid, uint32_t longestSample) {
+  static uint32_t LongestSpan(const SampleGrid& grid) {
     if (grid.count == 0) return grid.length;
-    return std::max({grid.close[0], longestSample, grid.length - grid.close[grid.count - 1]});
+    return std::max({grid.close[0], grid.longest, grid.length - grid.close[grid.count - 1]});
   }
 
   uint32_t Offset(int w) const { return writes_.at[w].cycle - writes_.start; }
@@ -264,13 +259,14 @@ class N163SegmentWalk {
   // Returns whether the walk has reached cycle to; otherwise the next step
   // goes the long way.
   //
-  // The timer is counted here in units of the last place of the step
-  // period, 2^-shift cycles. While it is a whole number of them below 2^24,
-  // every float operation the plain loop does on it is exact: taking a span
-  // off it, taking it from a span's length (when what is left is below the
-  // period) and taking that from the period. So it is followed in
-  // integers, and only the products that go into the sums are formed in
-  // floats, as the plain loop forms them.
+  // While the timer is a whole number of the step period's last places
+  // (2^-shift cycles) below 2^24, every float operation the plain loop
+  // does on it is exact: taking a span off it, taking it from a span's
+  // length (when what is left is below the period) and taking that from
+  // the period. So it is followed in integers, and only the products that
+  // go into the sums are formed in floats, as the plain loop forms them.
+  // The integers count units of 2^-kUnitShift cycles, finer than any such
+  // last place, so that every shift is by a constant.
   [[gnu::noinline]] bool FastSteps(ShareBuffer& out, Place& place, N163Cursor<false>& voice,
                                    N163WaveLevels& built, bool whole, uint32_t to) const {
     // A voice left past its wave's end by a shorter length goes back to the
@@ -284,10 +280,15 @@ class N163SegmentWalk {
     const float scale = std::bit_cast<float>(static_cast<uint32_t>(127 + shift) << 23);
     const float scaled = voice.timer * scale;
     if (!(scaled > 0.0f && scaled < kExactTimer)) return false;
-    const auto timer = static_cast<int32_t>(scaled);
-    if (static_cast<float>(timer) != scaled) return false;
-    const auto period = static_cast<int32_t>(voice.stepPeriod * scale);
-    const float unit = std::bit_cast<float>(static_cast<uint32_t>(127 - shift) << 23);
+    const auto timerPlaces = static_cast<int32_t>(scaled);
+    if (static_cast<float>(timerPlaces) != scaled) return false;
+    // Counted in units, the timer, the period and every count below the
+    // period that the steps form are whole numbers of the period's last
+    // places, fewer than 2^24 of them: a float holds each exactly.
+    const int up = kUnitShift - shift;
+    const int64_t timer = static_cast<int64_t>(timerPlaces) << up;
+    const int64_t period = static_cast<int64_t>(voice.stepPeriod * scale) << up;
+    constexpr float unit = 1.0f / static_cast<float>(int64_t{1} << kUnitShift);
 
     // The walk has no write of the chip's, so the wave stays as built. A
     // current turn that plays from elsewhere plays from a copy; at is where
@@ -301,8 +302,6 @@ class N163SegmentWalk {
       wave = &ownTurn;
     }
     unsigned at = voice.position;
-    const unsigned wrapAt = wave->wrapAt;
-    const unsigned wrapTo = wave->wrapTo;
 
     // As every operation is exact, the steps fall exactly a period apart:
     // step is where the next one falls, in units from the segment's start.
@@ -310,12 +309,11 @@ class N163SegmentWalk {
     // step waits on the last but the open sample, the position in the wave
     // and the share last given. It is kept negated, so that the cycle it
     // falls in is a shift of it: -(-x >> s) rounds x / 2^s up.
-    int64_t negStep = -((static_cast<int64_t>(place.pos) << shift) + timer);
+    int64_t negStep = -((static_cast<int64_t>(place.pos) << kUnitShift) + timer);
     const uint32_t* const close = grid_.close;
     int32_t* const steps = out.stepLeft;
     uint32_t nextCut = place.nextCut;
-    const int64_t perCycle = int64_t{1} << shift;  // units
-    intptr_t k = place.k;                          // the open sample
+    intptr_t k = place.k;  // the open sample
     int32_t shareLeft = place.shareLeft;
     // The level per unit: exact, so that its product with a count of units
     // rounds as the plain loop's product with the span does.
@@ -323,24 +321,33 @@ class N163SegmentWalk {
     int32_t sumLeft = voice.sumLeft;
     // A later step falls at least skip samples after the open one: the
     // last fell less than a sample before that one's close, and no sample
-    // is longer than longestSample_ cycles.
+    // is longer than the grid's longest.
+    const int64_t longest = int64_t{grid_.longest} << kUnitShift;
     const intptr_t skip =
-        longestSample_ > 0
-            ? std::clamp<int64_t>((period >> shift) / longestSample_ - 1, 0, kMostCloseSkip)
-            : 0;
+        longest > 0 ? std::clamp<int64_t>(period / longest - 1, 0, kMostCloseSkip) : 0;
     const intptr_t leap = 1 + skip;
+    // Nor does it fall more than ceil(period / shortest) samples after the
+    // last step's. In a quick walk that is at most two more than the leap,
+    // and, as samples are about even, nearly always at most one: one
+    // compare then finds its sample, and the search's loop the rare next.
+    // A quick walk's period is no shorter than any sample, so no two steps
+    // fall in one.
+    const int64_t shortest = int64_t{grid_.shortest} << kUnitShift;
+    const bool quick = longest > 0 && period >= longest && skip < kMostCloseSkip &&
+                       (period + shortest - 1) / shortest - leap <= 2;
     intptr_t from = k;  // where the next step's search starts
     // Takes the next step; first: the walk's place may lie inside the
-    // sample, where each later step starts at a close.
-    const auto stepOnce = [&](auto first) [[gnu::always_inline]] {
-      const auto due = static_cast<uint32_t>(-(negStep >> shift));
-      // The samples up to three from where the search starts are counted
-      // without a branch, which would mispredict and throw away the steps
-      // under way; the count goes straight into the index, which is all the
-      // next step waits on. A step beyond the grid finds one of its kNoClose
-      // guards.
-      intptr_t kDue = from + (close[from] < due ? 1 : 0) + (close[from + 1] < due ? 1 : 0) +
-                      (close[from + 2] < due ? 1 : 0);
+    // sample, where each later step starts at a close. isQuick: the walk
+    // is quick, as above.
+    const auto stepOnce = [&](auto first, auto isQuick) [[gnu::always_inline]] {
+      const auto due = static_cast<uint32_t>(-(negStep >> kUnitShift));
+      // The samples up to three (one in a quick walk) from where the search
+      // starts are counted without a branch, which would mispredict and
+      // throw away the steps under way; the count goes straight into the
+      // index, which is all the next step waits on. A step beyond the grid
+      // finds one of its kNoClose guards.
+      intptr_t kDue = from + (close[from] < due ? 1 : 0);
+      if (!isQuick) kDue += (close[from + 1] < due ? 1 : 0) + (close[from + 2] < due ? 1 : 0);
       while (close[kDue] < due) ++kDue;
       const uint32_t end = close[kDue];
       if (end > nextCut) {
@@ -348,7 +355,7 @@ class N163SegmentWalk {
         // way, through the cuts.
         if (first) return false;
         CutState state{negStep, k, at, shareLeft, leftUnits};
-        if (!StepThroughCuts(place, to, *wave, shift, period, steps, state)) return false;
+        if (!StepThroughCuts(place, to, *wave, period, steps, state)) return false;
         negStep = state.negStep;
         k = state.k;
         from = k + skip;
@@ -360,8 +367,8 @@ class N163SegmentWalk {
       }
       // What the second piece takes; a span that holds a second step goes
       // the long way.
-      const int64_t rest = static_cast<int64_t>(end) * perCycle + negStep;
-      if (rest >= period) return false;
+      const int64_t rest = (static_cast<int64_t>(end) << kUnitShift) + negStep;
+      if (!isQuick && rest >= period) return false;
       const uint32_t begin = close[kDue - 1];
       const uint32_t cycles = end - begin;
       // The samples before the one it steps in sound the level whole, and
@@ -374,16 +381,16 @@ class N163SegmentWalk {
       // The first piece takes the whole timer; then the voice steps, and
       // the second piece takes the rest of the span. A later step's span is
       // a whole sample, so the first piece is what the second leaves of it.
-      int32_t timerAtStart = static_cast<int32_t>(static_cast<int64_t>(cycles) * perCycle - rest);
+      int64_t timerAtStart = (static_cast<int64_t>(cycles) << kUnitShift) - rest;
       if (first) {
         if (holds) sumLeft = 0;
         const uint32_t start = std::max(begin, place.pos);
-        timerAtStart = static_cast<int32_t>(-((static_cast<int64_t>(start) << shift) + negStep));
+        timerAtStart = -((static_cast<int64_t>(start) << kUnitShift) + negStep);
       }
       AddTruncated(sumLeft, leftUnits * static_cast<float>(timerAtStart));
-      at = N163WaveLevels::Next(at, wrapAt, wrapTo);
+      at = wave->next[at];
       leftUnits = wave->units[at];
-      AddTruncated(sumLeft, leftUnits * static_cast<float>(static_cast<int32_t>(rest)));
+      AddTruncated(sumLeft, leftUnits * static_cast<float>(rest));
       // The sum is below 2^24 in magnitude, and an exact walk's samples are
       // shorter than 512 cycles.
       const int32_t share = DivideShort(sumLeft, cycles);
@@ -395,8 +402,13 @@ class N163SegmentWalk {
       negStep -= period;
       return true;
     };
-    if (stepOnce(std::true_type{})) {
-      while (stepOnce(std::false_type{})) {
+    if (stepOnce(std::true_type{}, std::false_type{})) {
+      if (quick) {
+        while (stepOnce(std::false_type{}, std::true_type{})) {
+        }
+      } else {
+        while (stepOnce(std::false_type{}, std::false_type{})) {
+        }
       }
     }
     const bool stepped = k != place.k;
@@ -405,7 +417,7 @@ class N163SegmentWalk {
     place.pos = pos;
     place.k = static_cast<int>(k);
     place.shareLeft = shareLeft;
-    voice.timer = static_cast<float>(-negStep - (static_cast<int64_t>(pos) << shift)) * unit;
+    voice.timer = static_cast<float>(-negStep - (static_cast<int64_t>(pos) << kUnitShift)) * unit;
     if (stepped) {
       voice.period = voice.stepPeriod;
       voice.nibble = wave->NibbleAt(at);
@@ -435,36 +447,36 @@ class N163SegmentWalk {
   // the new level, as the plain loop renders them. Returns whether it took
   // the step; if not, only cuts before the step's sample were passed.
   [[gnu::noinline]] bool StepThroughCuts(Place& place, uint32_t to, const N163WaveLevels& wave,
-                                         int shift, int64_t period, int32_t* steps,
-                                         CutState& state) const {
+                                         int64_t period, int32_t* steps, CutState& state) const {
     const uint32_t* const close = grid_.close;
     const int64_t step = -state.negStep;  // where the step falls, in units
-    const auto due = static_cast<uint32_t>(-(state.negStep >> shift));
+    const auto due = static_cast<uint32_t>(-(state.negStep >> kUnitShift));
     const intptr_t kDue = grid_.FirstCloseFrom(static_cast<int>(state.k), due);
     if (kDue < 1 || kDue >= grid_.count) return false;
     const uint32_t begin = close[kDue - 1];
     const uint32_t end = close[kDue];
     while (place.nextCut <= begin && place.nextCut != to) PassCut(place, to);
-    const int64_t rest = (static_cast<int64_t>(end) << shift) - step;
+    const int64_t rest = (static_cast<int64_t>(end) << kUnitShift) - step;
     if (to < end || rest >= period) return false;
     uint32_t lastBefore = begin;  // the last cut before the step, or the span's start
     uint32_t firstAfter = end;    // the first at or after it, or the span's end
     for (; place.nextCut < end; PassCut(place, to)) {
       const uint32_t cut = place.nextCut;
-      if ((static_cast<int64_t>(cut) << shift) < step) {
+      if ((static_cast<int64_t>(cut) << kUnitShift) < step) {
         lastBefore = cut;
       } else if (firstAfter == end) {
         firstAfter = cut;
       }
     }
     const int32_t level = wave.levels[state.at];
-    const unsigned next = N163WaveLevels::Next(state.at, wave.wrapAt, wave.wrapTo);
+    const unsigned next = wave.next[state.at];
     int32_t sum = 0;
     AddHeld(sum, level, lastBefore - begin);
-    AddTruncated(sum, state.leftUnits * static_cast<float>(static_cast<int32_t>(
-                                            step - (static_cast<int64_t>(lastBefore) << shift))));
-    AddTruncated(sum, wave.units[next] * static_cast<float>(static_cast<int32_t>(
-                                             (static_cast<int64_t>(firstAfter) << shift) - step)));
+    AddTruncated(sum, state.leftUnits * static_cast<float>(step - (static_cast<int64_t>(lastBefore)
+                                                                   << kUnitShift)));
+    AddTruncated(sum,
+                 wave.units[next] *
+                     static_cast<float>((static_cast<int64_t>(firstAfter) << kUnitShift) - step));
     AddHeld(sum, wave.levels[next], end - firstAfter);
     const int32_t before = kDue > state.k ? level : state.shareLeft;
     steps[state.k] += before - state.shareLeft;
@@ -531,7 +543,6 @@ class N163SegmentWalk {
   const int16_t* const ownEnd_;
   ShareBuffer* const* out_;
   Track tracks_[8];
-  uint32_t longestSample_;
   bool exact_;
 };
 

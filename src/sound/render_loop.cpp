@@ -150,6 +150,7 @@ bool PlanSegmentWith(Clock clock, uint32_t remaining) {
   while (inner < steps && stepAt[inner] < end) ++inner;
   const bool frameStep = inner < steps && stepAt[inner] == end;
   grid.count = count;
+  clock.SampleBounds(grid.close, count, grid.shortest, grid.longest);
   std::fill(grid.close + count, grid.close + count + kCloseGuards, kNoClose);
   grid.length = end;
   segmentEndsInFrameStep = frameStep;

@@ -46,6 +46,19 @@ struct FloatSampleClock {
     }
     return count;
   }
+
+  // The fewest and most cycles of the samples after the first of count
+  // closes (0 for both when there is none).
+  static void SampleBounds(const uint32_t* close, int count, uint32_t& shortest,
+                           uint32_t& longest) {
+    shortest = count > 1 ? UINT32_MAX : 0;
+    longest = 0;
+    for (int k = 1; k < count; ++k) {
+      const uint32_t cycles = close[k] - close[k - 1];
+      shortest = cycles < shortest ? cycles : shortest;
+      longest = cycles > longest ? cycles : longest;
+    }
+  }
 };
 
 // What the integer clock derives from cyclesPerSample alone, found once for
@@ -138,6 +151,17 @@ struct FixedSampleClock {
   }
 
   float Countdown() const { return static_cast<float>(static_cast<double>(countdown) * unscale); }
+
+  // As FloatSampleClock::SampleBounds. The closes are the ceilings of a
+  // count that grows by cyclesPerSample from one to the next, so a sample
+  // spans cyclesPerSample rounded down or up.
+  void SampleBounds(const uint32_t* /*close*/, int count, uint32_t& shortest,
+                    uint32_t& longest) const {
+    shortest = count > 1 ? static_cast<uint32_t>(cyclesPerSample >> shift) : 0;
+    longest = count > 1
+                  ? static_cast<uint32_t>((cyclesPerSample + (int64_t{1} << shift) - 1) >> shift)
+                  : 0;
+  }
 };
 
 }  // namespace brimtone

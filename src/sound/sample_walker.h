@@ -38,6 +38,10 @@ struct SampleGrid {
   // sample closes at most once a cycle), for a first guess at where a
   // cycle falls.
   uint64_t samplesPerCycle;
+  // No sample after the first is shorter than shortest cycles or longer
+  // than longest (both 0 when there is none).
+  uint32_t shortest;
+  uint32_t longest;
 
   int32_t Cycles(int k) const {
     return k == 0 ? firstCycles : static_cast<int32_t>(close[k] - close[k - 1]);

@@ -38,6 +38,13 @@ TEST(SampleClockTest, FixedClockLaysOutTheFloatClocksCloses) {
       expected.resize(static_cast<size_t>(count));
       closes.resize(static_cast<size_t>(count));
       EXPECT_EQ(closes, expected);
+      // The integer clock's bounds on the samples' lengths, found from the
+      // rate alone, hold for those it laid out.
+      uint32_t shortest = 0, longest = 0, lowest = 0, highest = 0;
+      FloatSampleClock::SampleBounds(expected.data(), count, shortest, longest);
+      fixed.SampleBounds(closes.data(), count, lowest, highest);
+      EXPECT_LE(lowest, shortest);
+      EXPECT_GE(highest, longest);
       EXPECT_EQ(fixed.Countdown(), reference.countdown);
       // Part of a sample, as a segment that ends between closes leaves it.
       const uint32_t part = reference.CyclesToClose() / 2;

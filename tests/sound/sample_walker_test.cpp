@@ -32,6 +32,8 @@ SampleGrid GridOf(uint32_t length, int32_t held) {
   grid.length = length;
   grid.firstCycles = count > 0 ? static_cast<int32_t>(grid.close[0]) + held : 1;
   grid.samplesPerCycle = (uint64_t{1} << 32) / 41;
+  grid.shortest = count > 1 ? 40 : 0;
+  grid.longest = count > 1 ? 41 : 0;
   return grid;
 }
 
