@@ -82,6 +82,29 @@ void DecodeRegister(N163Chip& chip, uint8_t address, uint8_t value) {
   }
 }
 
+// Whether decoding value at a register would set anything. What a register
+// sets is not always what its byte in the RAM says: a reset clears the RAM
+// alone.
+bool DecodeChanges(const N163Chip& chip, uint8_t address, uint8_t value) {
+  const int k = (address - 0x40) >> 3;
+  const uint32_t frequency = chip.frequency[k];
+  switch (address & 7) {
+    case 0:
+      return (frequency & 0xFF) != value;
+    case 2:
+      return ((frequency >> 8) & 0xFF) != value;
+    case 4:
+      return chip.waveLength[k] != 32 - (value & 0x1C) || ((frequency >> 16) & 3) != (value & 3u);
+    case 6:
+      return chip.waveStart[k] != value >> 1 || chip.waveStartNibble[k] != (value & 1);
+    case 7:
+      return chip.volume[k] != (value & 0x0F) ||
+             (k == 7 && chip.voiceCountMinusOne != ((value >> 4) & 7));
+    default:
+      return false;
+  }
+}
+
 void RenderSpan(N163Chip& chip, uint32_t cycles) {
   if (cycles == 0) return;
   const float x = static_cast<float>(cycles);
@@ -111,6 +134,11 @@ void N163Write(uint16_t address, uint8_t value) {
     if (chip.address >= 0x40) DecodeRegister(chip, chip.address, value);
     AdvanceAddress(chip);
   }
+}
+
+bool N163DataWriteChanges(const N163Chip& chip, uint8_t value) {
+  return chip.ram[chip.address] != value ||
+         (chip.address >= 0x40 && DecodeChanges(chip, chip.address, value));
 }
 
 void N163Read(uint16_t address, uint8_t* value) {

@@ -50,6 +50,11 @@ inline bool N163Renders(const N163Chip& chip, int k) {
 // Moves voice k on to its next sample.
 void StepN163Sample(N163Chip& chip, int k);
 
+// Whether writing value to the data port would change anything but the
+// address: a byte of the RAM, or what a register sets. Music drivers write
+// every register of a voice each frame, most often the same values again.
+bool N163DataWriteChanges(const N163Chip& chip, uint8_t value);
+
 // Adds a float product, truncated toward zero. Sums wrap instead of
 // overflowing: a render held back too long gives a wrong sample, never
 // undefined behaviour.

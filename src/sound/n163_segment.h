@@ -50,12 +50,12 @@ class N163SegmentWalk {
       tracks_[v] = Track{0, chip.sumLeft[v], chip.sumRight[v], 0, 0, 0, 0};
     }
     // Only a data-port write can change what a voice sounds, and only the
-    // voices it touches stop at it; for the others it cuts the spans, as an
-    // address write does for all, and is applied in order while they walk
-    // on.
+    // voices it touches stop at it, if it changes anything; for the others
+    // it cuts the spans, as an address write does for all, and is applied
+    // in order while they walk on.
     for (const int16_t* w = own_; w != ownEnd_; ++w) {
       const PendingWrite& write = writes_.at[*w];
-      if (write.address == kN163DataPort) {
+      if (write.address == kN163DataPort && N163DataWriteChanges(chip, write.value)) {
         for (int v = 0; v < 8; ++v) {
           if (!Touches(chip, v, chip.address)) continue;
           WalkVoice(v, Offset(*w));

@@ -301,6 +301,43 @@ TEST(N163Port, OnlyTheExactPortAddressesAnswer) {
   EXPECT_EQ(value, 0x42);
 }
 
+// A write of the byte already there changes nothing, unless what its
+// register sets differs from that byte, as after a reset, which clears the
+// RAM alone.
+TEST(N163Port, AWriteOfTheByteAlreadyThereChangesNothing) {
+  FreshN163();
+  FillWave(0, 0x3F, Alternating);
+  SetVoice(7, 0x12345, 0xF0, 0x21, 9, 1);
+  struct Case {
+    uint8_t address;
+    uint8_t value;
+    bool changes;
+  };
+  const auto expect = [](const Case& c) {
+    N163Write(0xF800, c.address);
+    EXPECT_EQ(N163DataWriteChanges(n163Chip, c.value), c.changes)
+        << std::hex << int{c.address} << " <- " << int{c.value};
+  };
+  for (const Case& c : {
+           Case{0x05, 0xF0, false}, Case{0x05, 0xF1, true},  // wave RAM
+           Case{0x78, 0x45, false}, Case{0x78, 0x46, true},  // frequency
+           Case{0x7A, 0x23, false}, Case{0x7A, 0x24, true},  //
+           Case{0x7C, 0xF1, false}, Case{0x7C, 0xF5, true},  // length, frequency
+           Case{0x7C, 0xF3, true},                           //
+           Case{0x7E, 0x21, false}, Case{0x7E, 0x20, true},  // wave start
+           Case{0x7F, 0x19, false}, Case{0x7F, 0x18, true},  // volume, voice count
+           Case{0x7F, 0x29, true},                           //
+           Case{0x79, 0x00, false}, Case{0x79, 0x01, true},  // no register's
+       }) {
+    expect(c);
+  }
+  N163Reset();
+  for (const Case& c : {Case{0x78, 0x00, false}, Case{0x7C, 0x00, true}, Case{0x7E, 0x00, true},
+                        Case{0x7F, 0x00, true}, Case{0x05, 0x00, false}}) {
+    expect(c);
+  }
+}
+
 TEST(N163Reset, ClearsRamAndSilencesVoicesButKeepsTheVoiceCount) {
   FreshN163();
   FillWave(0, 0x3F, Alternating);

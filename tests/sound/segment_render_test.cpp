@@ -255,6 +255,37 @@ TEST_P(N163SegmentRenderTest, AWaveShortenedUnderTheVoice) {
   EXPECT_TRUE(SameBytes(plain.n163, segments.n163));
 }
 
+// A music driver writes every register of its voices each frame, most
+// often the same values again: voices go on through such writes, and stop
+// at those that change something (a new volume every third frame, a new
+// frequency every fifth, a wave byte every seventh), as they must.
+TEST_P(N163SegmentRenderTest, AFrameOfRegistersWrittenAgain) {
+  std::vector<Event> events = {{1, 0xF800, 0x80}};
+  for (int i = 0; i < 32; ++i) {
+    events.push_back({4, 0x4800, static_cast<uint8_t>(i * 0x3B + 0x1F)});
+  }
+  for (int frame = 0; frame < 24; ++frame) {
+    for (int v = 6; v < 8; ++v) {
+      const auto frequency = static_cast<uint8_t>(0x40 + 0x31 * v + (frame / 5) * 9);
+      const auto volume = static_cast<uint8_t>(0x10 | (15 - frame / 3));
+      events.push_back(
+          {frame == 0 ? 4u : 700u, 0xF800, static_cast<uint8_t>(0x80 | (8 * v + 0x40))});
+      for (const uint8_t value : {frequency, uint8_t{0}, uint8_t{0x26}, uint8_t{0}, uint8_t{0xE0},
+                                  uint8_t{0}, static_cast<uint8_t>(8 * v), volume}) {
+        events.push_back({4, 0x4800, value});
+      }
+    }
+    events.push_back({4, 0xF800, static_cast<uint8_t>(0x80 | (frame % 32))});
+    events.push_back({4, 0x4800, static_cast<uint8_t>((frame % 32) * 0x3B + 0x1F + frame / 7)});
+    events.push_back({29781 - 1440, 0, 0});  // the rest of the frame, rendered
+  }
+  const Run plain = Play(events, true);
+  const Run segments = Play(events, false);
+  ASSERT_GT(plain.bytes.size(), 1000u);
+  EXPECT_EQ(plain.bytes, segments.bytes);
+  EXPECT_TRUE(SameBytes(plain.n163, segments.n163));
+}
+
 const RenderSetup kN163Setups[] = {
     RenderSetup{"N163", kChipN163, 44100, 16, 1, 1, 1 << 20, false},
     RenderSetup{"N163StereoSmallBuffer", kChipN163, 44100, 16, 2, 1, 700, true},
