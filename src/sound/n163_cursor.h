@@ -168,8 +168,9 @@ struct N163WaveLevels {
   void Fill(unsigned from, unsigned to) {
     for (unsigned p = from; p < to; ++p) {
       levels[p] = table_[N163Cursor<false>::NibbleAt(ram_, NibbleAt(p))];
-      units[p] = static_cast<float>(levels[p]) * unit;
     }
+    // Apart, so that the conversions go four at a time.
+    for (unsigned p = from; p < to; ++p) units[p] = static_cast<float>(levels[p]) * unit;
   }
 
   const uint8_t* ram_ = nullptr;
