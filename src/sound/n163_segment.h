@@ -253,9 +253,9 @@ class N163SegmentWalk {
   }
 
   // The steps of a voice whose right sums are left alone, for as long as
-  // no two fall in one sample, the walk reaches the sample each falls in,
-  // the open sample has sounded one level since it began and the first
-  // step has no write or frame step before the close after it.
+  // no two fall in one sample, the walk reaches the sample each falls in
+  // and the first step has no write or frame step before the close after
+  // it. whole: the open sample has sounded one level since it began.
   // Returns whether the walk has reached cycle to; otherwise the next step
   // goes the long way.
   //
@@ -271,7 +271,7 @@ class N163SegmentWalk {
                                    N163WaveLevels& built, bool whole, uint32_t to) const {
     // A voice left past its wave's end by a shorter length goes back to the
     // start at its next step, which the table does not follow.
-    if (!whole || place.k == 0 || voice.position >= voice.length) return false;
+    if (place.k == 0 || voice.position >= voice.length) return false;
     // The period lies in [2^(e - 127), 2^(e - 126)) for its biased
     // exponent e, so its last place is 2^(e - 150).
     const int biased = static_cast<int>(std::bit_cast<uint32_t>(voice.stepPeriod) >> 23) & 0xFF;
@@ -289,6 +289,11 @@ class N163SegmentWalk {
     const int64_t timer = static_cast<int64_t>(timerPlaces) << up;
     const int64_t period = static_cast<int64_t>(voice.stepPeriod * scale) << up;
     constexpr float unit = 1.0f / static_cast<float>(int64_t{1} << kUnitShift);
+    // The first step goes the long way if a cut comes before the close
+    // after it: the table would then be built for nothing.
+    const auto firstDue =
+        static_cast<uint32_t>(place.pos + ((timer + (int64_t{1} << kUnitShift) - 1) >> kUnitShift));
+    if (grid_.close[grid_.FirstCloseFrom(place.k, firstDue)] > place.nextCut) return false;
 
     // The walk has no write of the chip's, so the wave stays as built. A
     // current turn that plays from elsewhere plays from a copy; at is where
@@ -373,9 +378,19 @@ class N163SegmentWalk {
       const uint32_t cycles = end - begin;
       // The samples before the one it steps in sound the level whole, and
       // the first of them takes that share.
-      const bool holds = kDue > k;
+      bool holds = kDue > k;
       // The voice's level may be from before the wave last changed.
       const int32_t level = first ? voice.left : wave->levels[at];
+      if (first && !whole && holds) {
+        // The open sample heard other levels before: it closes with its
+        // sums' average.
+        AddHeld(sumLeft, level, close[k] - place.pos);
+        const int32_t closed = DivideShort(sumLeft, close[k] - close[k - 1]);
+        steps[k] += closed - shareLeft;
+        shareLeft = closed;
+        sumLeft = 0;
+        holds = kDue > ++k;
+      }
       const int32_t before = holds ? level : shareLeft;  // the share before kDue's
       steps[k] += before - shareLeft;
       // The first piece takes the whole timer; then the voice steps, and
