@@ -166,9 +166,21 @@ struct N163WaveLevels {
 
   // The current turn's positions from on, below to.
   void Fill(unsigned from, unsigned to) {
-    for (unsigned p = from; p < to; ++p) {
-      levels[p] = table_[N163Cursor<false>::NibbleAt(ram_, NibbleAt(p))];
+    const auto levelAt = [&](unsigned p) {
+      return table_[N163Cursor<false>::NibbleAt(ram_, (turn_ + p) & 0xFF)];
+    };
+    unsigned p = from;
+    if (p < to && ((turn_ + p) & 1) != 0) {
+      levels[p] = levelAt(p);
+      ++p;
     }
+    // Then both samples of each byte, the low nibble first.
+    for (; p + 1 < to; p += 2) {
+      const uint8_t byte = ram_[((turn_ + p) & 0xFF) >> 1];
+      levels[p] = table_[byte & 0x0F];
+      levels[p + 1] = table_[byte >> 4];
+    }
+    if (p < to) levels[p] = levelAt(p);
     // Apart, so that the conversions go four at a time.
     for (unsigned p = from; p < to; ++p) units[p] = static_cast<float>(levels[p]) * unit;
   }
