@@ -344,6 +344,7 @@ class N163SegmentWalk {
     // Takes the next step; first: the walk's place may lie inside the
     // sample, where each later step starts at a close. isQuick: the walk
     // is quick, as above.
+    enum class Took { kStep, kCut, kNone };
     const auto stepOnce = [&](auto first, auto isQuick) [[gnu::always_inline]] {
       const auto due = static_cast<uint32_t>(-(negStep >> kUnitShift));
       // The samples up to three (one in a quick walk) from where the search
@@ -355,25 +356,13 @@ class N163SegmentWalk {
       if (!isQuick) kDue += (close[from + 1] < due ? 1 : 0) + (close[from + 2] < due ? 1 : 0);
       while (close[kDue] < due) ++kDue;
       const uint32_t end = close[kDue];
-      if (end > nextCut) {
-        // A write or frame step before the close: the step goes the rare
-        // way, through the cuts.
-        if (first) return false;
-        CutState state{negStep, k, at, shareLeft, leftUnits};
-        if (!StepThroughCuts(place, to, *wave, period, steps, state)) return false;
-        negStep = state.negStep;
-        k = state.k;
-        from = k + skip;
-        at = state.at;
-        shareLeft = state.shareLeft;
-        leftUnits = state.leftUnits;
-        nextCut = place.nextCut;
-        return true;
-      }
+      // A write or frame step before the close: a later step goes the rare
+      // way, through the cuts, and the first the long way.
+      if (end > nextCut) return first ? Took::kNone : Took::kCut;
       // What the second piece takes; a span that holds a second step goes
       // the long way.
       const int64_t rest = (static_cast<int64_t>(end) << kUnitShift) + negStep;
-      if (!isQuick && rest >= period) return false;
+      if (!isQuick && rest >= period) return Took::kNone;
       const uint32_t begin = close[kDue - 1];
       const uint32_t cycles = end - begin;
       // The samples before the one it steps in sound the level whole, and
@@ -415,16 +404,34 @@ class N163SegmentWalk {
       k = kDue + 1;
       from = kDue + leap;
       negStep -= period;
+      return Took::kStep;
+    };
+    // The rare way is a call, kept out of the loops so that their values
+    // stay in registers.
+    const auto stepThroughCuts = [&] {
+      CutState state{negStep, k, at, shareLeft, leftUnits};
+      if (!StepThroughCuts(place, to, *wave, period, steps, state)) return false;
+      negStep = state.negStep;
+      k = state.k;
+      from = k + skip;
+      at = state.at;
+      shareLeft = state.shareLeft;
+      leftUnits = state.leftUnits;
+      nextCut = place.nextCut;
       return true;
     };
-    if (stepOnce(std::true_type{}, std::false_type{})) {
+    Took took = stepOnce(std::true_type{}, std::false_type{});
+    while (took == Took::kStep) {
       if (quick) {
-        while (stepOnce(std::false_type{}, std::true_type{})) {
-        }
+        do {
+          took = stepOnce(std::false_type{}, std::true_type{});
+        } while (took == Took::kStep);
       } else {
-        while (stepOnce(std::false_type{}, std::false_type{})) {
-        }
+        do {
+          took = stepOnce(std::false_type{}, std::false_type{});
+        } while (took == Took::kStep);
       }
+      if (took == Took::kCut && stepThroughCuts()) took = Took::kStep;
     }
     const bool stepped = k != place.k;
     // A step's span ends at a close.
