@@ -345,6 +345,7 @@ class N163SegmentWalk {
     // sample, where each later step starts at a close. isQuick: the walk
     // is quick, as above.
     enum class Took { kStep, kCut, kNone };
+    intptr_t cutSample = 0;  // where the step that a cut stopped falls
     const auto stepOnce = [&](auto first, auto isQuick) [[gnu::always_inline]] {
       const auto due = static_cast<uint32_t>(-(negStep >> kUnitShift));
       // The samples up to three (one in a quick walk) from where the search
@@ -358,7 +359,11 @@ class N163SegmentWalk {
       const uint32_t end = close[kDue];
       // A write or frame step before the close: a later step goes the rare
       // way, through the cuts, and the first the long way.
-      if (end > nextCut) return first ? Took::kNone : Took::kCut;
+      if (end > nextCut) {
+        if (first) return Took::kNone;
+        cutSample = kDue;
+        return Took::kCut;
+      }
       // What the second piece takes; a span that holds a second step goes
       // the long way.
       const int64_t rest = (static_cast<int64_t>(end) << kUnitShift) + negStep;
@@ -410,7 +415,7 @@ class N163SegmentWalk {
     // stay in registers.
     const auto stepThroughCuts = [&] {
       CutState state{negStep, k, at, shareLeft, leftUnits};
-      if (!StepThroughCuts(place, to, *wave, period, steps, state)) return false;
+      if (!StepThroughCuts(place, to, *wave, period, steps, cutSample, state)) return false;
       negStep = state.negStep;
       k = state.k;
       from = k + skip;
@@ -466,14 +471,14 @@ class N163SegmentWalk {
   // that loses each exactly, so they change nothing; in the step's own
   // sample, those before the step cut off whole cycles of the old level,
   // the first after it the new level's piece, and the rest whole cycles of
-  // the new level, as the plain loop renders them. Returns whether it took
-  // the step; if not, only cuts before the step's sample were passed.
+  // the new level, as the plain loop renders them. kDue: the sample the
+  // step falls in. Returns whether it took the step; if not, only cuts
+  // before the step's sample were passed.
   [[gnu::noinline]] bool StepThroughCuts(Place& place, uint32_t to, const N163WaveLevels& wave,
-                                         int64_t period, int32_t* steps, CutState& state) const {
+                                         int64_t period, int32_t* steps, intptr_t kDue,
+                                         CutState& state) const {
     const uint32_t* const close = grid_.close;
     const int64_t step = -state.negStep;  // where the step falls, in units
-    const auto due = static_cast<uint32_t>(-(state.negStep >> kUnitShift));
-    const intptr_t kDue = grid_.FirstCloseFrom(static_cast<int>(state.k), due);
     if (kDue < 1 || kDue >= grid_.count) return false;
     const uint32_t begin = close[kDue - 1];
     const uint32_t end = close[kDue];
