@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "sound/n163_chip.h"
 
@@ -20,6 +21,7 @@ struct N163Cursor {
   unsigned nibble;
   unsigned firstNibble;
   uint8_t sample;
+  uint8_t slot;  // voice * 16 + volume
   const uint8_t* ram;
   const int16_t* levelsLeft;  // by sample, at the voice's volume
   const int16_t* levelsRight;
@@ -43,6 +45,7 @@ struct N163Cursor {
     nibble = chip.waveByte[v] * 2u + chip.waveNibble[v];
     firstNibble = chip.waveStart[v] * 2u + chip.waveStartNibble[v];
     sample = chip.sample[v];
+    slot = static_cast<uint8_t>(v * 16 + chip.volume[v]);
     ram = chip.ram;
     levelsLeft = &chip.tableLeft[v][chip.volume[v] * 16];
     levelsRight = &chip.tableRight[v][chip.volume[v] * 16];
@@ -189,6 +192,65 @@ struct N163WaveLevels {
   const int16_t* table_ = nullptr;
   unsigned turn_ = 0;   // the nibble of the current turn's position 0
   unsigned start_ = 0;  // the same of every later turn
+};
+
+// The waves of recent walks, one for each voice at each volume, with what
+// each was built from: a voice whose volume changes every frame starts a
+// walk every frame, and its wave's samples stay the same.
+class N163WaveCache {
+ public:
+  const N163WaveLevels& For(const N163Cursor<false>& voice, float unit) {
+    Entry& entry = entries_[voice.slot];
+    if (entry.wave.unit != unit || !Holds(entry.key, voice)) {
+      entry.key = KeyOf(voice);
+      entry.wave.Build(voice, unit);
+    }
+    return entry.wave;
+  }
+
+ private:
+  // The wave's length and first sample, the bytes of the RAM it reads and
+  // the levels of its samples at the voice's volume.
+  struct Key {
+    uint8_t length;
+    uint8_t firstNibble;
+    uint8_t bytes[17];
+    int16_t levels[16];
+  };
+
+  static unsigned FirstByte(const N163Cursor<false>& voice) { return voice.firstNibble >> 1; }
+
+  static Key KeyOf(const N163Cursor<false>& voice) {
+    Key key{};
+    key.length = voice.length;
+    key.firstNibble = static_cast<uint8_t>(voice.firstNibble);
+    for (unsigned b = 0; b < sizeof key.bytes; ++b) {
+      key.bytes[b] = voice.ram[(FirstByte(voice) + b) & 0x7F];
+    }
+    std::memcpy(key.levels, voice.levelsLeft, sizeof key.levels);
+    return key;
+  }
+
+  // Whether the voice's wave is still the one key was taken from.
+  static bool Holds(const Key& key, const N163Cursor<false>& voice) {
+    if (key.length != voice.length || key.firstNibble != voice.firstNibble) return false;
+    if (FirstByte(voice) + sizeof key.bytes <= 128) {
+      if (std::memcmp(key.bytes, voice.ram + FirstByte(voice), sizeof key.bytes) != 0) {
+        return false;
+      }
+    } else {
+      for (unsigned b = 0; b < sizeof key.bytes; ++b) {
+        if (key.bytes[b] != voice.ram[(FirstByte(voice) + b) & 0x7F]) return false;
+      }
+    }
+    return std::memcmp(key.levels, voice.levelsLeft, sizeof key.levels) == 0;
+  }
+
+  struct Entry {
+    Key key;
+    N163WaveLevels wave;
+  };
+  Entry entries_[8 * 16];
 };
 
 }  // namespace brimtone

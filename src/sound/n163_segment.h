@@ -30,6 +30,9 @@
 // them in integers.
 namespace brimtone {
 
+// The short path's waves, kept from one walk to the next.
+inline N163WaveCache n163WaveCache;
+
 template <bool kStereo>
 class N163SegmentWalk {
  public:
@@ -268,7 +271,7 @@ class N163SegmentWalk {
   // The integers count units of 2^-kUnitShift cycles, finer than any such
   // last place, so that every shift is by a constant.
   [[gnu::noinline]] bool FastSteps(ShareBuffer& out, Place& place, N163Cursor<false>& voice,
-                                   N163WaveLevels& built, bool whole, uint32_t to) const {
+                                   const N163WaveLevels*& built, bool whole, uint32_t to) const {
     // A voice left past its wave's end by a shorter length goes back to the
     // start at its next step, which the table does not follow.
     if (place.k == 0 || voice.position >= voice.length) return false;
@@ -298,11 +301,11 @@ class N163SegmentWalk {
     // The walk has no write of the chip's, so the wave stays as built. A
     // current turn that plays from elsewhere plays from a copy; at is where
     // the voice stands in the wave.
-    if (built.unit != unit) built.Build(voice, unit);
-    const N163WaveLevels* wave = &built;
+    if (built == nullptr) built = &n163WaveCache.For(voice, unit);
+    const N163WaveLevels* wave = built;
     N163WaveLevels ownTurn;
-    if (!built.PlaysTurn(voice.position, voice.nibble)) {
-      ownTurn = built;
+    if (!built->PlaysTurn(voice.position, voice.nibble)) {
+      ownTurn = *built;
       ownTurn.PlayTurn(voice.position, voice.nibble);
       wave = &ownTurn;
     }
@@ -522,7 +525,7 @@ class N163SegmentWalk {
     N163Cursor<kRight> voice = voiceHeld;
     const uint32_t* const close = grid_.close;
     bool whole = false;  // whether the open sample has sounded one level since it began
-    N163WaveLevels wave;
+    const N163WaveLevels* wave = nullptr;  // the voice's, once a step needs it
     for (;;) {
       if constexpr (!kRight) {
         if (exact_ && FastSteps(out, place, voice, wave, whole, to)) break;

@@ -135,6 +135,10 @@ class SegmentRenderTest : public SoundEngineTest,
       }
       SoundRebuildTables(-1);
     }
+    if (n163Volume != 255) {
+      for (int v = 0; v < 8; ++v) sound.ChannelVolume[kChN163First + v] = n163Volume;
+      SoundRebuildTables(-1);
+    }
     SoundSetBuffer(buffer.data(), setup.capacity);
     renderSpanBySpan = spanBySpan;
     Run run;
@@ -171,6 +175,8 @@ class SegmentRenderTest : public SoundEngineTest,
     run.n163 = n163Chip;
     return run;
   }
+
+  uint8_t n163Volume = 255;  // the Namco 163 voices' channel volume
 };
 
 template <typename T>
@@ -284,6 +290,28 @@ TEST_P(N163SegmentRenderTest, AFrameOfRegistersWrittenAgain) {
   ASSERT_GT(plain.bytes.size(), 1000u);
   EXPECT_EQ(plain.bytes, segments.bytes);
   EXPECT_TRUE(SameBytes(plain.n163, segments.n163));
+}
+
+// The same writes at another channel volume: the voices' levels change
+// while their waves' samples stay as they were.
+TEST_P(N163SegmentRenderTest, TheSameWavesAtAnotherChannelVolume) {
+  std::vector<Event> events = {{1, 0xF800, 0x80}};
+  for (int i = 0; i < 16; ++i) {
+    events.push_back({4, 0x4800, static_cast<uint8_t>(i * 0x3B + 0x1F)});
+  }
+  events.push_back({4, 0xF800, 0xF8});
+  for (const int value : {0x66, 0x00, 0x26, 0x00, 0xE0, 0x00, 0x00, 0x0F}) {
+    events.push_back({4, 0x4800, static_cast<uint8_t>(value)});
+  }
+  events.push_back({60000, 0, 0});
+  for (const uint8_t volume : {255, 100, 255}) {
+    SCOPED_TRACE(int{volume});
+    n163Volume = volume;
+    const Run plain = Play(events, true);
+    const Run segments = Play(events, false);
+    ASSERT_GT(plain.bytes.size(), 200u);
+    EXPECT_EQ(plain.bytes, segments.bytes);
+  }
 }
 
 const RenderSetup kN163Setups[] = {
