@@ -234,18 +234,39 @@ TEST_P(SegmentRenderTest, WritesOnFrameStepsComeAfterThem) {
 // next step, which takes it back to the start: to 16 samples at about
 // position 20, then to 4, with writes of another voice's registers cutting
 // its spans in between.
-using N163SegmentRenderTest = SegmentRenderTest;
+class N163SegmentRenderTest : public SegmentRenderTest {
+ protected:
+  // Both ways render events to the same bytes, more than least of them,
+  // and leave the chip the same.
+  void ExpectTheSame(const std::vector<Event>& events, size_t least) {
+    const Run plain = Play(events, true);
+    const Run segments = Play(events, false);
+    ASSERT_GT(plain.bytes.size(), least);
+    EXPECT_EQ(plain.bytes, segments.bytes);
+    EXPECT_TRUE(SameBytes(plain.n163, segments.n163));
+  }
+};
 
-TEST_P(N163SegmentRenderTest, AWaveShortenedUnderTheVoice) {
+// The wave RAM's first bytes, from address 0, of many levels.
+std::vector<Event> WaveBytes(int count) {
   std::vector<Event> events = {{1, 0xF800, 0x80}};
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < count; ++i) {
     events.push_back({4, 0x4800, static_cast<uint8_t>(i * 0x3B + 0x1F)});
   }
-  // Voice 7 alone, a step every 100 cycles, a 32-sample wave at 0.
+  return events;
+}
+
+// Voice 7 alone, a step every 100 cycles, a 32-sample wave at 0.
+void AddVoice7(std::vector<Event>& events) {
   events.push_back({4, 0xF800, 0xF8});
   for (const int value : {0x66, 0x00, 0x26, 0x00, 0xE0, 0x00, 0x00, 0x0F}) {
     events.push_back({4, 0x4800, static_cast<uint8_t>(value)});
   }
+}
+
+TEST_P(N163SegmentRenderTest, AWaveShortenedUnderTheVoice) {
+  std::vector<Event> events = WaveBytes(16);
+  AddVoice7(events);
   for (const int length : {0xF0, 0xFC}) {
     events.push_back({2000, 0xF800, 0x7C});
     events.push_back({4, 0x4800, static_cast<uint8_t>(length)});
@@ -254,11 +275,7 @@ TEST_P(N163SegmentRenderTest, AWaveShortenedUnderTheVoice) {
       events.push_back({4, 0x4800, static_cast<uint8_t>(n)});
     }
   }
-  const Run plain = Play(events, true);
-  const Run segments = Play(events, false);
-  ASSERT_GT(plain.bytes.size(), 200u);
-  EXPECT_EQ(plain.bytes, segments.bytes);
-  EXPECT_TRUE(SameBytes(plain.n163, segments.n163));
+  ExpectTheSame(events, 200);
 }
 
 // A music driver writes every register of its voices each frame, most
@@ -266,10 +283,7 @@ TEST_P(N163SegmentRenderTest, AWaveShortenedUnderTheVoice) {
 // at those that change something (a new volume every third frame, a new
 // frequency every fifth, a wave byte every seventh), as they must.
 TEST_P(N163SegmentRenderTest, AFrameOfRegistersWrittenAgain) {
-  std::vector<Event> events = {{1, 0xF800, 0x80}};
-  for (int i = 0; i < 32; ++i) {
-    events.push_back({4, 0x4800, static_cast<uint8_t>(i * 0x3B + 0x1F)});
-  }
+  std::vector<Event> events = WaveBytes(32);
   for (int frame = 0; frame < 24; ++frame) {
     for (int v = 6; v < 8; ++v) {
       const auto frequency = static_cast<uint8_t>(0x40 + 0x31 * v + (frame / 5) * 9);
@@ -285,32 +299,19 @@ TEST_P(N163SegmentRenderTest, AFrameOfRegistersWrittenAgain) {
     events.push_back({4, 0x4800, static_cast<uint8_t>((frame % 32) * 0x3B + 0x1F + frame / 7)});
     events.push_back({29781 - 1440, 0, 0});  // the rest of the frame, rendered
   }
-  const Run plain = Play(events, true);
-  const Run segments = Play(events, false);
-  ASSERT_GT(plain.bytes.size(), 1000u);
-  EXPECT_EQ(plain.bytes, segments.bytes);
-  EXPECT_TRUE(SameBytes(plain.n163, segments.n163));
+  ExpectTheSame(events, 1000);
 }
 
 // The same writes at another channel volume: the voices' levels change
 // while their waves' samples stay as they were.
 TEST_P(N163SegmentRenderTest, TheSameWavesAtAnotherChannelVolume) {
-  std::vector<Event> events = {{1, 0xF800, 0x80}};
-  for (int i = 0; i < 16; ++i) {
-    events.push_back({4, 0x4800, static_cast<uint8_t>(i * 0x3B + 0x1F)});
-  }
-  events.push_back({4, 0xF800, 0xF8});
-  for (const int value : {0x66, 0x00, 0x26, 0x00, 0xE0, 0x00, 0x00, 0x0F}) {
-    events.push_back({4, 0x4800, static_cast<uint8_t>(value)});
-  }
+  std::vector<Event> events = WaveBytes(16);
+  AddVoice7(events);
   events.push_back({60000, 0, 0});
   for (const uint8_t volume : {255, 100, 255}) {
     SCOPED_TRACE(int{volume});
     n163Volume = volume;
-    const Run plain = Play(events, true);
-    const Run segments = Play(events, false);
-    ASSERT_GT(plain.bytes.size(), 200u);
-    EXPECT_EQ(plain.bytes, segments.bytes);
+    ExpectTheSame(events, 200);
   }
 }
 
