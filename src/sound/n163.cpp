@@ -27,14 +27,6 @@ void AdvanceAddress(N163Chip& chip) {
   if (chip.autoIncrement != 0) chip.address = (chip.address + 1) & kDataPortAddressMask;
 }
 
-// Stores some bits of a frequency and reports whether it changed.
-bool SetFrequencyBits(uint32_t& frequency, uint32_t mask, uint32_t bits) {
-  const uint32_t updated = (frequency & ~mask) | bits;
-  const bool changed = updated != frequency;
-  frequency = updated;
-  return changed;
-}
-
 // A new frequency takes effect at the voice's next step. A frequency is
 // written a byte at a time, though, and a step that falls between the bytes
 // takes its period from a partial value: from a low byte alone it can last
@@ -48,38 +40,64 @@ void FrequencyChanged(N163Chip& chip, int k) {
   chip.timer[k] = std::min(chip.timer[k], period);
 }
 
-void DecodeRegister(N163Chip& chip, uint8_t address, uint8_t value) {
-  const int k = (address - 0x40) >> 3;
-  switch (address & 7) {
+// What a voice's registers set.
+struct VoiceRegisters {
+  uint32_t frequency;
+  uint8_t waveLength;
+  uint8_t waveStart;
+  uint8_t waveStartNibble;
+  uint8_t volume;
+  uint8_t voiceCountMinusOne;  // set through voice 7's volume byte
+  bool operator==(const VoiceRegisters&) const = default;
+};
+
+VoiceRegisters RegistersOf(const N163Chip& chip, int k) {
+  return {chip.frequency[k],       chip.waveLength[k], chip.waveStart[k],
+          chip.waveStartNibble[k], chip.volume[k],     chip.voiceCountMinusOne};
+}
+
+// Voice k's registers once value is written to its register byte reg (0-7).
+VoiceRegisters Decoded(VoiceRegisters registers, int k, int reg, uint8_t value) {
+  const auto frequencyBits = [&](uint32_t mask, uint32_t bits) {
+    registers.frequency = (registers.frequency & ~mask) | bits;
+  };
+  switch (reg) {
     case 0:
-      if (SetFrequencyBits(chip.frequency[k], 0x000FF, value)) FrequencyChanged(chip, k);
+      frequencyBits(0x000FF, value);
       break;
     case 2:
-      if (SetFrequencyBits(chip.frequency[k], 0x0FF00, uint32_t{value} << 8)) {
-        FrequencyChanged(chip, k);
-      }
+      frequencyBits(0x0FF00, uint32_t{value} << 8);
       break;
     case 4:
-      chip.waveLength[k] = static_cast<uint8_t>(32 - (value & 0x1C));
-      if (SetFrequencyBits(chip.frequency[k], 0x30000, uint32_t{value & 3u} << 16)) {
-        FrequencyChanged(chip, k);
-      }
+      registers.waveLength = static_cast<uint8_t>(32 - (value & 0x1C));
+      frequencyBits(0x30000, uint32_t{value & 3u} << 16);
       break;
     case 6:
-      chip.waveStart[k] = value >> 1;
-      chip.waveStartNibble[k] = value & 1;
+      registers.waveStart = value >> 1;
+      registers.waveStartNibble = value & 1;
       break;
     case 7:
-      chip.volume[k] = value & 0x0F;
-      if (k == 7) {
-        const uint8_t count = (value >> 4) & 7;
-        if (count != chip.voiceCountMinusOne) {
-          chip.voiceCountMinusOne = count;
-          std::fill(std::begin(chip.stepPeriod), std::end(chip.stepPeriod), -1.0f);
-        }
-      }
+      registers.volume = value & 0x0F;
+      if (k == 7) registers.voiceCountMinusOne = (value >> 4) & 7;
       break;
   }
+  return registers;
+}
+
+void DecodeRegister(N163Chip& chip, uint8_t address, uint8_t value) {
+  const int k = (address - 0x40) >> 3;
+  const VoiceRegisters before = RegistersOf(chip, k);
+  const VoiceRegisters after = Decoded(before, k, address & 7, value);
+  chip.frequency[k] = after.frequency;
+  chip.waveLength[k] = after.waveLength;
+  chip.waveStart[k] = after.waveStart;
+  chip.waveStartNibble[k] = after.waveStartNibble;
+  chip.volume[k] = after.volume;
+  chip.voiceCountMinusOne = after.voiceCountMinusOne;
+  if (after.voiceCountMinusOne != before.voiceCountMinusOne) {
+    std::fill(std::begin(chip.stepPeriod), std::end(chip.stepPeriod), -1.0f);
+  }
+  if (after.frequency != before.frequency) FrequencyChanged(chip, k);
 }
 
 // Whether decoding value at a register would set anything. What a register
@@ -87,22 +105,8 @@ void DecodeRegister(N163Chip& chip, uint8_t address, uint8_t value) {
 // alone.
 bool DecodeChanges(const N163Chip& chip, uint8_t address, uint8_t value) {
   const int k = (address - 0x40) >> 3;
-  const uint32_t frequency = chip.frequency[k];
-  switch (address & 7) {
-    case 0:
-      return (frequency & 0xFF) != value;
-    case 2:
-      return ((frequency >> 8) & 0xFF) != value;
-    case 4:
-      return chip.waveLength[k] != 32 - (value & 0x1C) || ((frequency >> 16) & 3) != (value & 3u);
-    case 6:
-      return chip.waveStart[k] != value >> 1 || chip.waveStartNibble[k] != (value & 1);
-    case 7:
-      return chip.volume[k] != (value & 0x0F) ||
-             (k == 7 && chip.voiceCountMinusOne != ((value >> 4) & 7));
-    default:
-      return false;
-  }
+  const VoiceRegisters registers = RegistersOf(chip, k);
+  return Decoded(registers, k, address & 7, value) != registers;
 }
 
 void RenderSpan(N163Chip& chip, uint32_t cycles) {

@@ -112,15 +112,17 @@ struct N163Cursor {
 // differs from the start if that moved during the turn; then a second turn
 // follows, which every later one repeats.
 struct N163WaveLevels {
+  // A unit is 2^-kUnitShift cycles, the short path's count of time.
+  static constexpr int kUnitShift = 32;
+  static constexpr float kUnit = 1.0f / static_cast<float>(int64_t{1} << kUnitShift);
+
   int32_t levels[64];
   float units[64];
   uint8_t next[64];  // the index after each: the turns wrap
   unsigned length = 0;
-  float unit = 0.0f;  // 0: not built
 
-  void Build(const N163Cursor<false>& voice, float unitNow) {
+  void Build(const N163Cursor<false>& voice) {
     length = voice.length;
-    unit = unitNow;
     ram_ = voice.ram;
     table_ = voice.levelsLeft;
     turn_ = voice.firstNibble;
@@ -185,7 +187,7 @@ struct N163WaveLevels {
     }
     if (p < to) levels[p] = levelAt(p);
     // Apart, so that the conversions go four at a time.
-    for (unsigned p = from; p < to; ++p) units[p] = static_cast<float>(levels[p]) * unit;
+    for (unsigned i = from; i < to; ++i) units[i] = static_cast<float>(levels[i]) * kUnit;
   }
 
   const uint8_t* ram_ = nullptr;
@@ -199,11 +201,12 @@ struct N163WaveLevels {
 // walk every frame, and its wave's samples stay the same.
 class N163WaveCache {
  public:
-  const N163WaveLevels& For(const N163Cursor<false>& voice, float unit) {
+  const N163WaveLevels& For(const N163Cursor<false>& voice) {
     Entry& entry = entries_[voice.slot];
-    if (entry.wave.unit != unit || !Holds(entry.key, voice)) {
+    if (!entry.built || !Holds(entry.key, voice)) {
       entry.key = KeyOf(voice);
-      entry.wave.Build(voice, unit);
+      entry.wave.Build(voice);
+      entry.built = true;
     }
     return entry.wave;
   }
@@ -218,37 +221,42 @@ class N163WaveCache {
     int16_t levels[16];
   };
 
+  static constexpr unsigned kBytes = sizeof(Key::bytes);
+
   static unsigned FirstByte(const N163Cursor<false>& voice) { return voice.firstNibble >> 1; }
+
+  // The bytes the wave reads, from its first on round the RAM.
+  static void CopyBytes(const N163Cursor<false>& voice, uint8_t* bytes) {
+    for (unsigned b = 0; b < kBytes; ++b) bytes[b] = voice.ram[(FirstByte(voice) + b) & 0x7F];
+  }
 
   static Key KeyOf(const N163Cursor<false>& voice) {
     Key key{};
     key.length = voice.length;
     key.firstNibble = static_cast<uint8_t>(voice.firstNibble);
-    for (unsigned b = 0; b < sizeof key.bytes; ++b) {
-      key.bytes[b] = voice.ram[(FirstByte(voice) + b) & 0x7F];
-    }
+    CopyBytes(voice, key.bytes);
     std::memcpy(key.levels, voice.levelsLeft, sizeof key.levels);
     return key;
   }
 
-  // Whether the voice's wave is still the one key was taken from.
+  // Whether the voice's wave is still the one key was taken from. The
+  // bytes are compared where they stand unless they run round the RAM.
   static bool Holds(const Key& key, const N163Cursor<false>& voice) {
     if (key.length != voice.length || key.firstNibble != voice.firstNibble) return false;
-    if (FirstByte(voice) + sizeof key.bytes <= 128) {
-      if (std::memcmp(key.bytes, voice.ram + FirstByte(voice), sizeof key.bytes) != 0) {
-        return false;
-      }
-    } else {
-      for (unsigned b = 0; b < sizeof key.bytes; ++b) {
-        if (key.bytes[b] != voice.ram[(FirstByte(voice) + b) & 0x7F]) return false;
-      }
+    const uint8_t* bytes = voice.ram + FirstByte(voice);
+    uint8_t roundTheEnd[kBytes];
+    if (FirstByte(voice) + kBytes > 128) {
+      CopyBytes(voice, roundTheEnd);
+      bytes = roundTheEnd;
     }
-    return std::memcmp(key.levels, voice.levelsLeft, sizeof key.levels) == 0;
+    return std::memcmp(key.bytes, bytes, kBytes) == 0 &&
+           std::memcmp(key.levels, voice.levelsLeft, sizeof key.levels) == 0;
   }
 
   struct Entry {
     Key key;
     N163WaveLevels wave;
+    bool built = false;
   };
   Entry entries_[8 * 16];
 };

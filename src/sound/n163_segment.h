@@ -83,7 +83,8 @@ class N163SegmentWalk {
   // the last place of any step period it takes (2^-30 cycles at the
   // finest). An exact walk's segment is shorter than 2^20 cycles and such
   // periods are below 2^23, so the counts stay far below 2^63.
-  static constexpr int kUnitShift = 32;
+  static constexpr int kUnitShift = N163WaveLevels::kUnitShift;
+  static constexpr float kUnit = N163WaveLevels::kUnit;
 
   // A voice's way through the segment: the next sample to close (or an
   // earlier one), the sums of the sample open and the share last given.
@@ -291,17 +292,22 @@ class N163SegmentWalk {
     const int up = kUnitShift - shift;
     const int64_t timer = static_cast<int64_t>(timerPlaces) << up;
     const int64_t period = static_cast<int64_t>(voice.stepPeriod * scale) << up;
-    constexpr float unit = 1.0f / static_cast<float>(int64_t{1} << kUnitShift);
+    // As every operation is exact, the steps fall exactly a period apart:
+    // step is where the next one falls, in units from the segment's start.
+    // Each step's span then follows from where it falls, and nothing in one
+    // step waits on the last but the open sample, the position in the wave
+    // and the share last given. It is kept negated, so that the cycle it
+    // falls in is a shift of it: -(-x >> s) rounds x / 2^s up.
+    int64_t negStep = -((static_cast<int64_t>(place.pos) << kUnitShift) + timer);
     // The first step goes the long way if a cut comes before the close
     // after it: the table would then be built for nothing.
-    const auto firstDue =
-        static_cast<uint32_t>(place.pos + ((timer + (int64_t{1} << kUnitShift) - 1) >> kUnitShift));
+    const auto firstDue = static_cast<uint32_t>(-(negStep >> kUnitShift));
     if (grid_.close[grid_.FirstCloseFrom(place.k, firstDue)] > place.nextCut) return false;
 
     // The walk has no write of the chip's, so the wave stays as built. A
     // current turn that plays from elsewhere plays from a copy; at is where
     // the voice stands in the wave.
-    if (built == nullptr) built = &n163WaveCache.For(voice, unit);
+    if (built == nullptr) built = &n163WaveCache.For(voice);
     const N163WaveLevels* wave = built;
     N163WaveLevels ownTurn;
     if (!built->PlaysTurn(voice.position, voice.nibble)) {
@@ -311,13 +317,6 @@ class N163SegmentWalk {
     }
     unsigned at = voice.position;
 
-    // As every operation is exact, the steps fall exactly a period apart:
-    // step is where the next one falls, in units from the segment's start.
-    // Each step's span then follows from where it falls, and nothing in one
-    // step waits on the last but the open sample, the position in the wave
-    // and the share last given. It is kept negated, so that the cycle it
-    // falls in is a shift of it: -(-x >> s) rounds x / 2^s up.
-    int64_t negStep = -((static_cast<int64_t>(place.pos) << kUnitShift) + timer);
     const uint32_t* const close = grid_.close;
     int32_t* const steps = out.stepLeft;
     uint32_t nextCut = place.nextCut;
@@ -325,7 +324,7 @@ class N163SegmentWalk {
     int32_t shareLeft = place.shareLeft;
     // The level per unit: exact, so that its product with a count of units
     // rounds as the plain loop's product with the span does.
-    float leftUnits = static_cast<float>(voice.left) * unit;
+    float leftUnits = static_cast<float>(voice.left) * kUnit;
     int32_t sumLeft = voice.sumLeft;
     // A later step falls at least skip samples after the open one: the
     // last fell less than a sample before that one's close, and no sample
@@ -447,7 +446,7 @@ class N163SegmentWalk {
     place.pos = pos;
     place.k = static_cast<int>(k);
     place.shareLeft = shareLeft;
-    voice.timer = static_cast<float>(-negStep - (static_cast<int64_t>(pos) << kUnitShift)) * unit;
+    voice.timer = static_cast<float>(-negStep - (static_cast<int64_t>(pos) << kUnitShift)) * kUnit;
     if (stepped) {
       voice.period = voice.stepPeriod;
       voice.nibble = wave->NibbleAt(at);

@@ -230,10 +230,6 @@ TEST_P(SegmentRenderTest, WritesOnFrameStepsComeAfterThem) {
   EXPECT_TRUE(SameBytes(plain.engine.triangle, segments.engine.triangle));
 }
 
-// A voice whose wave is shortened under it stands past the new end until its
-// next step, which takes it back to the start: to 16 samples at about
-// position 20, then to 4, with writes of another voice's registers cutting
-// its spans in between.
 class N163SegmentRenderTest : public SegmentRenderTest {
  protected:
   // Both ways render events to the same bytes, more than least of them,
@@ -264,6 +260,10 @@ void AddVoice7(std::vector<Event>& events) {
   }
 }
 
+// A voice whose wave is shortened under it stands past the new end until its
+// next step, which takes it back to the start: to 16 samples at about
+// position 20, then to 4, with writes of another voice's registers cutting
+// its spans in between.
 TEST_P(N163SegmentRenderTest, AWaveShortenedUnderTheVoice) {
   std::vector<Event> events = WaveBytes(16);
   AddVoice7(events);
@@ -308,7 +308,7 @@ TEST_P(N163SegmentRenderTest, TheSameWavesAtAnotherChannelVolume) {
   std::vector<Event> events = WaveBytes(16);
   AddVoice7(events);
   events.push_back({60000, 0, 0});
-  for (const uint8_t volume : {255, 100, 255}) {
+  for (const uint8_t volume : {uint8_t{255}, uint8_t{100}, uint8_t{255}}) {
     SCOPED_TRACE(int{volume});
     n163Volume = volume;
     ExpectTheSame(events, 200);
