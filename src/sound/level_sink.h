@@ -38,6 +38,17 @@ void HoldStretches(Sink& sink, uint32_t n, Next next) {
   }
 }
 
+// Whether a sink can take a voice change by change when its changes lie at
+// least a sample apart (WalkSpaced, as SampleWalker does in mono).
+template <typename Sink>
+inline constexpr bool kSinkWalksSpaced = [] {
+  if constexpr (requires { Sink::kWalksSpaced; }) {
+    return Sink::kWalksSpaced;
+  } else {
+    return false;
+  }
+}();
+
 template <typename Voice>
 SumSink SumsOf(Voice& voice) {
   return SumSink{voice.sumLeft, voice.sumRight};

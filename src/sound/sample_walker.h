@@ -49,11 +49,12 @@ struct SampleGrid {
 
   // The first sample from k on that closes at or after cycle end. Samples
   // close evenly, so a guess from the rate is at most a step off: the one
-  // after the last whole sample period from close[k].
-  int FirstCloseFrom(int k, uint32_t end) const {
+  // after the last whole sample period from the first close. Taken from
+  // there rather than from close[k], the guess waits on no search before.
+  [[gnu::always_inline]] int FirstCloseFrom(int k, uint32_t end) const {
     if (close[k] >= end) return k;
-    const uint64_t ahead = (uint64_t{end - close[k]} * samplesPerCycle) >> 32;
-    int guess = ahead < static_cast<uint64_t>(count - k) ? k + 1 + static_cast<int>(ahead) : count;
+    const uint64_t ahead = (uint64_t{end - close[0]} * samplesPerCycle) >> 32;
+    int guess = ahead < static_cast<uint64_t>(count) ? 1 + static_cast<int>(ahead) : count;
     while (guess > k && close[guess - 1] >= end) --guess;
     while (close[guess] < end) ++guess;
     return guess;
@@ -238,6 +239,95 @@ class SampleWalker {
     }
     local.EndLoop<kStereo>();
     s_ = local;
+  }
+
+  // Whether WalkSpaced may take a voice whose level changes at least
+  // spacing cycles apart: every sample after the first must be no longer
+  // than that, and short enough for DivideShort.
+  static constexpr bool kWalksSpaced = !kStereo && !kGain;
+  bool TakesSpaced(uint32_t spacing) const {
+    return grid_.longest > 0 && grid_.longest < static_cast<uint32_t>(kShortCounts) &&
+           spacing >= grid_.longest;
+  }
+
+  // For such a voice, with 16-bit levels and its right levels the left
+  // ones, over the next n cycles: level is held from here and changes in
+  // toChange cycles (at least 1); schedule.Cross(level) crosses a change,
+  // turns level into the one that follows it and returns the cycles to the
+  // next change. toChange is left as the cycles from the end to the next
+  // change. The schedule is worked on as a copy, which stays in registers.
+  //
+  // As no two changes fall in one sample, a sample a change falls in
+  // closes before the next change: its share follows at once from the two
+  // levels, and the samples up to it hear the old level whole. Each change
+  // then costs one search and one division, with nothing carried but the
+  // share last given. Only the changes in the samples open at the start
+  // and at the end go the general way, where the sums may hold other
+  // levels or a write may come before the close.
+  template <typename Schedule>
+  void WalkSpaced(uint32_t n, int32_t level, uint32_t& toChange, Schedule& scheduleHeld) {
+    static_assert(kWalksSpaced);
+    const SampleGrid& grid = grid_;
+    Schedule schedule = scheduleHeld;
+    WalkState local = s_;
+    local.BeginLoop<kStereo>();
+    const uint32_t end = local.pos + n;
+    uint32_t change = local.pos + toChange;  // in cycles from the segment's start
+    const auto walk = [&](uint32_t to) [[gnu::always_inline]] {
+      local.Walk<kStereo>(grid, out_, level, level, to - local.pos, [](int, int) {});
+    };
+    const auto cross = [&] [[gnu::always_inline]] {
+      walk(change);
+      change += schedule.Cross(level);
+    };
+    // Up to the first close after which the next change falls.
+    while (change <= grid.close[local.k] && change <= end) cross();
+    if (change > grid.close[local.k] && grid.close[local.k] <= end) {
+      if (grid.close[local.k] > local.pos) walk(grid.close[local.k]);
+      local.Close<kStereo>(grid, out_);
+      const uint32_t* const close = grid.close;
+      int32_t* const steps = out_.stepLeft;
+      // Where a change falls is guessed from the rate and a fixed close,
+      // so that no guess waits on the last: the closes lie so evenly that
+      // it is nearly always right, and the corrections are rare branches.
+      const int base = local.k - 1;
+      const uint32_t baseClose = close[base];
+      const uint64_t samplesPerCycle = grid.samplesPerCycle;
+      int k = local.k;
+      int32_t shareLeft = local.shareLeft;
+      while (change <= end) {
+        int kDue =
+            base + 1 + static_cast<int>((uint64_t{change - baseClose} * samplesPerCycle) >> 32);
+        while (kDue > k && close[kDue - 1] >= change) --kDue;
+        while (close[kDue] < change) ++kDue;
+        const uint32_t closeDue = close[kDue];
+        if (closeDue > end) break;
+        const uint32_t openDue = close[kDue - 1];
+        int32_t after = level;
+        const uint32_t spacing = schedule.Cross(after);
+        // Below 2^24 in magnitude: 16-bit levels over fewer than 512 cycles.
+        const auto sum = static_cast<int32_t>(static_cast<uint32_t>(level) * (change - openDue) +
+                                              static_cast<uint32_t>(after) * (closeDue - change));
+        const int32_t share = DivideShort(sum, closeDue - openDue);
+        steps[k] += level - shareLeft;
+        steps[kDue] += share - level;
+        shareLeft = share;
+        k = kDue + 1;
+        level = after;
+        change += spacing;
+      }
+      local.k = k;
+      local.pos = close[k - 1];
+      local.shareLeft = shareLeft;
+      // The next change lies past the sample open now, which closes after
+      // the end.
+      if (change <= end) cross();
+    }
+    if (end > local.pos) walk(end);
+    local.EndLoop<kStereo>();
+    s_ = local;
+    scheduleHeld = schedule;
+    toChange = change - end;
   }
 
   // For a voice that moves faster than samples close: its own renderer,

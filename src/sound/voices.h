@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "sound/level_sink.h"
@@ -51,6 +52,49 @@ inline void RunSquare(int32_t& timer, uint8_t& step, int32_t reload, uint8_t hig
   int32_t t = timer;
   uint8_t s = step;
   const auto period = static_cast<uint32_t>(reload);
+  // Moves the timer and step on by cycles, short of the stretch's end.
+  const auto pass = [&](uint32_t cycles) {
+    if (cycles < static_cast<uint32_t>(t)) {
+      t -= static_cast<int32_t>(cycles);
+    } else {
+      const uint32_t past = cycles - static_cast<uint32_t>(t);
+      s = static_cast<uint8_t>((s + 1 + past / period) & 15);
+      t = reload - static_cast<int32_t>(past % period);
+    }
+  };
+  if constexpr (kSinkWalksSpaced<Sink>) {
+    // The level changes only where a stretch of high or low steps ends.
+    const uint32_t lowSteps = 16u - highSteps;
+    if (levelLeft == levelRight && highSteps > 0 && highSteps < 16 &&
+        sink.TakesSpaced(std::min<uint32_t>(highSteps, lowSteps) * period)) {
+      // The stretches alternate, and so does the level's sign.
+      const bool high = s < highSteps;
+      struct {
+        uint32_t spacing, other;  // the stretch after the next change, and the one after that
+        uint32_t crossed;
+        uint32_t Cross(int32_t& level) {
+          level = -level;
+          ++crossed;
+          std::swap(spacing, other);
+          return other;
+        }
+      } schedule{(high ? lowSteps : highSteps) * period, (high ? highSteps : lowSteps) * period, 0};
+      uint32_t toChange = static_cast<uint32_t>(t) + ((high ? highSteps - 1u : 15u) - s) * period;
+      uint32_t stretch = toChange;  // from where the timer and step stand
+      sink.WalkSpaced(n, high ? levelLeft : -levelLeft, toChange, schedule);
+      if (schedule.crossed != 0) {
+        // From the start of the stretch now under way.
+        const bool highNow = high != ((schedule.crossed & 1) != 0);
+        s = highNow ? 0 : highSteps;
+        t = reload;
+        stretch = schedule.other;
+      }
+      if (stretch != toChange) pass(stretch - toChange);
+      timer = t;
+      step = s;
+      return;
+    }
+  }
   HoldStretches(sink, n, [&](int32_t& left, int32_t& right, uint32_t limit) {
     const bool high = s < highSteps;
     const uint32_t last = high ? highSteps - 1u : 15u;  // the stretch's last step
@@ -58,13 +102,7 @@ inline void RunSquare(int32_t& timer, uint8_t& step, int32_t reload, uint8_t hig
     left = high ? levelLeft : -levelLeft;
     right = high ? levelRight : -levelRight;
     if (limit < stretch) {
-      if (limit < static_cast<uint32_t>(t)) {
-        t -= static_cast<int32_t>(limit);
-      } else {
-        const uint32_t past = limit - static_cast<uint32_t>(t);
-        s = static_cast<uint8_t>((s + 1 + past / period) & 15);
-        t = reload - static_cast<int32_t>(past % period);
-      }
+      pass(limit);
       return limit;
     }
     s = static_cast<uint8_t>((last + 1) & 15);
@@ -95,6 +133,27 @@ inline void RunTriangle(int32_t& timer, uint8_t& step, int32_t reload, const int
   // In locals, apart from what the sink stores.
   int32_t t = timer;
   uint8_t s = step;
+  if constexpr (kSinkWalksSpaced<Sink>) {
+    // The level may change at each step, and only there.
+    if (t > 0 && sink.TakesSpaced(static_cast<uint32_t>(reload)) &&
+        std::equal(tableLeft, tableLeft + 32, tableRight)) {
+      struct {
+        uint8_t step;
+        const int16_t* table;
+        uint32_t reload;
+        uint32_t Cross(int32_t& level) {
+          step = static_cast<uint8_t>((step + 1) & 31);
+          level = table[step];
+          return reload;
+        }
+      } schedule{s, tableLeft, static_cast<uint32_t>(reload)};
+      auto toChange = static_cast<uint32_t>(t);
+      sink.WalkSpaced(n, tableLeft[s], toChange, schedule);
+      timer = static_cast<int32_t>(toChange);
+      step = schedule.step;
+      return;
+    }
+  }
   HoldStretches(sink, n, [&](int32_t& left, int32_t& right, uint32_t limit) {
     const uint32_t c = TimerSlice(t, limit);
     left = tableLeft[s];
