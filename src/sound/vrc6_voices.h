@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "sound/voices.h"
@@ -73,6 +74,46 @@ void RunVrc6Saw(Vrc6Saw& saw, uint32_t cycles, Sink& sink) {
   uint8_t accumulator = saw.accumulator;
   const int32_t reload = saw.period + 1;
   const uint8_t rate = saw.rate;
+  if constexpr (kSinkWalksSpaced<Sink>) {
+    // The level may change on every second clock, and only there.
+    const auto period = static_cast<uint32_t>(reload);
+    if (timer > 0 && sink.TakesSpaced(2 * period) &&
+        std::equal(saw.tableLeft, saw.tableLeft + 32, saw.tableRight)) {
+      struct {
+        uint8_t clockCount;  // even once a change is crossed
+        uint8_t accumulator;
+        uint8_t rate;
+        uint32_t spacing;
+        const int16_t* table;
+        uint32_t Cross(int32_t& level) {
+          // The next even clock, past the odd one before it if there is one.
+          clockCount = static_cast<uint8_t>((clockCount | 1) + 1);
+          accumulator = static_cast<uint8_t>(accumulator + rate);
+          if (clockCount >= 14) {
+            clockCount = 0;
+            accumulator = 0;
+          }
+          level = table[accumulator >> 3];
+          return spacing;
+        }
+      } schedule{clockCount, accumulator, rate, 2 * period, saw.tableLeft};
+      uint32_t toChange = static_cast<uint32_t>(timer) + ((clockCount & 1) != 0 ? 0 : period);
+      sink.WalkSpaced(cycles, saw.tableLeft[accumulator >> 3], toChange, schedule);
+      // Back to the next clock: with an even count, an odd clock comes
+      // first, unless it has passed.
+      saw.clockCount = schedule.clockCount;
+      saw.accumulator = schedule.accumulator;
+      saw.timer = static_cast<int32_t>(toChange);
+      if ((saw.clockCount & 1) == 0) {
+        if (toChange > period) {
+          saw.timer = static_cast<int32_t>(toChange - period);
+        } else {
+          ++saw.clockCount;
+        }
+      }
+      return;
+    }
+  }
   HoldStretches(sink, cycles, [&](int32_t& left, int32_t& right, uint32_t limit) {
     const int index = accumulator >> 3;
     left = saw.tableLeft[index];

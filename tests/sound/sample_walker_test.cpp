@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "sound/level_sink.h"
+#include "sound/voices.h"
+#include "sound/vrc6_voices.h"
 
 namespace brimtone {
 namespace {
@@ -107,6 +109,85 @@ TEST(SampleWalkerTest, MonoWalksHandBackTheRightSumsOfAStereoWalk) {
     ExpectMonoAsStereo(grid, c.sumLeft, c.sumRight, [&](auto& walker) {
       walker.InCounts(first.left, first.right, c.length, [](uint32_t m) { return m / 3; });
     });
+  }
+}
+
+// A mono walk takes a voice whose level changes at least a sample apart
+// change by change; a stereo walk takes it stretch by stretch. Split in two
+// at every cycle, so that a run also ends on a change, before it and after
+// it, the two must give the same shares and sums and leave the voice where
+// the other leaves it.
+template <typename State, typename Run>
+void ExpectSplitsAgree(const char* name, State start, Run run) {
+  SCOPED_TRACE(name);
+  constexpr uint32_t kLength = 2000;
+  const SampleGrid grid = GridOf(kLength, 17);
+  for (uint32_t split = 1; split < 700; ++split) {
+    State mono = start;
+    State stereo = start;
+    const Walked byChange = WalkWith<false>(grid, 5000, 5000, [&](auto& walker) {
+      run(mono, split, walker);
+      run(mono, kLength - split, walker);
+    });
+    const Walked byStretch = WalkWith<true>(grid, 5000, 5000, [&](auto& walker) {
+      run(stereo, split, walker);
+      run(stereo, kLength - split, walker);
+    });
+    ASSERT_EQ(byChange.shares, byStretch.shares) << "split at " << split;
+    ASSERT_EQ(byChange.sumLeft, byStretch.sumLeft) << "split at " << split;
+    ASSERT_TRUE(mono == stereo) << "split at " << split;
+  }
+}
+
+struct TimerAndStep {
+  int32_t timer;
+  uint8_t step;
+  bool operator==(const TimerAndStep&) const = default;
+};
+
+TEST(SampleWalkerTest, VoicesTakenChangeByChangeAsStretchByStretch) {
+  struct Square {
+    const char* name;
+    TimerAndStep start;
+    int32_t reload;
+    uint8_t highSteps;
+  };
+  for (const Square& c : {Square{"25 % square", {7, 3}, 30, 4},
+                          Square{"12.5 % square, changes 42 cycles apart", {1, 15}, 21, 2},
+                          Square{"square with a timer past its period", {100, 9}, 30, 8}}) {
+    ExpectSplitsAgree(c.name, c.start, [&](TimerAndStep& square, uint32_t n, auto& walker) {
+      RunSquare(square.timer, square.step, c.reload, c.highSteps, 3000, 3000, n, walker);
+    });
+  }
+  int16_t triangle[32];
+  for (int i = 0; i < 32; ++i)
+    triangle[i] = static_cast<int16_t>((i < 16 ? i : 31 - i) * 700 - 5000);
+  ExpectSplitsAgree("triangle stepping once a longest sample", TimerAndStep{13, 30},
+                    [&](TimerAndStep& state, uint32_t n, auto& walker) {
+                      RunTriangle(state.timer, state.step, 41, triangle, triangle, n, walker);
+                    });
+
+  struct SawState {
+    int32_t timer;
+    uint8_t clockCount;
+    uint8_t accumulator;
+    bool operator==(const SawState&) const = default;
+  };
+  for (const SawState start : {SawState{5, 11, 200}, SawState{21, 4, 86}}) {
+    ExpectSplitsAgree("sawtooth, odd and even clock counts", start,
+                      [&](SawState& state, uint32_t n, auto& walker) {
+                        Vrc6Saw saw{};
+                        saw.period = 20;
+                        saw.rate = 43;  // the accumulator wraps before the reset
+                        for (int i = 0; i < 32; ++i) {
+                          saw.tableLeft[i] = saw.tableRight[i] = static_cast<int16_t>(i * 400);
+                        }
+                        saw.timer = state.timer;
+                        saw.clockCount = state.clockCount;
+                        saw.accumulator = state.accumulator;
+                        RunVrc6Saw(saw, n, walker);
+                        state = {saw.timer, saw.clockCount, saw.accumulator};
+                      });
   }
 }
 
