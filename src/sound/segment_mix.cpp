@@ -23,6 +23,11 @@ uint8_t* MixSegmentPortable(SegmentShares& shares, int count, const float* gainT
 
 uint8_t* MixSegment(SegmentShares& shares, int count, const float* gainTable, MixFormat format,
                     uint8_t* out) {
+#if BRIMTONE_MIX_AVX2
+  if (!format.stereo && !format.eightBit && HostHasAvx2()) {
+    return MixSegmentAvx2(shares, count, gainTable, out);
+  }
+#endif
 #if BRIMTONE_MIX_SSE2
   return MixSegmentSse2(shares, count, gainTable, format, out);
 #else

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sound/host_cpu.h"
 #include "sound/segment_render.h"
 
 // The mix of a segment in one pass over its samples: each group's changes
@@ -63,6 +64,13 @@ uint8_t* MixSegmentPortable(SegmentShares& shares, int count, const float* gainT
 // The same with SSE2, several samples at a time.
 uint8_t* MixSegmentSse2(SegmentShares& shares, int count, const float* gainTable, MixFormat format,
                         uint8_t* out);
+#endif
+
+#if BRIMTONE_HAVE_AVX2_PATHS
+#define BRIMTONE_MIX_AVX2 1
+// The same with AVX2, eight samples at a time, for 16-bit mono, the usual
+// format, on a host that has it.
+uint8_t* MixSegmentAvx2(SegmentShares& shares, int count, const float* gainTable, uint8_t* out);
 #endif
 
 // One mixed value, clipped, in the output format.

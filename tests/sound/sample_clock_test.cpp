@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sound/host_cpu.h"
 #include "sound/sample_walker.h"
 
 namespace brimtone {
@@ -70,15 +71,24 @@ TEST(SampleClockTest, VectorClosesMatchThePortableLoop) {
       // Parts of a cycle that no longer fit 32 bits: the portable loop's way.
       {int64_t{1} << 22, (int64_t{3} << 22) - 1, 22, 1100},
   };
-  for (const Case& c : cases) {
-    for (int count = 0; count <= c.longest; count += count < 40 ? 1 : 97) {
-      std::vector<uint32_t> expected(static_cast<size_t>(count) + 1, 0xAAAAAAAA);
-      std::vector<uint32_t> closes(expected);
-      LayOutClosesPortable(c.ceiling, c.perSample, c.shift, count, expected.data());
-      LayOutCloses(c.ceiling, c.perSample, c.shift, count, closes.data());
-      EXPECT_EQ(closes, expected) << c.shift << " " << count;  // and the one beyond untouched
+  for (const bool withoutAvx2 : {false, true}) {
+#if BRIMTONE_HAVE_AVX2_PATHS
+    avx2TurnedOff = withoutAvx2;
+#endif
+    for (const Case& c : cases) {
+      for (int count = 0; count <= c.longest; count += count < 40 ? 1 : 97) {
+        std::vector<uint32_t> expected(static_cast<size_t>(count) + 1, 0xAAAAAAAA);
+        std::vector<uint32_t> closes(expected);
+        LayOutClosesPortable(c.ceiling, c.perSample, c.shift, count, expected.data());
+        LayOutCloses(c.ceiling, c.perSample, c.shift, count, closes.data());
+        // ... and the one beyond untouched
+        EXPECT_EQ(closes, expected) << c.shift << " " << count << " without AVX2 " << withoutAvx2;
+      }
     }
   }
+#if BRIMTONE_HAVE_AVX2_PATHS
+  avx2TurnedOff = false;
+#endif
 }
 
 // A cyclesPerSample whose countdown can leave its binade is not followed

@@ -1,7 +1,7 @@
 // The segment mix adds each group's changes up into levels, attenuates
-// triangle and noise by the DMC's gain, clips and stores. The vector path
-// must store exactly what the portable one does, in every format, however
-// many samples the segment has.
+// triangle and noise by the DMC's gain, clips and stores. The vector paths
+// must store exactly what the portable one does, in every format they take,
+// however many samples the segment has.
 #include "sound/segment_mix.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +92,25 @@ TEST(SegmentMixTest, PortableMixAttenuatesClipsAndStores) {
 }
 
 #if BRIMTONE_MIX_SSE2
+struct VectorMix {
+  const char* name;
+  uint8_t* (*mix)(SegmentShares&, int, const float*, MixFormat, uint8_t*);
+};
+
+// The vector mixes this host runs for a format.
+std::vector<VectorMix> VectorMixes(MixFormat format) {
+  std::vector<VectorMix> mixes = {{"SSE2", MixSegmentSse2}};
+#if BRIMTONE_MIX_AVX2
+  if (HostHasAvx2() && !format.stereo && !format.eightBit) {
+    mixes.push_back(
+        {"AVX2", [](SegmentShares& shares, int count, const float* gain, MixFormat, uint8_t* out) {
+           return MixSegmentAvx2(shares, count, gain, out);
+         }});
+  }
+#endif
+  return mixes;
+}
+
 TEST(SegmentMixTest, VectorMixStoresWhatThePortableOneDoes) {
   const std::vector<float> gain = GainTable();
   auto shares = std::make_unique<SegmentShares>();
@@ -126,16 +145,19 @@ TEST(SegmentMixTest, VectorMixStoresWhatThePortableOneDoes) {
         shares->unattenuated = attenuation.unattenuated;
         shares->gainConstant = attenuation.gainConstant;
         const std::vector<uint8_t> expected = MixPortable(*shares, count, format);
-        auto used = std::make_unique<SegmentShares>(*shares);
-        std::vector<uint8_t> out(expected.size() + 16, 0xAA);
-        const uint8_t* end = MixSegmentSse2(*used, count, gain.data(), format, out.data());
-        const auto stored = end - out.data();
-        ASSERT_EQ(stored, static_cast<ptrdiff_t>(expected.size()));
-        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + stored), expected);
-        // Nothing beyond the segment's samples is touched.
-        EXPECT_EQ(std::vector<uint8_t>(out.begin() + stored, out.end()),
-                  std::vector<uint8_t>(16, 0xAA));
-        ExpectUsedUp(*shares, *used, count, format);
+        for (const VectorMix& mix : VectorMixes(format)) {
+          SCOPED_TRACE(mix.name);
+          auto used = std::make_unique<SegmentShares>(*shares);
+          std::vector<uint8_t> out(expected.size() + 16, 0xAA);
+          const uint8_t* end = mix.mix(*used, count, gain.data(), format, out.data());
+          const auto stored = end - out.data();
+          ASSERT_EQ(stored, static_cast<ptrdiff_t>(expected.size()));
+          EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + stored), expected);
+          // Nothing beyond the segment's samples is touched.
+          EXPECT_EQ(std::vector<uint8_t>(out.begin() + stored, out.end()),
+                    std::vector<uint8_t>(16, 0xAA));
+          ExpectUsedUp(*shares, *used, count, format);
+        }
       }
     }
   }

@@ -1,0 +1,12 @@
+#include "sound/host_cpu.h"
+
+namespace brimtone {
+
+#if BRIMTONE_HAVE_AVX2_PATHS
+bool HostHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && !avx2TurnedOff;
+}
+#endif
+
+}  // namespace brimtone

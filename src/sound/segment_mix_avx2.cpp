@@ -1,0 +1,101 @@
+#include "sound/segment_mix.h"
+
+#if BRIMTONE_MIX_AVX2
+#include <immintrin.h>
+
+namespace brimtone {
+
+namespace {
+
+// Eight lanes of changes become eight levels: each lane the sum of the
+// lanes up to it and of everything before, which carry holds in every lane.
+BRIMTONE_AVX2 inline __m256i AddUp(__m256i steps, __m256i& carry) {
+  steps = _mm256_add_epi32(steps, _mm256_slli_si256(steps, 4));
+  steps = _mm256_add_epi32(steps, _mm256_slli_si256(steps, 8));
+  // So far each half on its own: the high one also takes the low one's sum.
+  const __m256i lowSum = _mm256_shuffle_epi32(steps, 0xFF);
+  steps = _mm256_add_epi32(steps, _mm256_permute2x128_si256(lowSum, lowSum, 0x08));
+  steps = _mm256_add_epi32(steps, carry);
+  carry = _mm256_permutevar8x32_epi32(steps, _mm256_set1_epi32(7));
+  return steps;
+}
+
+// trunc(level x gain) in each lane, the product in double precision.
+BRIMTONE_AVX2 inline __m256i Attenuate(__m256i level, __m256d gainLow, __m256d gainHigh) {
+  const __m256d low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(level)), gainLow);
+  const __m256d high =
+      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(level, 1)), gainHigh);
+  return _mm256_set_m128i(_mm256_cvttpd_epi32(high), _mm256_cvttpd_epi32(low));
+}
+
+// Eight steps, left at zero.
+BRIMTONE_AVX2 inline __m256i TakeEight(int32_t* steps) {
+  auto* eight = reinterpret_cast<__m256i*>(steps);
+  const __m256i taken = _mm256_loadu_si256(eight);
+  _mm256_storeu_si256(eight, _mm256_setzero_si256());
+  return taken;
+}
+
+BRIMTONE_AVX2 inline int32_t Lane0(__m256i carry) {
+  return _mm_cvtsi128_si32(_mm256_castsi256_si128(carry));
+}
+
+template <Attenuation kAttenuation>
+BRIMTONE_AVX2 uint8_t* MixMono16(SegmentShares& shares, int count, const float* gainTable,
+                                 uint8_t* out) {
+  const float constantGain = gainTable[shares.gainIndex[0] & 0x7F];
+  // Each sample's gain, ready to be read eight at a time.
+  float sampleGains[kSegmentSamples];
+  if constexpr (kAttenuation == Attenuation::kBySample) {
+    for (int k = 0; k < count; ++k) sampleGains[k] = gainTable[shares.gainIndex[k] & 0x7F];
+  }
+  const __m256d constant = _mm256_set1_pd(static_cast<double>(constantGain));
+  int32_t* const triNoise = shares.triNoise.stepLeft;
+  int32_t* const rest = shares.rest.stepLeft;
+  __m256i triNoiseCarry = _mm256_setzero_si256();
+  __m256i restCarry = _mm256_setzero_si256();
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    __m256i value = AddUp(TakeEight(rest + k), restCarry);
+    if constexpr (kAttenuation != Attenuation::kNone) {
+      const __m256i level = AddUp(TakeEight(triNoise + k), triNoiseCarry);
+      __m256d gainLow = constant;
+      __m256d gainHigh = constant;
+      if constexpr (kAttenuation == Attenuation::kBySample) {
+        gainLow = _mm256_cvtps_pd(_mm_loadu_ps(sampleGains + k));
+        gainHigh = _mm256_cvtps_pd(_mm_loadu_ps(sampleGains + k + 4));
+      }
+      value = _mm256_add_epi32(value, Attenuate(level, gainLow, gainHigh));
+    }
+    // Clipped to 16 bits; the lanes are little-endian, as the output format.
+    const __m128i words =
+        _mm_packs_epi32(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
+    out += 16;
+  }
+  // The rest one by one, from the levels reached.
+  mix_detail::ScalarMix<false, kAttenuation, false> tail{shares, gainTable,
+                                                         static_cast<double>(constantGain)};
+  tail.triNoise[0] = static_cast<uint32_t>(Lane0(triNoiseCarry));
+  tail.rest[0] = static_cast<uint32_t>(Lane0(restCarry));
+  for (; k < count; ++k) out = tail.Sample(k, out);
+  return out;
+}
+
+}  // namespace
+
+uint8_t* MixSegmentAvx2(SegmentShares& shares, int count, const float* gainTable, uint8_t* out) {
+  switch (AttenuationOf(shares)) {
+    case Attenuation::kNone:
+      return MixMono16<Attenuation::kNone>(shares, count, gainTable, out);
+    case Attenuation::kConstant:
+      return MixMono16<Attenuation::kConstant>(shares, count, gainTable, out);
+    case Attenuation::kBySample:
+      break;
+  }
+  return MixMono16<Attenuation::kBySample>(shares, count, gainTable, out);
+}
+
+}  // namespace brimtone
+
+#endif
