@@ -348,7 +348,7 @@ class N163SegmentWalk {
     // is quick, as above.
     enum class Took { kStep, kCut, kNone };
     intptr_t cutSample = 0;  // where the step that a cut stopped falls
-    const auto stepOnce = [&](auto first, auto isQuick) [[gnu::always_inline]] {
+    const auto stepOnce = [&](auto first, auto isQuick) __attribute__((always_inline)) {
       const auto due = static_cast<uint32_t>(-(negStep >> kUnitShift));
       // The samples up to three (one in a quick walk) from where the search
       // starts are counted without a branch, which would mispredict and

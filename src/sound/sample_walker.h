@@ -273,10 +273,10 @@ class SampleWalker {
     local.BeginLoop<kStereo>();
     const uint32_t end = local.pos + n;
     uint32_t change = local.pos + toChange;  // in cycles from the segment's start
-    const auto walk = [&](uint32_t to) [[gnu::always_inline]] {
+    const auto walk = [&](uint32_t to) __attribute__((always_inline)) {
       local.Walk<kStereo>(grid, out_, level, level, to - local.pos, [](int, int) {});
     };
-    const auto cross = [&] [[gnu::always_inline]] {
+    const auto cross = [&]() __attribute__((always_inline)) {
       walk(change);
       change += schedule.Cross(level);
     };
