@@ -15,6 +15,9 @@ inline void AddHeld(int32_t& sum, int32_t level, uint32_t cycles) {
 // into a voice's own sums; the segment renderer's SampleWalker turns the same
 // calls into per-sample averages.
 struct SumSink {
+  // Takes every stretch as it comes (see SampleWalker::WalkSpaced).
+  static constexpr bool kWalksSpaced = false;
+
   int32_t& left;
   int32_t& right;
 
@@ -37,17 +40,6 @@ void HoldStretches(Sink& sink, uint32_t n, Next next) {
     n -= cycles;
   }
 }
-
-// Whether a sink can take a voice change by change when its changes lie at
-// least a sample apart (WalkSpaced, as SampleWalker does in mono).
-template <typename Sink>
-inline constexpr bool kSinkWalksSpaced = [] {
-  if constexpr (requires { Sink::kWalksSpaced; }) {
-    return Sink::kWalksSpaced;
-  } else {
-    return false;
-  }
-}();
 
 template <typename Voice>
 SumSink SumsOf(Voice& voice) {

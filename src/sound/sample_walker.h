@@ -52,7 +52,10 @@ struct SampleGrid {
   // after the last whole sample period from the first close. Taken from
   // there rather than from close[k], the guess waits on no search before.
   [[gnu::always_inline]] int FirstCloseFrom(int k, uint32_t end) const {
-    if (close[k] >= end) return k;
+    return close[k] >= end ? k : FirstCloseAfter(k, end);
+  }
+  // The same when sample k closes before end.
+  [[gnu::always_inline]] int FirstCloseAfter(int k, uint32_t end) const {
     const uint64_t ahead = (uint64_t{end - close[0]} * samplesPerCycle) >> 32;
     int guess = ahead < static_cast<uint64_t>(count) ? 1 + static_cast<int>(ahead) : count;
     while (guess > k && close[guess - 1] >= end) --guess;
@@ -287,19 +290,11 @@ class SampleWalker {
       local.Close<kStereo>(grid, out_);
       const uint32_t* const close = grid.close;
       int32_t* const steps = out_.stepLeft;
-      // Where a change falls is guessed from the rate and a fixed close,
-      // so that no guess waits on the last: the closes lie so evenly that
-      // it is nearly always right, and the corrections are rare branches.
-      const int base = local.k - 1;
-      const uint32_t baseClose = close[base];
-      const uint64_t samplesPerCycle = grid.samplesPerCycle;
       int k = local.k;
       int32_t shareLeft = local.shareLeft;
       while (change <= end) {
-        int kDue =
-            base + 1 + static_cast<int>((uint64_t{change - baseClose} * samplesPerCycle) >> 32);
-        while (kDue > k && close[kDue - 1] >= change) --kDue;
-        while (close[kDue] < change) ++kDue;
+        // Guessed from the rate, so that no search waits on the one before.
+        const int kDue = grid.FirstCloseAfter(k - 1, change);
         const uint32_t closeDue = close[kDue];
         if (closeDue > end) break;
         const uint32_t openDue = close[kDue - 1];

@@ -52,6 +52,11 @@ inline void RunSquare(int32_t& timer, uint8_t& step, int32_t reload, uint8_t hig
   int32_t t = timer;
   uint8_t s = step;
   const auto period = static_cast<uint32_t>(reload);
+  // The last step of the stretch of one level under way, and its cycles.
+  const auto lastStep = [&](bool high) { return high ? highSteps - 1u : 15u; };
+  const auto stretchLeft = [&](bool high) {
+    return static_cast<uint32_t>(t) + (lastStep(high) - s) * period;
+  };
   // Moves the timer and step on by cycles, short of the stretch's end.
   const auto pass = [&](uint32_t cycles) {
     if (cycles < static_cast<uint32_t>(t)) {
@@ -62,7 +67,7 @@ inline void RunSquare(int32_t& timer, uint8_t& step, int32_t reload, uint8_t hig
       t = reload - static_cast<int32_t>(past % period);
     }
   };
-  if constexpr (kSinkWalksSpaced<Sink>) {
+  if constexpr (Sink::kWalksSpaced) {
     // The level changes only where a stretch of high or low steps ends.
     const uint32_t lowSteps = 16u - highSteps;
     if (levelLeft == levelRight && highSteps > 0 && highSteps < 16 &&
@@ -79,7 +84,7 @@ inline void RunSquare(int32_t& timer, uint8_t& step, int32_t reload, uint8_t hig
           return other;
         }
       } schedule{(high ? lowSteps : highSteps) * period, (high ? highSteps : lowSteps) * period, 0};
-      uint32_t toChange = static_cast<uint32_t>(t) + ((high ? highSteps - 1u : 15u) - s) * period;
+      uint32_t toChange = stretchLeft(high);
       uint32_t stretch = toChange;  // from where the timer and step stand
       sink.WalkSpaced(n, high ? levelLeft : -levelLeft, toChange, schedule);
       if (schedule.crossed != 0) {
@@ -97,15 +102,14 @@ inline void RunSquare(int32_t& timer, uint8_t& step, int32_t reload, uint8_t hig
   }
   HoldStretches(sink, n, [&](int32_t& left, int32_t& right, uint32_t limit) {
     const bool high = s < highSteps;
-    const uint32_t last = high ? highSteps - 1u : 15u;  // the stretch's last step
-    const uint32_t stretch = static_cast<uint32_t>(t) + (last - s) * period;
+    const uint32_t stretch = stretchLeft(high);
     left = high ? levelLeft : -levelLeft;
     right = high ? levelRight : -levelRight;
     if (limit < stretch) {
       pass(limit);
       return limit;
     }
-    s = static_cast<uint8_t>((last + 1) & 15);
+    s = static_cast<uint8_t>((lastStep(high) + 1) & 15);
     t = reload;
     return stretch;
   });
@@ -133,7 +137,7 @@ inline void RunTriangle(int32_t& timer, uint8_t& step, int32_t reload, const int
   // In locals, apart from what the sink stores.
   int32_t t = timer;
   uint8_t s = step;
-  if constexpr (kSinkWalksSpaced<Sink>) {
+  if constexpr (Sink::kWalksSpaced) {
     // The level may change at each step, and only there.
     if (t > 0 && sink.TakesSpaced(static_cast<uint32_t>(reload)) &&
         std::equal(tableLeft, tableLeft + 32, tableRight)) {

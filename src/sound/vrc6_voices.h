@@ -74,7 +74,7 @@ void RunVrc6Saw(Vrc6Saw& saw, uint32_t cycles, Sink& sink) {
   uint8_t accumulator = saw.accumulator;
   const int32_t reload = saw.period + 1;
   const uint8_t rate = saw.rate;
-  if constexpr (kSinkWalksSpaced<Sink>) {
+  if constexpr (Sink::kWalksSpaced) {
     // The level may change on every second clock, and only there.
     const auto period = static_cast<uint32_t>(reload);
     if (timer > 0 && sink.TakesSpaced(2 * period) &&
