@@ -383,7 +383,7 @@ void Run(uint32_t target) {
 // subroutines are, jumps to it directly: the computed jump after a JSR,
 // which the handler call of a preceding register write makes hard to
 // predict, costs more than the whole RTS.
-#define BRIMTONE_DISPATCH_FROM(code)                 \
+#define BRIMTONE_FETCH_AND_JUMP(code)                \
   do {                                               \
     if constexpr (kTraced) {                         \
       machine.instructionPc = core.pc;               \
@@ -399,7 +399,13 @@ void Run(uint32_t target) {
     }                                                \
     goto* kBodies[opcode];                           \
   } while (false)
-#define BRIMTONE_DISPATCH BRIMTONE_DISPATCH_FROM(-1)
+// Instrumented builds share one fetch: hundreds of computed jumps of 256
+// targets each make the compiler's branch analyses take minutes there.
+#ifdef BRIMTONE_INSTRUMENTED
+#define BRIMTONE_DISPATCH_FROM(code) goto dispatch
+#else
+#define BRIMTONE_DISPATCH_FROM(code) BRIMTONE_FETCH_AND_JUMP(code)
+#endif
 
 // Records the address and opcode of the untraced instruction that ends the
 // run.
@@ -436,7 +442,10 @@ void Run(uint32_t target) {
     BRIMTONE_DISPATCH_FROM(code);                                        \
   }
 
-  BRIMTONE_DISPATCH;
+#ifdef BRIMTONE_INSTRUMENTED
+dispatch:
+#endif
+  BRIMTONE_FETCH_AND_JUMP(-1);
   BRIMTONE_EACH_OPCODE(BRIMTONE_BODY)
 
 fetch_by_handler:
@@ -456,8 +465,8 @@ done:
   core.Store();
 #undef BRIMTONE_BODY
 #undef BRIMTONE_RECORD_LAST
-#undef BRIMTONE_DISPATCH
 #undef BRIMTONE_DISPATCH_FROM
+#undef BRIMTONE_FETCH_AND_JUMP
 }
 
 #pragma GCC diagnostic pop

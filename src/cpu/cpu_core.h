@@ -11,7 +11,14 @@
 #include "machine/machine_state.h"
 #include "machine/page_handlers.h"
 
+// Instrumented builds leave the inlining to the compiler: forced into the one
+// interpreter function, every opcode's checks make it too large to compile
+// in reasonable time.
+#ifdef BRIMTONE_INSTRUMENTED
+#define BRIMTONE_INLINE inline
+#else
 #define BRIMTONE_INLINE [[gnu::always_inline]] inline
+#endif
 
 namespace brimtone::cpu {
 
