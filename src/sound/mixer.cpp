@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "sound/expansion_voices.h"
-#include "sound/n163_chip.h"
-#include "sound/sample_divider.h"
-#include "sound/segment_mix.h"
-#include "sound/segment_render.h"
+#include "sound/n163/n163_chip.h"
+#include "sound/render/sample_divider.h"
+#include "sound/render/segment_mix.h"
+#include "sound/render/segment_render.h"
 #include "sound/sound_state.h"
-#include "sound/vrc6_voices.h"
+#include "sound/vrc6/vrc6_voices.h"
 
 namespace brimtone {
 

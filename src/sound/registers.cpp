@@ -1,10 +1,10 @@
+#include "sound/apu/frame_clocks.h"
+#include "sound/apu/voices.h"
 #include "sound/expansion_voices.h"
-#include "sound/frame_clocks.h"
 #include "sound/pending_writes.h"
-#include "sound/render_loop.h"
+#include "sound/render/render_loop.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
-#include "sound/voices.h"
 
 namespace brimtone {
 

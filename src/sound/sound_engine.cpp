@@ -2,10 +2,10 @@
 
 #include <initializer_list>
 
+#include "sound/apu/voices.h"
 #include "sound/expansion_voices.h"
 #include "sound/pending_writes.h"
 #include "sound/sound_state.h"
-#include "sound/voices.h"
 
 namespace brimtone {
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "sound/apu/voices.h"
 #include "sound/engine_fixture.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
-#include "sound/voices.h"
 
 namespace brimtone::test {
 namespace {

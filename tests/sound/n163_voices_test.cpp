@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sound/expansion_voices.h"
-#include "sound/n163_chip.h"
+#include "sound/n163/n163_chip.h"
 
 namespace brimtone {
 namespace {

@@ -1,14 +1,14 @@
 // The integer sample clock must close samples where the float countdown
 // does, cycle for cycle, and leave the same countdown behind.
-#include "sound/sample_clock.h"
+#include "sound/render/sample_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "sound/host_cpu.h"
-#include "sound/sample_walker.h"
+#include "sound/render/host_cpu.h"
+#include "sound/render/sample_walker.h"
 
 namespace brimtone {
 namespace {

@@ -1,4 +1,4 @@
-#include "sound/sample_divider.h"
+#include "sound/render/sample_divider.h"
 
 #include <gtest/gtest.h>
 

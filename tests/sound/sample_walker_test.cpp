@@ -1,15 +1,15 @@
 // A mono walk keeps the right sums as their difference from the left ones;
 // what it hands back must be what a stereo walk of the same stretches gives.
-#include "sound/sample_walker.h"
+#include "sound/render/sample_walker.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "sound/level_sink.h"
-#include "sound/voices.h"
-#include "sound/vrc6_voices.h"
+#include "sound/apu/voices.h"
+#include "sound/render/level_sink.h"
+#include "sound/vrc6/vrc6_voices.h"
 
 namespace brimtone {
 namespace {

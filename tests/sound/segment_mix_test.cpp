@@ -2,7 +2,7 @@
 // triangle and noise by the DMC's gain, clips and stores. The vector paths
 // must store exactly what the portable one does, in every format they take,
 // however many samples the segment has.
-#include "sound/segment_mix.h"
+#include "sound/render/segment_mix.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "sound/voices.h"
+#include "sound/apu/voices.h"
 
 namespace brimtone {
 namespace {

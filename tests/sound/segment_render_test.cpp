@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "sound/engine_fixture.h"
-#include "sound/n163_chip.h"
-#include "sound/render_loop.h"
+#include "sound/n163/n163_chip.h"
+#include "sound/render/render_loop.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
-#include "sound/vrc6_voices.h"
+#include "sound/vrc6/vrc6_voices.h"
 
 namespace brimtone::test {
 namespace {

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "sound/apu/voice_tables.h"
+#include "sound/apu/voices.h"
 #include "sound/engine_fixture.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
-#include "sound/voice_tables.h"
-#include "sound/voices.h"
 
 namespace brimtone::test {
 namespace {

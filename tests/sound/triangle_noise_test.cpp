@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "sound/apu/noise_bits.h"
+#include "sound/apu/voices.h"
 #include "sound/engine_fixture.h"
-#include "sound/noise_bits.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
-#include "sound/voices.h"
 
 namespace brimtone::test {
 namespace {

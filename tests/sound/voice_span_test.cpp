@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <random>
 
+#include "sound/apu/voices.h"
 #include "sound/sound_state.h"
-#include "sound/voices.h"
 
 namespace brimtone {
 namespace {

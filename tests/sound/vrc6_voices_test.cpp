@@ -1,4 +1,4 @@
-#include "sound/vrc6_voices.h"
+#include "sound/vrc6/vrc6_voices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sound/host_cpu.h"
+#include "sound/render/host_cpu.h"
 
 namespace brimtone {
 

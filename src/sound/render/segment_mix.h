@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sound/host_cpu.h"
-#include "sound/segment_render.h"
+#include "sound/render/host_cpu.h"
+#include "sound/render/segment_render.h"
 
 // The mix of a segment in one pass over its samples: each group's changes
 // added up into its level, triangle and noise attenuated by the DMC's gain,

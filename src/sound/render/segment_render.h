@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "sound/sample_walker.h"
+#include "sound/render/sample_walker.h"
 #include "sound/sound_state.h"
 
 namespace brimtone {

@@ -1,4 +1,4 @@
-#include "sound/voices.h"
+#include "sound/apu/voices.h"
 
 namespace brimtone {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "sound/level_sink.h"
-#include "sound/sample_divider.h"
+#include "sound/render/level_sink.h"
+#include "sound/render/sample_divider.h"
 
 // A segment is a run of the render of up to kSegmentSamples output samples,
 // through a few frame-sequencer steps. Its samples are laid out first; then

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "sound/n163_chip.h"
-#include "sound/n163_cursor.h"
+#include "sound/n163/n163_chip.h"
+#include "sound/n163/n163_cursor.h"
 #include "sound/pending_writes.h"
-#include "sound/sample_clock.h"
-#include "sound/sample_divider.h"
-#include "sound/sample_walker.h"
-#include "sound/segment_render.h"
+#include "sound/render/sample_clock.h"
+#include "sound/render/sample_divider.h"
+#include "sound/render/sample_walker.h"
+#include "sound/render/segment_render.h"
 
 // The Namco 163 through a segment. Its timing is kept in floats, and the
 // plain loop's spans end at every close, every write and every frame step,

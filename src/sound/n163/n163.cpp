@@ -2,8 +2,8 @@
 #include <iterator>
 
 #include "sound/expansion_voices.h"
-#include "sound/n163_chip.h"
-#include "sound/sample_divider.h"
+#include "sound/n163/n163_chip.h"
+#include "sound/render/sample_divider.h"
 
 namespace brimtone {
 

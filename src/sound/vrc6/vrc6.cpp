@@ -1,7 +1,7 @@
 #include "sound/expansion_voices.h"
 #include "sound/level_tables.h"
-#include "sound/sample_divider.h"
-#include "sound/vrc6_voices.h"
+#include "sound/render/sample_divider.h"
+#include "sound/vrc6/vrc6_voices.h"
 
 namespace brimtone {
 

@@ -1,4 +1,4 @@
-#include "sound/frame_clocks.h"
+#include "sound/apu/frame_clocks.h"
 
 namespace brimtone {
 

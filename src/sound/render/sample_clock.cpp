@@ -1,6 +1,6 @@
-#include "sound/sample_clock.h"
+#include "sound/render/sample_clock.h"
 
-#include "sound/host_cpu.h"
+#include "sound/render/host_cpu.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,4 +1,4 @@
-#include "sound/segment_mix.h"
+#include "sound/render/segment_mix.h"
 
 #if BRIMTONE_MIX_AVX2
 #include <immintrin.h>

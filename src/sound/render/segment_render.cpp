@@ -1,18 +1,18 @@
-#include "sound/segment_render.h"
+#include "sound/render/segment_render.h"
 
 #include <algorithm>
 #include <type_traits>
 
-#include "sound/dmc_run.h"
+#include "sound/apu/dmc_run.h"
+#include "sound/apu/frame_clocks.h"
+#include "sound/apu/noise_bits.h"
+#include "sound/apu/voices.h"
 #include "sound/expansion_voices.h"
-#include "sound/frame_clocks.h"
-#include "sound/n163_chip.h"
-#include "sound/n163_segment.h"
-#include "sound/noise_bits.h"
+#include "sound/n163/n163_chip.h"
+#include "sound/n163/n163_segment.h"
 #include "sound/pending_writes.h"
 #include "sound/sound_state.h"
-#include "sound/voices.h"
-#include "sound/vrc6_voices.h"
+#include "sound/vrc6/vrc6_voices.h"
 
 namespace brimtone {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sound/n163_chip.h"
+#include "sound/n163/n163_chip.h"
 
 namespace brimtone {
 

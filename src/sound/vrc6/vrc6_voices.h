@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "sound/voices.h"
+#include "sound/apu/voices.h"
 
 namespace brimtone {
 

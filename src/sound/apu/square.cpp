@@ -1,5 +1,5 @@
-#include "sound/voice_tables.h"
-#include "sound/voices.h"
+#include "sound/apu/voice_tables.h"
+#include "sound/apu/voices.h"
 
 namespace brimtone {
 

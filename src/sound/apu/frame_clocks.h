@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "sound/voices.h"
+#include "sound/apu/voices.h"
 
 // The frame sequencer's clocks of each voice, inline: the segment renderer
 // applies them voice by voice, and asks before each step whether it may

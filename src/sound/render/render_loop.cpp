@@ -1,16 +1,16 @@
-#include "sound/render_loop.h"
+#include "sound/render/render_loop.h"
 
 #include <algorithm>
 
+#include "sound/apu/frame_clocks.h"
+#include "sound/apu/voices.h"
 #include "sound/expansion_voices.h"
-#include "sound/frame_clocks.h"
 #include "sound/mixer.h"
 #include "sound/pending_writes.h"
-#include "sound/sample_clock.h"
-#include "sound/segment_render.h"
+#include "sound/render/sample_clock.h"
+#include "sound/render/segment_render.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
-#include "sound/voices.h"
 
 namespace brimtone {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "sound/level_sink.h"
+#include "sound/render/level_sink.h"
 #include "sound/sound_state.h"
 
 // Operations on the engine's own voices: register writes, length and sweep

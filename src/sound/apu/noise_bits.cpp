@@ -1,9 +1,9 @@
-#include "sound/noise_bits.h"
+#include "sound/apu/noise_bits.h"
 
 #include <array>
 #include <cstddef>
 
-#include "sound/voices.h"
+#include "sound/apu/voices.h"
 
 namespace brimtone {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "sound/apu/voices.h"
 #include "sound/sound_state.h"
-#include "sound/voices.h"
 
 // The DMC's output over a span, for any level sink: playing a sample, or
 // idle (holding its level, or gliding to a $4011 target when smoothing).

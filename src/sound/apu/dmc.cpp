@@ -1,6 +1,6 @@
-#include "sound/dmc_run.h"
-#include "sound/voice_tables.h"
-#include "sound/voices.h"
+#include "sound/apu/dmc_run.h"
+#include "sound/apu/voice_tables.h"
+#include "sound/apu/voices.h"
 
 namespace brimtone {
 

@@ -1,7 +1,7 @@
 #include <array>
 
-#include "sound/voice_tables.h"
-#include "sound/voices.h"
+#include "sound/apu/voice_tables.h"
+#include "sound/apu/voices.h"
 
 namespace brimtone {
 
