@@ -1,6 +1,7 @@
 #include "sound/apu/frame_clocks.h"
 #include "sound/apu/voices.h"
 #include "sound/expansion_voices.h"
+#include "sound/mmc5/mmc5.h"
 #include "sound/pending_writes.h"
 #include "sound/render/render_loop.h"
 #include "sound/sound_engine.h"

@@ -260,8 +260,4 @@ inline bool DmcIsSteady(const DmcChannel& dmc) {
 }
 void BuildTriNoiseGain(float* gain);
 
-// MMC5: registers $5000-$5015 and the PCM voice.
-void WriteMmc5Register(uint16_t address, uint8_t value);
-void RenderMmc5Pcm(Mmc5Pcm& pcm, uint32_t n);
-
 }  // namespace brimtone

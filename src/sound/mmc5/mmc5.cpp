@@ -1,3 +1,5 @@
+#include "sound/mmc5/mmc5.h"
+
 #include "sound/apu/voices.h"
 
 namespace brimtone {

@@ -6,6 +6,7 @@
 #include "sound/apu/voices.h"
 #include "sound/expansion_voices.h"
 #include "sound/mixer.h"
+#include "sound/mmc5/mmc5.h"
 #include "sound/pending_writes.h"
 #include "sound/render/sample_clock.h"
 #include "sound/render/segment_render.h"
