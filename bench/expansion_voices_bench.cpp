@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "sound/expansion_voices.h"
+#include "sound/n163/n163.h"
+#include "sound/vrc6/vrc6.h"
 
 namespace brimtone {
 namespace {

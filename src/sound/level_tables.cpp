@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "sound/expansion_voices.h"
+#include "sound/n163/n163.h"
 #include "sound/pending_writes.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
+#include "sound/vrc6/vrc6.h"
 
 namespace brimtone {
 

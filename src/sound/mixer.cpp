@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "sound/expansion_voices.h"
 #include "sound/n163/n163_chip.h"
 #include "sound/render/sample_divider.h"
 #include "sound/render/segment_mix.h"

@@ -1,11 +1,12 @@
 #include "sound/apu/frame_clocks.h"
 #include "sound/apu/voices.h"
-#include "sound/expansion_voices.h"
 #include "sound/mmc5/mmc5.h"
+#include "sound/n163/n163.h"
 #include "sound/pending_writes.h"
 #include "sound/render/render_loop.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
+#include "sound/vrc6/vrc6.h"
 
 namespace brimtone {
 

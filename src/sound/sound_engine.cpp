@@ -3,9 +3,10 @@
 #include <initializer_list>
 
 #include "sound/apu/voices.h"
-#include "sound/expansion_voices.h"
+#include "sound/n163/n163.h"
 #include "sound/pending_writes.h"
 #include "sound/sound_state.h"
+#include "sound/vrc6/vrc6.h"
 
 namespace brimtone {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sound/expansion_voices.h"
+#include "sound/n163/n163.h"
 #include "sound/n163/n163_chip.h"
 
 namespace brimtone {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "sound/expansion_voices.h"
+#include "sound/vrc6/vrc6.h"
 
 namespace brimtone {
 namespace {

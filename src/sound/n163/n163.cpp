@@ -1,7 +1,8 @@
+#include "sound/n163/n163.h"
+
 #include <algorithm>
 #include <iterator>
 
-#include "sound/expansion_voices.h"
 #include "sound/n163/n163_chip.h"
 #include "sound/render/sample_divider.h"
 

@@ -7,7 +7,6 @@
 #include "sound/apu/frame_clocks.h"
 #include "sound/apu/noise_bits.h"
 #include "sound/apu/voices.h"
-#include "sound/expansion_voices.h"
 #include "sound/n163/n163_chip.h"
 #include "sound/n163/n163_segment.h"
 #include "sound/pending_writes.h"

@@ -1,4 +1,5 @@
-#include "sound/expansion_voices.h"
+#include "sound/vrc6/vrc6.h"
+
 #include "sound/level_tables.h"
 #include "sound/render/sample_divider.h"
 #include "sound/vrc6/vrc6_voices.h"
