@@ -13,6 +13,10 @@ std::string DemoPath(const std::string& name) {
   return std::string(BRIMTONE_DEMO_DIR) + "/" + name;
 }
 
+std::string BenchLoadPath(const std::string& name) {
+  return std::string(BRIMTONE_BENCH_NSF_DIR) + "/" + name;
+}
+
 std::string SharedNsfPath(const std::string& name) {
   const std::string path = std::string(BRIMTONE_SHARED_NSF_DIR) + "/" + name;
   return std::filesystem::exists(path) ? path : std::string();

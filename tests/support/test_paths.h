@@ -8,6 +8,8 @@ namespace brimtone::test {
 // Where the assembled fixtures, demos and the shared NSF files lie.
 std::string FixturePath(const std::string& name);  // e.g. "cpu_smoke.nsf"
 std::string DemoPath(const std::string& name);
+// The render benchmark's own loads (bench/nsf).
+std::string BenchLoadPath(const std::string& name);
 // The shared file's path, or "" when the shared folder is absent.
 std::string SharedNsfPath(const std::string& name);
 // A fresh, empty directory under the system's temporary folder.

@@ -1,0 +1,123 @@
+; A benchmark load shaped like tracker music on the 2A03 alone: a square
+; lead with vibrato, a square arpeggio, a triangle bass, noise hats and DMC
+; drums, every register written every frame.
+.include "nsf_header.inc"
+
+VOICES = 5
+
+.segment "HEADER"
+  NSF_HEADER 1, 1, $8000, init, play, "Tracker 2A03", "Brimtone", "Public domain", 0
+
+.include "tracker_driver.inc"
+
+.segment "CODE"
+init:
+  jsr driver_init
+  lda #$0F
+  sta $4015
+  lda #$08
+  sta $4001             ; sweeps off
+  sta $4005
+  rts
+
+play = driver_play
+
+; Y: the square's register offset.
+write_square1:
+  ldy #0
+  beq write_square
+write_square2:
+  ldy #4
+write_square:
+  lda outVolume
+  ora #$B0              ; duty 1/2, constant volume
+  sta $4000, y
+  lda outVolume
+  beq @done
+  lda outLow
+  sta $4002, y
+  lda outHigh
+  cmp lastHigh, x       ; the high byte restarts the phase: only on a change
+  beq @done
+  sta lastHigh, x
+  ora #$08
+  sta $4003, y
+@done:
+  rts
+
+write_triangle:
+  lda outVolume
+  beq @rest
+  lda #$FF
+  sta $4008
+  lda outLow
+  sta $400A
+  lda outHigh
+  ora #$08
+  sta $400B
+  rts
+@rest:
+  lda #$80
+  sta $4008
+  rts
+
+write_noise:
+  lda outVolume
+  ora #$30
+  sta $400C
+  lda outNote
+  and #$0F
+  sta $400E
+  lda outNewNote
+  beq @done
+  lda #$08
+  sta $400F
+@done:
+  rts
+
+; A drum: the DMC sample restarted at the note's rate.
+write_dmc:
+  lda outNewNote
+  beq @done
+  lda outVolume
+  beq @done
+  lda outNote
+  and #$0F
+  sta $4010
+  lda #<((drum - $C000) / 64)
+  sta $4012
+  lda #(DRUM_BYTES - 1) / 16
+  sta $4013
+  lda #$0F
+  sta $4015
+  lda #$1F
+  sta $4015
+@done:
+  rts
+
+.segment "RODATA"
+voiceSongLow:  .byte <lead, <chords, <bass, <hats, <drums
+voiceSongHigh: .byte >lead, >chords, >bass, >hats, >drums
+voiceArpeggio: .byte 0, 1, 0, 0, 0
+voiceNoteFrames: .byte 5, 11, 7, 3, 7
+voiceWriterLow:  .byte <write_square1, <write_square2, <write_triangle, <write_noise, <write_dmc
+voiceWriterHigh: .byte >write_square1, >write_square2, >write_triangle, >write_noise, >write_dmc
+
+; Notes from 0 = C2; C minor.
+lead:   .byte 36, 39, 43, 41, 39, REST, 36, 34, 36, 39, 41, 43, 46, 43, 41, REST
+chords: .byte 24, 24, 20, 20, 22, 22, 19, 19, 24, 24, 20, 20, 22, 22, 19, REST
+bass:   .byte 12, REST, 12, 19, 8, REST, 8, 15, 10, REST, 10, 17, 7, 7, 14, REST
+hats:   .byte 3, 3, 2, 3, 3, REST, 2, 3, 3, 3, 2, 3, 3, REST, 2, 2
+drums:  .byte 15, REST, 12, REST, 15, 15, 12, REST, 15, REST, 12, REST, 15, 13, 12, 10
+
+.include "note_periods.inc"
+periodLow = squareLow
+periodHigh = squareHigh
+
+.segment "DMC"
+DRUM_BYTES = 81
+; A kick: rising, then falling deltas, thinning out.
+drum:
+.repeat DRUM_BYTES, i
+  .byte <(($FF >> (i / 11)) ^ (i * 16 & $F0))
+.endrepeat
