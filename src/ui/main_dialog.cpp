@@ -2,19 +2,25 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 #include <QValidator>
 #include <cstring>
+#include <utility>
 
 #include "machine/host.h"
 #include "machine/loader.h"
+#include "machine/machine_state.h"
 #include "player/frame_loop.h"
 #include "player/play_thread.h"
+#include "ui/header_tooltip.h"
 #include "ui/path_limit.h"
 #include "ui/prompter.h"
 #include "ui/settings_file.h"
@@ -61,6 +67,15 @@ QWidget* CreateControl(const ControlTemplate& item, QWidget* parent) {
   return nullptr;
 }
 
+// The first local file among the dropped items; other items are ignored.
+std::optional<std::string> DroppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return std::nullopt;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) return url.toLocalFile().toUtf8().toStdString();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 DialogBaseUnits BaseUnitsOf(const QFontMetrics& metrics) {
@@ -70,8 +85,10 @@ DialogBaseUnits BaseUnitsOf(const QFontMetrics& metrics) {
   return {(width / 26 + 1) / 2, metrics.height()};
 }
 
-MainDialog::MainDialog(Prompter& prompter)
-    : prompter_(prompter), host_(prompter, [this](int id) { return control(id); }) {
+MainDialog::MainDialog(Prompter& prompter, DialogStart start)
+    : prompter_(prompter),
+      start_(std::move(start)),
+      host_(prompter, [this](int id) { return control(id); }) {
   setWindowTitle(QStringLiteral("Brimtone"));
   // A top-level window of its own: listed in the task bar, minimisable, fixed size.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -80,6 +97,7 @@ MainDialog::MainDialog(Prompter& prompter)
   CreateControls();
   ConnectCommands();
   control(control::kLoad)->setFocus();
+  setAcceptDrops(true);
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = rect();
@@ -90,7 +108,12 @@ MainDialog::MainDialog(Prompter& prompter)
   FrameInitSound();
   SetHost(&host_);
   InitialiseFields();
-  LoadSettings();
+  LoadSettings(start_.file ? RememberedFile::Skip : RememberedFile::Load);
+  if (start_.file) {
+    LoadFile(*start_.file);
+  } else {
+    ShowHeaderTexts();
+  }
 }
 
 MainDialog::~MainDialog() {
@@ -127,6 +150,8 @@ void MainDialog::CreateControls() {
       }
     }
     widget->setGeometry(r.x, r.y, r.width, r.height);
+    // A file dropped on any control loads it; text drops still reach the edits.
+    widget->installEventFilter(this);
     if (item.id != kNoControlId) controls_[item.id] = widget;
   }
   auto* combo = static_cast<QComboBox*>(control(control::kLogMode));
@@ -142,13 +167,14 @@ void MainDialog::ConnectCommands() {
       {control::kNext, &NextTrack},
       {control::kStop, &brimtone::StopPlayback},
       {control::kPlay, &StartPlayback},
-      {control::kReload, &LoadNsf},
   };
   for (const auto& [id, command] : commands) {
     connect(static_cast<QPushButton*>(control(id)), &QPushButton::clicked, this, command);
   }
   connect(static_cast<QPushButton*>(control(control::kLoad)), &QPushButton::clicked, this,
           &MainDialog::ChooseNsfFile);
+  connect(static_cast<QPushButton*>(control(control::kReload)), &QPushButton::clicked, this,
+          &MainDialog::Reload);
   connect(static_cast<QPushButton*>(control(control::kBrowse)), &QPushButton::clicked, this,
           &MainDialog::ChooseLogFile);
   connect(static_cast<QPushButton*>(control(control::kExit)), &QPushButton::clicked, this,
@@ -170,15 +196,72 @@ void MainDialog::reject() {
 }
 
 void MainDialog::ChooseNsfFile() {
-  const auto path = prompter_.ChooseNsfFile(this, nsfPath);
-  if (!path) return;
-  if (!PathFits(*path)) {
-    host_.ShowMessage(PathTooLongMessage(*path), MessageButtons::Ok);
+  // Before any file was named the chooser starts among the demos; later in
+  // the folder of the path it offers.
+  const std::string current = nsfPath;
+  const auto path =
+      prompter_.ChooseNsfFile(this, current, current.empty() ? start_.demoFolder : std::string());
+  if (path) LoadFile(*path);
+}
+
+void MainDialog::LoadFile(const std::string& path) {
+  if (!PathFits(path)) {
+    host_.ShowMessage(PathTooLongMessage(path), MessageButtons::Ok);
     return;
   }
   std::memset(nsfPath, 0, sizeof nsfPath);
-  std::memcpy(nsfPath, path->data(), path->size());
+  std::memcpy(nsfPath, path.data(), path.size());
   LoadNsf();
+  ShowHeaderTexts();
+}
+
+void MainDialog::Reload() {
+  LoadNsf();
+  ShowHeaderTexts();
+}
+
+void MainDialog::ShowHeaderTexts() {
+  const QString tip = machine.loaded ? PlainToolTip(HeaderTooltip(machine.header)) : QString();
+  control(control::kCurrentFile)->setToolTip(tip);
+  control(control::kTrackDisplay)->setToolTip(tip);
+}
+
+bool MainDialog::TakeDrop(QDropEvent* event) {
+  const auto path = DroppedFile(event->mimeData());
+  if (!path) return false;
+  event->acceptProposedAction();
+  if (event->type() == QEvent::Drop) {
+    // Loaded once the drop has ended, so that the loader's messages do not
+    // hold up the program the file came from.
+    QMetaObject::invokeMethod(
+        this, [this, file = *path] { LoadFile(file); }, Qt::QueuedConnection);
+  }
+  return true;
+}
+
+void MainDialog::dragEnterEvent(QDragEnterEvent* event) {
+  if (!TakeDrop(event)) event->ignore();
+}
+
+void MainDialog::dragMoveEvent(QDragMoveEvent* event) {
+  if (!TakeDrop(event)) event->ignore();
+}
+
+void MainDialog::dropEvent(QDropEvent* event) {
+  if (!TakeDrop(event)) event->ignore();
+}
+
+bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      if (TakeDrop(static_cast<QDropEvent*>(event))) return true;
+      break;
+    default:
+      break;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void MainDialog::ChooseLogFile() {

@@ -2,10 +2,13 @@
 
 #include <QDialog>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "ui/dialog_host.h"
 #include "ui/dialog_template.h"
 
+class QDropEvent;
 class QFontMetrics;
 
 namespace brimtone {
@@ -15,6 +18,15 @@ class Prompter;
 // Measures dialog units in the given font.
 DialogBaseUnits BaseUnitsOf(const QFontMetrics& metrics);
 
+// What the dialog starts with besides the settings file.
+struct DialogStart {
+  // Loaded in place of the file the settings remember.
+  std::optional<std::string> file{};
+  // Where Load... starts when no file has been named yet; empty: the
+  // chooser's own default.
+  std::string demoFolder{};
+};
+
 // The program's one window. Construction initialises the sound engine,
 // installs the dialog as the core's host and restores the settings; Exit, Esc
 // and the close box stop playback, save the settings and end it with result 2.
@@ -22,11 +34,17 @@ class MainDialog final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit MainDialog(Prompter& prompter);
+  explicit MainDialog(Prompter& prompter, DialogStart start = {});
   ~MainDialog() override;
 
   QWidget* control(int id) const;
   void reject() override;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
@@ -34,8 +52,13 @@ class MainDialog final : public QDialog {
   void InitialiseFields();
   void ChooseNsfFile();
   void ChooseLogFile();
+  void LoadFile(const std::string& path);
+  void Reload();
+  void ShowHeaderTexts();
+  bool TakeDrop(QDropEvent* event);
 
   Prompter& prompter_;
+  DialogStart start_;
   DialogHost host_;
   std::map<int, QWidget*> controls_;
 };

@@ -35,8 +35,10 @@ MessageAnswer QtPrompter::ShowMessage(const std::string& text, MessageButtons bu
   }
 }
 
-std::optional<std::string> QtPrompter::ChooseNsfFile(QWidget* owner, const std::string& current) {
+std::optional<std::string> QtPrompter::ChooseNsfFile(QWidget* owner, const std::string& current,
+                                                     const std::string& folder) {
   QFileDialog chooser(owner);
+  if (!folder.empty()) chooser.setDirectory(QString::fromUtf8(folder));
   chooser.setAcceptMode(QFileDialog::AcceptOpen);
   chooser.setFileMode(QFileDialog::ExistingFile);
   chooser.setNameFilters({QStringLiteral("NSF Files (*.nsf)"), QStringLiteral("All Files (*)")});

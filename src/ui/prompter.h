@@ -17,15 +17,18 @@ class Prompter {
   // A message box with the caption "Brimtone" and no owner window.
   virtual MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons) = 0;
   // The chosen path as bytes, or nothing when the user cancels. `current` is
-  // offered first.
-  virtual std::optional<std::string> ChooseNsfFile(QWidget* owner, const std::string& current) = 0;
+  // offered first, in its own folder; the NSF chooser otherwise opens in
+  // `folder`, if one is given.
+  virtual std::optional<std::string> ChooseNsfFile(QWidget* owner, const std::string& current,
+                                                   const std::string& folder) = 0;
   virtual std::optional<std::string> ChooseLogFile(QWidget* owner, const std::string& current) = 0;
 };
 
 class QtPrompter final : public Prompter {
  public:
   MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons) override;
-  std::optional<std::string> ChooseNsfFile(QWidget* owner, const std::string& current) override;
+  std::optional<std::string> ChooseNsfFile(QWidget* owner, const std::string& current,
+                                           const std::string& folder) override;
   std::optional<std::string> ChooseLogFile(QWidget* owner, const std::string& current) override;
 };
 

@@ -80,7 +80,7 @@ void SaveSettings() {
   std::fwrite(image.data(), 1, layout::kFileSize, file.get());
 }
 
-void LoadSettings() {
+void LoadSettings(RememberedFile remembered) {
   SettingsImage image{};
   {
     File file(std::fopen(settingsPath.c_str(), "rb"));
@@ -98,16 +98,17 @@ void LoadSettings() {
   traceSettings.traceTo.store(GetLe32(image, layout::kTraceTo));
 
   Host& host = CurrentHost();
-  const std::string nsf = AcceptedPath(host, GetPath(image, layout::kNsfPath));
+  const bool loadFile = remembered == RememberedFile::Load;
+  const std::string nsf = loadFile ? AcceptedPath(host, GetPath(image, layout::kNsfPath)) : "";
   const std::string log = AcceptedPath(host, GetPath(image, layout::kLogPath));
-  CopyToBuffer(nsfPath, nsf);
+  if (loadFile) CopyToBuffer(nsfPath, nsf);
   CopyToBuffer(traceSettings.logPath, log);
 
   host.SetControlText(control::kTraceFrom, std::to_string(traceSettings.traceFrom.load()));
   host.SetControlText(control::kTraceTo, std::to_string(traceSettings.traceTo.load()));
   host.SelectComboItem(control::kLogMode, overwrite ? 0 : 1);
   host.CheckControl(control::kTrace, enabled);
-  host.SetControlText(control::kCurrentFile, nsf);
+  if (loadFile) host.SetControlText(control::kCurrentFile, nsf);
   host.SetControlText(control::kLogPath, log);
 
   if (!nsf.empty()) LoadNsf();

@@ -26,8 +26,10 @@ constexpr std::size_t kSettingsNumberChars = 18;
 // Writes the dialog's trace options and paths to settingsPath; silently does
 // nothing when the file cannot be written.
 void SaveSettings();
+enum class RememberedFile { Load, Skip };
 // Shows the remembered options and loads the remembered file, if any; keeps
-// the dialog as it is when there is no settings file.
-void LoadSettings();
+// the dialog as it is when there is no settings file. Skip leaves the
+// remembered file alone, for a start-up that names another one.
+void LoadSettings(RememberedFile remembered = RememberedFile::Load);
 
 }  // namespace brimtone

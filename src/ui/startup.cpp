@@ -4,13 +4,15 @@
 #include <QIcon>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "machine/rom_image.h"
+#include "ui/command_line.h"
+#include "ui/demo_folder.h"
 #include "ui/main_dialog.h"
 #include "ui/prompter.h"
 #include "ui/settings_file.h"
+#include "ui/settings_location.h"
 
 namespace brimtone {
 namespace {
@@ -34,26 +36,39 @@ void ToolkitStartHandler(QtMsgType type, const QMessageLogContext& context, cons
   std::_Exit(0);
 }
 
-std::string CurrentDirectory() {
-  std::error_code error;
-  const std::filesystem::path directory = std::filesystem::current_path(error);
-  return error ? std::string(".") : directory.string();
-}
-
 }  // namespace
 
 int RunBrimtone(int argc, char** argv) {
+  const std::string demoFolder = DemoFolder();
+  const PlayerCommandLine command = ParsePlayerCommandLine(argc, argv, demoFolder);
+  switch (command.kind) {
+    case PlayerCommandLine::Help:
+    case PlayerCommandLine::Version:
+      std::fputs(command.text.c_str(), stdout);
+      return 0;
+    case PlayerCommandLine::Error:
+      std::fputs(command.text.c_str(), stderr);
+      return 1;
+    case PlayerCommandLine::Run:
+      break;
+  }
+
+  // The toolkit sees the program's name alone: every argument is the player's.
+  int toolkitArgc = 1;
   previousHandler = qInstallMessageHandler(ToolkitStartHandler);
-  QApplication application(argc, argv);
+  QApplication application(toolkitArgc, argv);
   qInstallMessageHandler(previousHandler);
   QApplication::setApplicationName(QStringLiteral("Brimtone"));
   QApplication::setDesktopFileName(QStringLiteral("brimtone"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brimtone")));
 
-  settingsPath = CurrentDirectory() + "/Brimtone.dat";
+  settingsPath = SettingsFolder(command.options.userSettings) + "/Brimtone.dat";
+  DialogStart start;
+  start.file = command.options.file;
+  start.demoFolder = demoFolder;
   {
     QtPrompter prompter;
-    MainDialog dialog(prompter);
+    MainDialog dialog(prompter, start);
     dialog.exec();
   }
   ReleaseRomImage();

@@ -2,8 +2,10 @@
 
 namespace brimtone {
 
-// The program: starts the toolkit, runs the main dialog until the user
-// leaves it and returns the exit code, 0 on every path.
+// The program: reads the command line, starts the toolkit, runs the main
+// dialog until the user leaves it and returns the exit code. --help and
+// --version print and return 0 and a wrong command line prints the usage and
+// returns 1, all without a window; every other path returns 0.
 int RunBrimtone(int argc, char** argv);
 
 }  // namespace brimtone

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "machine/loader.h"
 #include "machine/machine_state.h"
@@ -44,8 +45,8 @@ void DialogTest::TearDown() {
   if (!dir_.empty()) std::filesystem::remove_all(dir_);
 }
 
-MainDialog& DialogTest::OpenDialog() {
-  dialog_ = std::make_unique<MainDialog>(prompter_);
+MainDialog& DialogTest::OpenDialog(DialogStart start) {
+  dialog_ = std::make_unique<MainDialog>(prompter_, std::move(start));
   dialog_->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
   return *dialog_;

@@ -22,7 +22,7 @@ class DialogTest : public testing::Test {
   void TearDown() override;
 
   // Builds the dialog, which reads the settings file if there is one.
-  MainDialog& OpenDialog();
+  MainDialog& OpenDialog(DialogStart start = {});
   void CloseDialog() { dialog_.reset(); }
 
   std::string text(int id) const;

@@ -1,7 +1,9 @@
 #include "nsf_image.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace brimtone::test {
 
@@ -15,6 +17,10 @@ std::string WriteNsf(const std::string& dir, const std::string& name, const NsfI
     bytes[8 + 2 * field] = static_cast<char>(image.loadAddress & 0xFF);
     bytes[9 + 2 * field] = static_cast<char>(image.loadAddress >> 8);
   }
+  const std::pair<std::size_t, const std::string*> texts[] = {
+      {0x0E, &image.title}, {0x2E, &image.artist}, {0x4E, &image.copyright}};
+  for (const auto& [offset, text] : texts)
+    bytes.replace(offset, std::min<std::size_t>(text->size(), 32), text->substr(0, 32));
   bytes += '\x60';  // RTS
   return WriteBytes(dir + "/" + name, bytes);
 }

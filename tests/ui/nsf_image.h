@@ -11,6 +11,8 @@ struct NsfImage {
   uint8_t totalSongs = 3;
   uint8_t startingSong = 1;
   uint16_t loadAddress = 0x8000;
+  // The header's texts, each cut to its 32 bytes.
+  std::string title{}, artist{}, copyright{};
 };
 
 // Writes the image to dir/name and returns the path.

@@ -84,7 +84,16 @@ TEST(QtPrompter, ChoosersOfferTheFiltersTheOptionsAndThePresentPath) {
     EXPECT_EQ(chooser->selectedFiles(), QStringList{QString::fromStdString(present)});
     chooser->reject();
   });
-  EXPECT_EQ(prompter.ChooseNsfFile(&owner, present), std::nullopt);
+  EXPECT_EQ(prompter.ChooseNsfFile(&owner, present, "/"), std::nullopt);
+
+  // With no path to offer it opens in the folder it is given.
+  const std::string folder = test::MakeTempDir();
+  WhenModalShows<QFileDialog>([&](QFileDialog* chooser) {
+    EXPECT_EQ(chooser->directory().absolutePath(), QString::fromStdString(folder));
+    chooser->reject();
+  });
+  EXPECT_EQ(prompter.ChooseNsfFile(&owner, "", folder), std::nullopt);
+  std::filesystem::remove_all(folder);
 
   WhenModalShows<QFileDialog>([&](QFileDialog* chooser) {
     EXPECT_EQ(chooser->nameFilters(), (QStringList{"Text Files (*.txt)", "All Files (*)"}));

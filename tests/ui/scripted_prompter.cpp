@@ -24,9 +24,11 @@ MessageAnswer ScriptedPrompter::ShowMessage(const std::string& text, MessageButt
   return answer;
 }
 
-std::optional<std::string> ScriptedPrompter::ChooseNsfFile(QWidget*, const std::string& current) {
+std::optional<std::string> ScriptedPrompter::ChooseNsfFile(QWidget*, const std::string& current,
+                                                           const std::string& folder) {
   std::lock_guard lock(mutex_);
   offeredNsf_.push_back(current);
+  offeredNsfFolders_.push_back(folder);
   return Take(nsfChoices_);
 }
 
@@ -69,6 +71,11 @@ std::vector<std::thread::id> ScriptedPrompter::messageThreads() const {
 std::vector<std::string> ScriptedPrompter::offeredNsfPaths() const {
   std::lock_guard lock(mutex_);
   return offeredNsf_;
+}
+
+std::vector<std::string> ScriptedPrompter::offeredNsfFolders() const {
+  std::lock_guard lock(mutex_);
+  return offeredNsfFolders_;
 }
 
 std::vector<std::string> ScriptedPrompter::offeredLogPaths() const {

@@ -16,7 +16,8 @@ namespace brimtone::test {
 class ScriptedPrompter final : public Prompter {
  public:
   MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons) override;
-  std::optional<std::string> ChooseNsfFile(QWidget* owner, const std::string& current) override;
+  std::optional<std::string> ChooseNsfFile(QWidget* owner, const std::string& current,
+                                           const std::string& folder) override;
   std::optional<std::string> ChooseLogFile(QWidget* owner, const std::string& current) override;
 
   // Answers of the next questions; No when the script has run out.
@@ -30,6 +31,8 @@ class ScriptedPrompter final : public Prompter {
   std::vector<MessageButtons> messageButtons() const;
   std::vector<std::thread::id> messageThreads() const;
   std::vector<std::string> offeredNsfPaths() const;
+  // The folder each NSF chooser was to open in when it offered no path.
+  std::vector<std::string> offeredNsfFolders() const;
   std::vector<std::string> offeredLogPaths() const;
   void ClearMessages();
 
@@ -40,7 +43,7 @@ class ScriptedPrompter final : public Prompter {
   std::vector<std::string> texts_;
   std::vector<MessageButtons> buttons_;
   std::vector<std::thread::id> threads_;
-  std::vector<std::string> offeredNsf_, offeredLog_;
+  std::vector<std::string> offeredNsf_, offeredNsfFolders_, offeredLog_;
 };
 
 }  // namespace brimtone::test
