@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libsdl2-dev libsndfile1-dev libcli11-dev
   cc65 xvfb xauth x11-apps imagemagick
+  librsvg2-bin desktop-file-utils libxml2-utils shared-mime-info groff-base
   clang libclang-rt-14-dev clang-format
 )
 
