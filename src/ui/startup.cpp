@@ -1,6 +1,8 @@
 #include "ui/startup.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +10,7 @@
 
 #include "machine/rom_image.h"
 #include "ui/command_line.h"
-#include "ui/demo_folder.h"
+#include "ui/installed_data.h"
 #include "ui/main_dialog.h"
 #include "ui/prompter.h"
 #include "ui/settings_file.h"
@@ -36,6 +38,21 @@ void ToolkitStartHandler(QtMsgType type, const QMessageLogContext& context, cons
   std::_Exit(0);
 }
 
+// The theme's icon where the desktop's icon folders hold it, else the one
+// installed beside the program.
+QIcon WindowIcon() {
+  QIcon installed;
+  const QString data = QString::fromStdString(InstalledDataFolder());
+  if (!data.isEmpty()) {
+    const QDir hicolor(data + QStringLiteral("/icons/hicolor"));
+    for (const QString& size : hicolor.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      const QString png = hicolor.filePath(size + QStringLiteral("/apps/brimtone.png"));
+      if (QFile::exists(png)) installed.addFile(png);
+    }
+  }
+  return QIcon::fromTheme(QStringLiteral("brimtone"), installed);
+}
+
 }  // namespace
 
 int RunBrimtone(int argc, char** argv) {
@@ -60,7 +77,7 @@ int RunBrimtone(int argc, char** argv) {
   qInstallMessageHandler(previousHandler);
   QApplication::setApplicationName(QStringLiteral("Brimtone"));
   QApplication::setDesktopFileName(QStringLiteral("brimtone"));
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brimtone")));
+  QApplication::setWindowIcon(WindowIcon());
 
   settingsPath = SettingsFolder(command.options.userSettings) + "/Brimtone.dat";
   DialogStart start;

@@ -76,6 +76,27 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "$png is ${width}x${height}"
 done
 
+# The window shows the installed icon even where no icon folder the desktop
+# searches holds it.
+if command -v xvfb-run >/dev/null && command -v xprop >/dev/null && command -v xwininfo >/dev/null; then
+  mkdir "$prefix/run"
+  icon="$(cd "$prefix/run" && XDG_DATA_HOME=/nonexistent XDG_DATA_DIRS=/nonexistent \
+    QT_QPA_PLATFORM=xcb xvfb-run -a bash -c '
+      "$1" & pid=$!
+      for _ in $(seq 150); do
+        for id in $(xwininfo -root -tree | awk "/\"Brimtone\"/ {print \$1}"); do
+          if xwininfo -id "$id" | grep -q IsViewable; then
+            xprop -id "$id" _NET_WM_ICON | head -1
+            kill "$pid"
+            exit 0
+          fi
+        done
+        sleep 0.2
+      done
+      kill "$pid"' window "$prefix/bin/brimtone" 2>/dev/null)" || true
+  grep -q 'Icon (' <<<"$icon" || fail "the window shows no icon: $icon"
+fi
+
 for demo in demo mmc5_demo n163_demo vrc6_demo; do
   file="$share/brimtone/$demo.nsf"
   if [ ! -f "$file" ]; then
