@@ -68,7 +68,9 @@ void WriteFrameCounter(uint8_t value) {
   if (value & 0x80) {
     sound.sequencerLength = 4;
     sound.sequencerStep = 0;
-    ClockFrame(kQuarterFrame);
+    // Five-step mode clocks the quarter and the half frame at once: music
+    // drivers rely on it to apply a sweep without waiting for the sequencer.
+    ClockFrame(kQuarterFrame | kHalfFrame);
   } else {
     sound.sequencerLength = 3;
     sound.sequencerStep = 4;

@@ -124,14 +124,15 @@ TEST_F(Mmc5Test, EnvelopesAndLengthsRunOnThe2A03Sequencer) {
   Write(0x5004, 0x00);
   Write(0x5003, 0x08);
   Write(0x5007, 0x08);
-  Write(0x4017, 0x80);  // one quarter clock at once
+  Write(0x4017, 0x80);  // one quarter and one half clock at once
   EXPECT_EQ(sound.mmc5Square1.volume, 14);
   EXPECT_EQ(sound.mmc5Square2.volume, 14);
-  EXPECT_EQ(sound.mmc5Square1.lengthCounter, 254);
-  SoundRenderTo(7458);  // five-step step 1: quarter and half frame
-  EXPECT_EQ(sound.mmc5Square1.volume, 13);
   EXPECT_EQ(sound.mmc5Square1.lengthCounter, 253);
   EXPECT_EQ(sound.mmc5Square2.lengthCounter, 253);
+  SoundRenderTo(7458);  // five-step step 1: quarter and half frame
+  EXPECT_EQ(sound.mmc5Square1.volume, 13);
+  EXPECT_EQ(sound.mmc5Square1.lengthCounter, 252);
+  EXPECT_EQ(sound.mmc5Square2.lengthCounter, 252);
 }
 
 TEST_F(Mmc5Test, OtherChipsIgnoreTheMmc5) {

@@ -112,27 +112,38 @@ TEST_F(RegistersTest, FrameInterruptCanBeDisabledAndCleared) {
   EXPECT_EQ(sound.frameIrqFlag, 0);
 }
 
-TEST_F(RegistersTest, FiveStepWriteClocksEnvelopesAndLinearCounterAtOnce) {
-  Write(0x4015, 0x0F);
-  Write(0x4000, 0x00);
-  Write(0x4001, 0x87);
-  Write(0x4002, 0x00);
-  Write(0x4003, 0x0A);
-  Write(0x4008, 0x05);
-  Write(0x400B, 0x08);
-  Write(0x400C, 0x00);
-  Write(0x400F, 0x08);
-  Write(0x4017, 0x80);
-  EXPECT_EQ(sound.square1.volume, 14);
-  EXPECT_EQ(sound.noise.volume, 14);
-  EXPECT_EQ(sound.triangle.linearCounter, 4);
-  // Neither the length counters nor the sweep.
-  EXPECT_EQ(sound.square1.lengthCounter, 254);
-  EXPECT_EQ(sound.noise.lengthCounter, 254);
-  EXPECT_EQ(sound.triangle.lengthCounter, 254);
-  EXPECT_EQ(sound.square1.period, 0x200);
-  EXPECT_EQ(sound.sequencerStep, 0);
-  EXPECT_EQ(sound.sequencerLength, 4);
+// Five-step mode clocks every unit at once, quarter and half frame alike;
+// four-step mode clocks nothing.
+TEST_F(RegistersTest, FiveStepWriteClocksQuarterAndHalfFrameAtOnce) {
+  struct Case {
+    uint8_t mode;
+    bool clocks;
+  };
+  const Case cases[] = {{0x80, true}, {0xC0, true}, {0x00, false}, {0x40, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.mode});
+    StartEngine(0);
+    Write(0x4015, 0x0F);
+    Write(0x4000, 0x00);
+    Write(0x4001, 0x87);  // sweep on, divider period 0, shift 7: + period >> 7
+    Write(0x4002, 0x00);
+    Write(0x4003, 0x0A);
+    Write(0x4008, 0x05);
+    Write(0x400B, 0x08);
+    Write(0x400C, 0x00);
+    Write(0x400F, 0x08);
+    Write(0x4017, c.mode);
+    const int n = c.clocks ? 1 : 0;
+    EXPECT_EQ(sound.square1.volume, 15 - n);
+    EXPECT_EQ(sound.noise.volume, 15 - n);
+    EXPECT_EQ(sound.triangle.linearCounter, 5 - n);
+    EXPECT_EQ(sound.square1.lengthCounter, 254 - n);
+    EXPECT_EQ(sound.noise.lengthCounter, 254 - n);
+    EXPECT_EQ(sound.triangle.lengthCounter, 254 - n);
+    EXPECT_EQ(sound.square1.period, 0x200 + 4 * n);
+    EXPECT_EQ(sound.sequencerStep, c.clocks ? 0 : 4);
+    EXPECT_EQ(sound.sequencerLength, c.clocks ? 4 : 3);
+  }
 }
 
 TEST_F(RegistersTest, FrameCounterWriteRestartsTheCountdown) {
@@ -140,12 +151,13 @@ TEST_F(RegistersTest, FrameCounterWriteRestartsTheCountdown) {
   Write(0x4000, 0x00);
   Write(0x4003, 0x08);
   SoundRenderTo(5000);
-  SoundWrite(0x4017, 0x80, 6000);  // one quarter clock now: 15 -> 14
+  SoundWrite(0x4017, 0x80, 6000);  // one quarter and half clock now: 15 -> 14, 254 -> 253
   SoundRenderTo(6000 + 7457);
   EXPECT_EQ(sound.square1.volume, 14);
+  EXPECT_EQ(sound.square1.lengthCounter, 253);
   SoundRenderTo(6000 + 7458);
   EXPECT_EQ(sound.square1.volume, 13);
-  EXPECT_EQ(sound.square1.lengthCounter, 253);  // five-step step 1 clocks the length too
+  EXPECT_EQ(sound.square1.lengthCounter, 252);  // five-step step 1 clocks the length too
 }
 
 TEST_F(RegistersTest, EnableClearingZeroesLengthCounters) {

@@ -55,8 +55,13 @@ std::vector<Event> Script(int chip, uint32_t seed) {
       case 3:  // DMC: rate, direct load, sample address and length
         write(static_cast<uint16_t>(0x4010 + pick(4)), pick(2) ? byte() : byte() & 0x0F);
         break;
-      case 4:  // channel enables, DMC restarts, the frame sequencer mode
-        write(pick(4) == 0 ? 0x4017 : 0x4015, pick(4) == 0 ? byte() : 0x1F);
+      case 4:  // channel enables, DMC restarts, the frame sequencer mode,
+               // whose five-step writes clock every voice at once
+        if (pick(4) == 0) {
+          write(0x4017, byte());
+        } else {
+          write(0x4015, pick(4) == 0 ? byte() : 0x1F);
+        }
         break;
       case 5:  // a read of the status register between writes, or a render
                // to just before the last write, which goes back in time
@@ -228,6 +233,35 @@ TEST_P(SegmentRenderTest, WritesOnFrameStepsComeAfterThem) {
   EXPECT_EQ(plain.bytes, segments.bytes);
   EXPECT_TRUE(SameBytes(plain.engine.square1, segments.engine.square1));
   EXPECT_TRUE(SameBytes(plain.engine.triangle, segments.engine.triangle));
+}
+
+// A music driver's period change across a 256 boundary: a one-step sweep
+// that a five-step $4017 write clocks at once, around it writes that are
+// held back, on both squares, now and then at a frame step.
+TEST_P(SegmentRenderTest, FrameCounterWritesClockSweepsAtOnce) {
+  std::vector<Event> events = {
+      {1, 0x4015, 0x0F}, {1, 0x4000, 0xBF}, {1, 0x4001, 0x08}, {1, 0x4002, 0xF0},
+      {1, 0x4003, 0x09}, {1, 0x4004, 0x9F}, {1, 0x4005, 0x08}, {1, 0x4006, 0x10},
+      {1, 0x4007, 0x0A}, {1, 0x400C, 0x3F}, {1, 0x400E, 0x05}, {1, 0x400F, 0x08},
+  };
+  for (uint32_t k = 0; k < 24; ++k) {
+    const bool up = (k & 1) == 0;
+    const uint16_t base = k % 4 < 2 ? 0x4000 : 0x4004;
+    events.push_back(
+        {700 + 311 * k, static_cast<uint16_t>(base + 2), up ? uint8_t{0xFF} : uint8_t{0}});
+    events.push_back({4, static_cast<uint16_t>(base + 1), up ? uint8_t{0x87} : uint8_t{0x8F}});
+    events.push_back({4, 0x4017, k % 3 == 0 ? uint8_t{0x80} : uint8_t{0xC0}});
+    events.push_back({4, static_cast<uint16_t>(base + 1), 0x08});
+    events.push_back({4, static_cast<uint16_t>(base + 2), static_cast<uint8_t>(0x10 + 8 * k)});
+  }
+  events.push_back({30000, 0, 0});
+  const Run plain = Play(events, true);
+  const Run segments = Play(events, false);
+  ASSERT_GT(plain.bytes.size(), 400u);
+  EXPECT_EQ(plain.bytes, segments.bytes);
+  EXPECT_TRUE(SameBytes(plain.engine.square1, segments.engine.square1));
+  EXPECT_TRUE(SameBytes(plain.engine.square2, segments.engine.square2));
+  EXPECT_TRUE(SameBytes(plain.engine.noise, segments.engine.noise));
 }
 
 class N163SegmentRenderTest : public SegmentRenderTest {

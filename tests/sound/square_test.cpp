@@ -28,6 +28,25 @@ class SquareTest : public SoundEngineTest {
     Write(0x4002, static_cast<uint8_t>(period & 0xFF));
     Write(0x4003, static_cast<uint8_t>(period >> 8));
   }
+
+  // Rising zero crossings over one second of rendered output, as the play
+  // thread renders it: whole frames into 1570-byte buffers.
+  int RisingCrossingsInOneSecond() {
+    std::vector<int16_t> samples;
+    while (samples.size() < 44100) {
+      SoundSetCycle(0);
+      SoundSetBuffer(buffer.data(), 1570);
+      SoundRenderTo(kFrame);
+      const std::vector<int16_t> frame = Samples();
+      samples.insert(samples.end(), frame.begin(), frame.end());
+    }
+    samples.resize(44100);
+    int rising = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+      if (samples[i - 1] < 0 && samples[i] >= 0) ++rising;
+    }
+    return rising;
+  }
 };
 
 TEST_F(SquareTest, PeriodAndSweepTargetDecideTheMute) {
@@ -98,24 +117,56 @@ TEST_F(SquareTest, DutyZeroIsHighOnStepsZeroAndOne) {
   EXPECT_EQ(high, expected);
 }
 
-// Zero crossings over one second of rendered output, as the play thread
-// renders it: whole frames into 1570-byte buffers.
 TEST_F(SquareTest, PeriodFdMeasures440Hz) {
   PlaySquare1(0x0FD);
-  std::vector<int16_t> samples;
-  while (samples.size() < 44100) {
-    SoundSetCycle(0);
-    SoundSetBuffer(buffer.data(), 1570);
-    SoundRenderTo(kFrame);
-    const std::vector<int16_t> frame = Samples();
-    samples.insert(samples.end(), frame.begin(), frame.end());
+  EXPECT_NEAR(RisingCrossingsInOneSecond(), 440, 1);
+}
+
+// Music drivers move a square's period across a 256 boundary without
+// writing the high byte, which would restart its phase: the low byte goes
+// to $FF (or $00), a sweep of shift 7 is set to add (or take) one step, a
+// five-step $4017 write clocks it at once, the sweep is restored and the
+// real low byte written.
+TEST_F(SquareTest, SweepClockedByTheFrameCounterCarriesIntoTheHighBits) {
+  struct Case {
+    bool square1;
+    uint16_t from;
+    uint8_t low;    // written first
+    uint8_t sweep;  // the one-step sweep
+    uint16_t to;
+  };
+  const Case cases[] = {
+      {true, 0x1F0, 0xFF, 0x87, 0x210},   // $1FF + ($1FF >> 7) = $202
+      {true, 0x210, 0x00, 0x8F, 0x1F0},   // $200 - ($200 >> 7) - 1 = $1FB
+      {false, 0x210, 0x00, 0x8F, 0x1F0},  // $200 - ($200 >> 7) = $1FC
+      {false, 0x0F0, 0xFF, 0x87, 0x110},  // $FF + 1 = $100
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.square1 << std::hex << " " << c.from << " -> " << c.to);
+    StartEngine(0);
+    sound.ChannelEnable[kChDmc] = 0;
+    sound.ChannelEnable[c.square1 ? kChSquare2 : kChSquare1] = 0;
+    const uint16_t base = c.square1 ? 0x4000 : 0x4004;
+    SquareChannel& square = c.square1 ? sound.square1 : sound.square2;
+    Write(0x4015, 0x03);
+    Write(base, 0xBF);
+    Write(base + 1, 0x08);
+    Write(base + 2, static_cast<uint8_t>(c.from & 0xFF));
+    Write(base + 3, static_cast<uint8_t>(c.from >> 8));
+    RenderFor(1000);
+    const uint8_t step = square.step;
+    const int32_t timer = square.timer;
+    Write(base + 2, c.low);
+    Write(base + 1, c.sweep);
+    Write(0x4017, 0xC0);
+    Write(base + 1, 0x08);
+    Write(base + 2, static_cast<uint8_t>(c.to & 0xFF));
+    EXPECT_EQ(square.period, c.to);
+    EXPECT_EQ(square.step, step);  // the phase runs on
+    EXPECT_EQ(square.timer, timer);
+    const double hertz = kNtscClock / (16.0 * (c.to + 1));
+    EXPECT_NEAR(RisingCrossingsInOneSecond(), hertz, 1.5);
   }
-  samples.resize(44100);
-  int rising = 0;
-  for (size_t i = 1; i < samples.size(); ++i) {
-    if (samples[i - 1] < 0 && samples[i] >= 0) ++rising;
-  }
-  EXPECT_NEAR(rising, 440, 1);
 }
 
 TEST_F(SquareTest, EnvelopeDecaysOncePerPeriodPlusOneClocks) {
@@ -136,7 +187,8 @@ TEST_F(SquareTest, EnvelopeDecaysOncePerPeriodPlusOneClocks) {
     Write(0x4000, c.control);
     Write(0x4003, 0x08);
     sound.square1.envelopeDivider = 0;
-    // $4017 with bit 7 performs exactly one quarter-frame clock.
+    // $4017 with bit 7 performs one quarter-frame clock (and a half-frame
+    // clock, which leaves the envelope alone).
     for (int i = 0; i < c.clocks; ++i) Write(0x4017, 0x80);
     EXPECT_EQ(sound.square1.volume, c.volume);
   }

@@ -20,7 +20,8 @@ class TriangleNoiseTest : public SoundEngineTest {
     sound.ChannelEnable[kChDmc] = 0;
     Write(0x4015, 0x0F);
   }
-  // $4017 with bit 7 performs one quarter-frame clock and nothing else.
+  // $4017 with bit 7 performs one quarter-frame clock (and a half-frame
+  // clock, which moves only the long lengths these cases load).
   void QuarterClocks(int count) {
     for (int i = 0; i < count; ++i) Write(0x4017, 0x80);
   }
