@@ -264,6 +264,22 @@ TEST_P(SegmentRenderTest, FrameCounterWritesClockSweepsAtOnce) {
   EXPECT_TRUE(SameBytes(plain.engine.noise, segments.engine.noise));
 }
 
+// With smoothing, a glide that ends in a span longer than its step stops
+// its timer at 0, so the next glide's first step falls on that glide's
+// first cycle; a one-level glide is over there, and the one after it
+// starts on time.
+TEST_P(SegmentRenderTest, AOneLevelGlideAtItsFirstCycle) {
+  const std::vector<Event> events = {
+      {1, 0x4011, 0x40},    {20000, 0x4011, 0x41}, {3000, 0x4011, 0x10},
+      {9000, 0x4011, 0x11}, {500, 0x4011, 0x30},   {20000, 0, 0},
+  };
+  const Run plain = Play(events, true);
+  const Run segments = Play(events, false);
+  ASSERT_GT(plain.bytes.size(), 100u);
+  EXPECT_EQ(plain.bytes, segments.bytes);
+  EXPECT_TRUE(SameBytes(plain.engine.dmc, segments.engine.dmc));
+}
+
 class N163SegmentRenderTest : public SegmentRenderTest {
  protected:
   // Both ways render events to the same bytes, more than least of them,
@@ -365,6 +381,10 @@ std::vector<RenderSetup> AllSetups() {
       RenderSetup{"ApuSmallBuffer", kChipNone, 44100, 16, 1, 1, 300, false},
       RenderSetup{"Apu55000Hz", kChipNone, 55000, 16, 1, 1, 1 << 20, false},
       RenderSetup{"Apu96000HzStereo", kChipNone, 96000, 16, 2, 1, 1 << 20, false},
+      // Samples longer than a glide step: a glide can end a whole span early.
+      RenderSetup{"ApuSmoothed11025Hz", kChipNone, 11025, 16, 1, 1, 1 << 20, false},
+      RenderSetup{"ApuSmoothed8000HzStereo", kChipNone, 8000, 16, 2, 1, 1 << 20, false},
+      RenderSetup{"Mmc5Smoothed8000Hz", kChipMmc5, 8000, 16, 1, 1, 1 << 20, false},
       RenderSetup{"Vrc6", kChipVrc6, 44100, 16, 1, 1, 1 << 20, false},
       RenderSetup{"Vrc6StereoOptions", kChipVrc6, 44100, 16, 2, 0, 1 << 20, true},
       RenderSetup{"Mmc5", kChipMmc5, 44100, 16, 1, 1, 1 << 20, false},

@@ -271,11 +271,13 @@ class SegmentStepper {
   // An idle DMC from cycle pos for n cycles, up to its next write or the
   // segment's end: its course is that of one span, but for where a glide
   // that reaches its target stops its timer, the start of the plain loop's
-  // next span.
+  // next span. A glide step at pos itself belongs to the span that starts
+  // there; one at a later span start, to the span that ends there.
   template <typename AnyWalker>
   void RunIdleDmc(AnyWalker& walker, uint32_t pos, uint32_t n) {
-    dmc_detail::RunIdle(sound.dmc, n, walker,
-                        [&](uint32_t ran) { return SpanStartFrom(pos + ran) - (pos + ran); });
+    dmc_detail::RunIdle(sound.dmc, n, walker, [&](uint32_t ran) {
+      return SpanStartFrom(pos + (ran == 0 ? 1 : ran)) - (pos + ran);
+    });
   }
 
   // A DMC that holds its level, and is not written, holds it all segment
