@@ -87,7 +87,7 @@ void Write2A03(uint16_t address, uint8_t value) {
   } else if (address <= 0x400B) {
     WriteTriangleRegister(sound.triangle, address, value);
   } else if (address <= 0x400F) {
-    WriteNoiseRegister(sound.noise, address, value);
+    WriteNoiseRegister(sound.noise, address, value, sound.dmcRateRow);
   } else if (address <= 0x4013) {
     WriteDmcRegister(sound.dmc, address, value, sound.dmcRateRow);
   } else if (address == 0x4015) {

@@ -151,7 +151,7 @@ struct SoundEngine {
   int32_t bytesWritten = 0;
   uint8_t sequencerStep = 0;
   uint8_t frameIrqFlag = 0;
-  uint8_t dmcRateRow = 0;
+  uint8_t dmcRateRow = 0;  // 16: the PAL rows of the DMC rate and noise period tables
   uint32_t currentCycle = 0;
   uint8_t expansionChip = kChipNone;
   uint8_t* bufferStart = nullptr;

@@ -98,8 +98,15 @@ TEST_F(EngineInterfaceTest, SetClocksChoosesRateRowAndCapsCountdowns) {
   EXPECT_FLOAT_EQ(sound.cyclesPerSample, 1662607.0f / 44100.0f);
   EXPECT_FLOAT_EQ(sound.sampleCountdown, 1662607.0f / 44100.0f);
   EXPECT_FLOAT_EQ(sound.frameCountdown, 1000.0f);
+  // The PAL rows of the DMC rates and of the noise periods.
   Write(0x4010, 0x0F);
   EXPECT_EQ(sound.dmc.ratePeriod, 50);
+  Write(0x4010, 0x00);
+  EXPECT_EQ(sound.dmc.ratePeriod, 396);
+  Write(0x400E, 0x8F);
+  EXPECT_EQ(sound.noise.period, 3780);
+  Write(0x400E, 0x02);
+  EXPECT_EQ(sound.noise.period, 16);
 
   SoundSetClocks(0, -1.0f, 9000.0f);  // a longer step waits for the current one
   EXPECT_EQ(sound.dmcRateRow, 0);
@@ -107,6 +114,10 @@ TEST_F(EngineInterfaceTest, SetClocksChoosesRateRowAndCapsCountdowns) {
   EXPECT_FLOAT_EQ(sound.frameCountdown, 1000.0f);
   Write(0x4010, 0x0F);
   EXPECT_EQ(sound.dmc.ratePeriod, 54);
+  Write(0x400E, 0x8F);
+  EXPECT_EQ(sound.noise.period, 4070);
+  Write(0x400E, 0x02);
+  EXPECT_EQ(sound.noise.period, 18);
 }
 
 TEST_F(EngineInterfaceTest, OutputOptionsRebuildWhatTheyChange) {

@@ -108,6 +108,7 @@ struct RenderSetup {
   int capacity;  // buffer bytes, taken out whenever they fill up
   bool options;  // some channels disabled, panned and at other volumes
   float clock = kNtscClock;
+  bool pal = false;  // the PAL tables and frame step
 };
 
 void PrintTo(const RenderSetup& setup, std::ostream* os) { *os << setup.name; }
@@ -128,7 +129,7 @@ class SegmentRenderTest : public SoundEngineTest,
     vrc6Voices = Vrc6Voices{};
     n163Chip = N163Chip{};
     StartEngine(setup.chip, setup.smoothing);
-    SoundSetClocks(0, setup.clock, 7457.5f);
+    SoundSetClocks(setup.pal ? 1 : 0, setup.clock, setup.pal ? 8313.5f : 7457.5f);
     for (size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
     SoundSetFormat(setup.rate, setup.bits, setup.channels);
     if (setup.options) {
@@ -371,6 +372,7 @@ const RenderSetup kN163Setups[] = {
     // Spans too long for exact products; waits too long for exact timers.
     RenderSetup{"N163At3000Hz", kChipN163, 3000, 16, 1, 0, 1 << 20, false},
     RenderSetup{"N163FastClock", kChipN163, 44100, 16, 1, 0, 1 << 20, false, 8 * kNtscClock},
+    RenderSetup{"N163Pal", kChipN163, 44100, 16, 1, 1, 1 << 20, false, 1662607.0f, true},
 };
 
 std::vector<RenderSetup> AllSetups() {
@@ -385,6 +387,8 @@ std::vector<RenderSetup> AllSetups() {
       RenderSetup{"ApuSmoothed11025Hz", kChipNone, 11025, 16, 1, 1, 1 << 20, false},
       RenderSetup{"ApuSmoothed8000HzStereo", kChipNone, 8000, 16, 2, 1, 1 << 20, false},
       RenderSetup{"Mmc5Smoothed8000Hz", kChipMmc5, 8000, 16, 1, 1, 1 << 20, false},
+      RenderSetup{"ApuPal", kChipNone, 44100, 16, 1, 1, 1 << 20, false, 1662607.0f, true},
+      RenderSetup{"Vrc6Pal", kChipVrc6, 44100, 16, 1, 0, 1 << 20, false, 1662607.0f, true},
       RenderSetup{"Vrc6", kChipVrc6, 44100, 16, 1, 1, 1 << 20, false},
       RenderSetup{"Vrc6StereoOptions", kChipVrc6, 44100, 16, 2, 0, 1 << 20, true},
       RenderSetup{"Mmc5", kChipMmc5, 44100, 16, 1, 1, 1 << 20, false},

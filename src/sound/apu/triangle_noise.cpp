@@ -29,13 +29,13 @@ void WriteTriangleRegister(TriangleChannel& triangle, uint16_t address, uint8_t 
   }
 }
 
-void WriteNoiseRegister(NoiseChannel& noise, uint16_t address, uint8_t value) {
+void WriteNoiseRegister(NoiseChannel& noise, uint16_t address, uint8_t value, uint8_t periodRow) {
   switch (address) {
     case 0x400C:
       WriteEnvelopeControl(noise, value);
       break;
     case 0x400E:
-      noise.period = NoisePeriodTable[value & 15];
+      noise.period = NoisePeriodTable[(periodRow ? 16 : 0) + (value & 15)];
       noise.tapShift = (value & 0x80) ? 6 : 1;
       break;
     case 0x400F:

@@ -119,7 +119,9 @@ inline void RunSquare(int32_t& timer, uint8_t& step, int32_t reload, uint8_t hig
 
 // Triangle and noise.
 void WriteTriangleRegister(TriangleChannel& triangle, uint16_t address, uint8_t value);
-void WriteNoiseRegister(NoiseChannel& noise, uint16_t address, uint8_t value);
+// The period row is the engine's dmcRateRow, which picks the PAL rows of
+// both the noise and the DMC tables.
+void WriteNoiseRegister(NoiseChannel& noise, uint16_t address, uint8_t value, uint8_t periodRow);
 inline void ClockLengthCounter(uint8_t& lengthCounter, uint8_t lengthEnabled) {
   if (lengthCounter != 0 && lengthEnabled) --lengthCounter;
 }
