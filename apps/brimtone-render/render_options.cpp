@@ -12,8 +12,6 @@
 namespace brimtone::render {
 namespace {
 
-constexpr double kCpuClockHz = 1789772.75;
-
 // Plain decimal digits only: no sign, no octal or hex prefixes, no blanks.
 bool ParseDecimal(const std::string& text, uint64_t max, uint64_t& value) {
   if (text.empty() || text.size() > 20) return false;
@@ -39,8 +37,8 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-uint64_t FramesForSeconds(double seconds) {
-  return static_cast<uint64_t>(std::ceil(seconds * kCpuClockHz / kFrameCycles));
+uint64_t FramesForSeconds(double seconds, const PlayTiming& timing) {
+  return static_cast<uint64_t>(std::ceil(seconds * timing.cpuClockHz / timing.bufferCycles));
 }
 
 std::string DefaultOutputFor(const std::string& nsfFile) {
@@ -62,7 +60,9 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
           ->type_name("SECONDS")
           ->default_str("150");
   auto* framesOption =
-      app.add_option("--frames", frames, "length in frames of 29781 cycles")->type_name("N");
+      app.add_option("--frames", frames,
+                     "length in frames of 29781 cycles (27665 of the PAL clock), about 1/60.1 s")
+          ->type_name("N");
   secondsOption->excludes(framesOption);
   app.add_option("-o,--output", options.output,
                  "OUT.wav or OUT.flac (16-bit mono 44100 Hz), or - for raw signed 16-bit "
@@ -120,6 +120,7 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
                   std::to_string(static_cast<int>(kMaxSeconds)) + " seconds");
     }
     options.frames = FramesForSeconds(length);
+    options.seconds = length;
   }
 
   if (options.output.empty()) options.output = DefaultOutputFor(options.nsfFile);

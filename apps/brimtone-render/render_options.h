@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "player/play_timing.h"
+
 namespace brimtone::render {
 
 // Longest stretch rendered in one run: a 16-bit mono WAV file stays well
@@ -15,6 +17,9 @@ struct RenderOptions {
   std::string nsfFile;
   std::optional<unsigned> track;  // counted from 1; none: the file's starting track
   uint64_t frames = 0;
+  // The length asked for in seconds, when it was: the file's frames, which
+  // are the same on both regions but for a few in twelve hours, follow it.
+  std::optional<double> seconds;
   std::string output;  // "-" for raw PCM on standard output
   std::optional<std::string> tracePath;
   uint32_t traceFrom = 0;
@@ -24,8 +29,8 @@ struct RenderOptions {
   bool quiet = false;
 };
 
-// Frames that cover the given number of seconds, rounded up.
-uint64_t FramesForSeconds(double seconds);
+// Frames of the timing that cover the given number of seconds, rounded up.
+uint64_t FramesForSeconds(double seconds, const PlayTiming& timing = {});
 
 // The default output: the NSF file's name with .wav, in the current directory.
 std::string DefaultOutputFor(const std::string& nsfFile);

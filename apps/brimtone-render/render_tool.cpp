@@ -9,6 +9,7 @@
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "player/frame_loop.h"
+#include "player/play_timing.h"
 #include "progress_bar.h"
 #include "render_options.h"
 #include "terminal_host.h"
@@ -109,6 +110,9 @@ int RunRenderTool(int argc, const char* const* argv) {
                                   (tracks == 1 ? " track" : " tracks"));
     }
     machine.currentTrack = static_cast<uint8_t>(*options.track - 1);
+  }
+  if (options.seconds) {
+    options.frames = FramesForSeconds(*options.seconds, PlayTimingFor(machine.header));
   }
 
   std::string error;

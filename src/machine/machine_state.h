@@ -39,6 +39,10 @@ inline uint16_t Le16(const uint8_t (&bytes)[2]) {
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
+// A file plays on the PAL machine when its region byte says PAL only (bit 0
+// set, bit 1 clear); dual-region and NTSC files play on the NTSC machine.
+inline bool IsPalOnly(const NsfHeader& header) { return (header.palNtscFlags & 0x03) == 0x01; }
+
 // What the last instruction touched, for its trace line.
 struct TraceContext {
   uint16_t effectiveAddress;

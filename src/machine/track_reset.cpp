@@ -50,7 +50,7 @@ void ResetTrack() {
   }
 
   machine.a = machine.currentTrack;
-  machine.x = 0;  // NTSC
+  machine.x = IsPalOnly(machine.header) ? 1 : 0;  // the region INIT plays in
   machine.pc = 0x5000;
   machine.sp = 0xFF;
   machine.p = 0x04;

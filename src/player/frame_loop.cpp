@@ -14,14 +14,60 @@ TraceSettings traceSettings;
 
 namespace {
 
-constexpr float kCpuClockHz = 1789772.75f;
-constexpr float kFrameStepCycles = 7457.5f;
+PlayTiming timing;
+
+// When the next routine call is due, in kCallTimeUnits from the start of
+// the current frame; at or below 0 it is due from the frame's start.
+int64_t nextCallAt = 0;
+
+// Where the frame's render ended, and the DMC stall it took.
+uint32_t renderedTo = kFrameCycles;
+uint32_t renderStall = 0;
 
 void StartTrack() {
   ResetTrack();
   machine.cycleCount = 0;
   machine.haltState = RoutineDone;
   machine.callCounter = -1;
+  nextCallAt = 0;
+}
+
+// The first whole cycle at or after the next call's time.
+uint32_t NextCallCycle() {
+  if (nextCallAt <= 0) return 0;
+  return static_cast<uint32_t>((nextCallAt + kCallTimeUnits - 1) / kCallTimeUnits);
+}
+
+// The calls due at or before cycle, while a routine was still running, are
+// not made.
+void PassCallsDueBy(uint32_t cycle) {
+  const int64_t now = int64_t{cycle} * kCallTimeUnits;
+  while (nextCallAt <= now) nextCallAt += timing.callPeriod;
+}
+
+// Every routine call starts here, with the CPU back in the driver stub: at
+// $5000 it calls INIT, at $5004 PLAY.
+void StartCall() {
+  machine.callCounter += 1;
+  FrameBeginTracedCall();
+  machine.haltState = Running;
+  PassCallsDueBy(machine.cycleCount);
+}
+
+// Runs the CPU to the frame's end, starting each call as it falls due.
+void RunCalls(uint32_t end) {
+  for (;;) {
+    if (machine.haltState == RoutineDone) {
+      const uint32_t due = NextCallCycle();
+      if (due >= end) return;
+      machine.cycleCount = std::max(machine.cycleCount, due);
+      StartCall();
+    }
+    CpuRun(end);
+    // Still running at the frame's end, or jammed.
+    if (machine.haltState != RoutineDone) return;
+    PassCallsDueBy(machine.cycleCount);
+  }
 }
 
 }  // namespace
@@ -33,11 +79,14 @@ void FrameInitSound() {
 
 void FramePlaySetup() {
   FrameCloseTrace();
-  SoundSetClocks(0, kCpuClockHz, kFrameStepCycles);
+  timing = PlayTimingFor(machine.header);
+  SoundSetClocks(timing.pal ? 1 : 0, timing.cpuClockHz, timing.frameStepCycles);
   SoundSetFormat(44100, 16, 1);
   SoundReset(machine.header.expansion);
   StartTrack();
 }
+
+const PlayTiming& FramePlayTiming() { return timing; }
 
 void FrameRestartTrack() {
   // The new track's calls open the log again when they reach the window.
@@ -45,35 +94,25 @@ void FrameRestartTrack() {
   StartTrack();
 }
 
-namespace {
-
-// Where the frame's render ended, and the DMC stall it took.
-uint32_t renderedTo = kFrameCycles;
-uint32_t renderStall = 0;
-
-}  // namespace
-
 void FrameRun(uint8_t* buffer, int capacity) {
-  if (machine.haltState == RoutineDone) {
-    machine.callCounter += 1;
-    FrameBeginTracedCall();
-    machine.haltState = Running;
-  }
   SoundSetCycle(machine.cycleCount);
   SoundSetBuffer(buffer, capacity);
-  CpuRun(kFrameCycles);
+  RunCalls(timing.bufferCycles);
   // Render up to wherever the CPU stopped, past the frame end when its last
   // instruction ran over, so that every emulated cycle is heard exactly
   // once. It is done now, while the buffer is certain to be alive (a stop
   // may drop the frame here), and in one call, so that the sound writes the
   // engine held back are rendered together with the rest of the frame.
-  renderedTo = std::max(machine.cycleCount, kFrameCycles);
+  renderedTo = std::max(machine.cycleCount, timing.bufferCycles);
   renderStall = static_cast<uint32_t>(SoundRenderTo(renderedTo));
 }
 
 int FrameEnd() {
+  // A routine still running (or jammed) lets the calls due by now pass.
+  if (machine.haltState != RoutineDone) PassCallsDueBy(renderedTo);
+  nextCallAt -= int64_t{timing.bufferCycles} * kCallTimeUnits;
   // The overshoot and the DMC stall open the next frame.
-  machine.cycleCount = renderedTo + renderStall - kFrameCycles;
+  machine.cycleCount = renderedTo + renderStall - timing.bufferCycles;
   return SoundTakeBytes(0);
 }
 

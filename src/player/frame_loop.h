@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "machine/loader.h"
+#include "player/play_timing.h"
 
 namespace brimtone {
 
-constexpr uint32_t kFrameCycles = 29781;
 constexpr int kBufferBytes = 1570;
 
 // The trace options; written by the dialog thread at Play, read by the play
@@ -21,11 +21,21 @@ struct TraceSettings {
 };
 extern TraceSettings traceSettings;
 
-// The frame loop shared by the play thread and the headless tools. One frame:
-//   FrameRun(buffer, capacity);   // next call, trace window, CpuRun(29781),
-//                                 // the frame's sound rendered into buffer
+// The frame loop shared by the play thread and the headless tools. One frame
+// is one buffer, 29781 CPU cycles (27665 on PAL):
+//   FrameRun(buffer, capacity);   // the CPU through the frame, each routine
+//                                 // call started when due, the frame's
+//                                 // sound rendered into buffer
 //   int bytes = FrameEnd();       // the next frame's start, bytes to queue
 // The play thread checks its stop flag between the two.
+//
+// INIT is call 0, at the track's start; PLAY calls are due once a frame, or
+// every header play speed where that is taken (play_timing.h), counted
+// from INIT's start and carried across frames. A call starts at the first
+// cycle it is due while the CPU is back in the driver stub; a routine that
+// has not returned lets the calls due meanwhile pass. With the usual speed
+// PLAY is due at each frame's start, so it starts there or, after a
+// routine that ran into the frame, at the next frame's start.
 
 // Shown when the trace log cannot be opened; playback goes on without it.
 inline constexpr const char* kLogOpenFailureMessage = "Unable to open log file for writing";
@@ -33,8 +43,11 @@ inline constexpr const char* kLogOpenFailureMessage = "Unable to open log file f
 // The player's sound output options, set once when the program starts.
 void FrameInitSound();
 
-// Play start: clocks, format, SoundReset, ResetTrack and the counters.
+// Play start: the file's timing, clocks, format, SoundReset, ResetTrack
+// and the counters.
 void FramePlaySetup();
+// The timing of the file in play, from FramePlaySetup.
+const PlayTiming& FramePlayTiming();
 // Restart of the current track (the device reset is the caller's).
 void FrameRestartTrack();
 void FrameRun(uint8_t* buffer, int capacity);

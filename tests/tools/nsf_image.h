@@ -17,6 +17,9 @@ struct NsfImage {
   uint8_t songs = 1;
   uint8_t version = 1;
   uint16_t load = 0x8000;
+  uint16_t ntscSpeed = 16639;  // microseconds per PLAY call
+  uint16_t palSpeed = 0;
+  uint8_t region = 0;  // bit 0: PAL, bit 1: dual
 
   std::vector<uint8_t> Bytes() const {
     std::vector<uint8_t> bytes(128, 0);
@@ -32,7 +35,9 @@ struct NsfImage {
     word(8, load);
     word(10, init);
     word(12, play);
-    word(0x6E, 16639);
+    word(0x6E, ntscSpeed);
+    word(0x78, palSpeed);
+    bytes[0x7A] = region;
     bytes.insert(bytes.end(), code.begin(), code.end());
     return bytes;
   }
