@@ -51,8 +51,12 @@ void StartCall() {
   machine.callCounter += 1;
   FrameBeginTracedCall();
   machine.haltState = Running;
-  PassCallsDueBy(machine.cycleCount);
+  PassCallsDueBy(machine.cycleCount);  // this call's time used up
 }
+
+// And every call that returns to the stub ends here; the calls due while it
+// ran are not made.
+void EndCall() { PassCallsDueBy(machine.cycleCount); }
 
 // Runs the CPU to the frame's end, starting each call as it falls due.
 void RunCalls(uint32_t end) {
@@ -66,7 +70,7 @@ void RunCalls(uint32_t end) {
     CpuRun(end);
     // Still running at the frame's end, or jammed.
     if (machine.haltState != RoutineDone) return;
-    PassCallsDueBy(machine.cycleCount);
+    EndCall();
   }
 }
 
