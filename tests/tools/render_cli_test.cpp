@@ -229,6 +229,40 @@ TEST_F(RenderCliTest, LengthOptionsRenderWholeFramesAsThePlayerQueuesThem) {
   }
 }
 
+// The demo as a PAL-only file and at another play speed: the same frames
+// the player queues, as many for a length in seconds as on NTSC.
+TEST_F(RenderCliTest, OtherRegionsAndSpeedsRenderAsThePlayerQueuesThem) {
+  std::string pal = ReadFileBytes(Demo());
+  ASSERT_GT(pal.size(), 128u);
+  std::string fast = pal;
+  pal[0x7A] = 0x01;
+  fast[0x6E] = static_cast<char>(8333 & 0xFF);
+  fast[0x6F] = static_cast<char>(8333 >> 8);
+  WriteFileBytes(Path("pal.nsf"), pal);
+  WriteFileBytes(Path("fast.nsf"), fast);
+  struct Case {
+    std::string file;
+    std::vector<std::string> args;
+    int frames;
+  };
+  const Case cases[] = {
+      {Path("pal.nsf"), {"-s", "1"}, 61},  // 27665 cycles of 1662607 Hz: 60.1 a second
+      {Path("pal.nsf"), {"-s", "2.5"}, 151},
+      {Path("pal.nsf"), {"--frames", "7"}, 7},
+      {Path("fast.nsf"), {"-s", "1"}, 61},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + testing::PrintToString(c.args));
+    std::vector<std::string> args = {c.file, "-o", "-", "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = RunRender(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string expected = PlayerBytes(c.file, -1, c.frames);
+    EXPECT_EQ(run.out.size(), expected.size());
+    EXPECT_TRUE(run.out == expected) << "the bytes differ from the player's";
+  }
+}
+
 TEST_F(RenderCliTest, SoundFilesHoldTheRawSamplesAndRepeatByteForByte) {
   const std::string demo = Demo();
   const std::string raw = RunRender({demo, "-t", "3", "--frames", "300", "-o", "-"}).out;
