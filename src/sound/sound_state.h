@@ -89,7 +89,9 @@ struct TriangleChannel {
 
 struct NoiseChannel : EnvelopeVoice {
   uint16_t shiftRegister;
-  uint8_t tapShift;
+  // Long mode until $400E says otherwise, as at power-on: with no tap the
+  // register would shift down to 0 and stay there for the whole play.
+  uint8_t tapShift = 1;
   uint8_t outputBit;
   int16_t tableLeft[16];
   int16_t tableRight[16];

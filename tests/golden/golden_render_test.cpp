@@ -126,9 +126,9 @@ TEST(GoldenRenderTest, SharedFilesRenderThePinnedBytes) {
       {"nsf_init_y.nsf", 1, 0x2f0b13b9aa381e87ull},
       {"bhop_saw_vol_test.nsf", 1, 0x90410a10a002242aull},
       {"pently_music.nsf", 1, 0x806bfa7d26065d3aull},
-      {"pently_music.nsf", 3, 0xa23245a44edc9213ull},
-      {"pently_demo.nsf", 1, 0x04fe5c26e4bb99e3ull},
-      {"pently_demo.nsf", 12, 0x0db5766d2c009452ull},
+      {"pently_music.nsf", 3, 0xb644d1f9d2e929c4ull},
+      {"pently_demo.nsf", 1, 0xbaa403ab3f4984d4ull},
+      {"pently_demo.nsf", 12, 0x0a709be836302e2eull},
   };
   for (const Golden& golden : cases) {
     BRIMTONE_SHARED_NSF_OR_SKIP(path, golden.file);

@@ -175,6 +175,18 @@ TEST_F(TriangleNoiseTest, NoiseStartsWith14OnesAfterReset) {
   EXPECT_EQ(bits, expected);
 }
 
+// A play that loads the noise's length before its first $400E write (as the
+// first play after the program starts may) keeps a living register.
+TEST_F(TriangleNoiseTest, NoiseBeforeAnyModeWriteShiftsInLongMode) {
+  EXPECT_EQ(sound.noise.tapShift, 1);
+  Write(0x400C, 0x3F);
+  Write(0x400F, 0x08);
+  RenderNoise(sound.noise, 2000);  // 1000 shifts at the reset period
+  EXPECT_NE(sound.noise.shiftRegister, 0);
+  Write(0x400E, 0x04);
+  EXPECT_EQ(SequencePeriod(NoiseBits(sound.noise, 4 * 32767)), 32767);
+}
+
 TEST_F(TriangleNoiseTest, ShortModeShiftsEvery6Cycles) {
   Write(0x400F, 0x08);
   Write(0x400E, 0x80);
