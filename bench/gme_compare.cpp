@@ -2,19 +2,24 @@
 // the player plays it) and with libgme, and prints how alike the two sound:
 // the spectral similarity of spectral_similarity.h, the lag that gave it and
 // each side's level. A low score is where to look for the next fault.
-//   gme_compare [-t TRACK | -a] [-s SECONDS] [-d] FILE.nsf...
+//   gme_compare [-t TRACK | -a] [-s SECONDS] [-v VOICE] [-d] FILE.nsf...
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/host.h"
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "player/frame_loop.h"
+#include "sound/sound_state.h"
 #include "spectral_similarity.h"
 
 // After CLI11, and without the check() macro that gme.h leaks from its sources.
@@ -27,6 +32,10 @@ using namespace brimtone;
 
 constexpr int kRate = 44100;
 constexpr int kMaxLag = kRate / 20;  // 50 ms
+
+// With --voice, the one 2A03 voice both sides play (0 square 1 ... 4 DMC, the
+// index of Brimtone's mix channel and of libgme's voice alike); -1 all.
+int soloVoice = -1;
 
 // Messages go to standard error; a file of another version is played.
 class CompareHost final : public Host {
@@ -44,22 +53,58 @@ class CompareHost final : public Host {
   void StopPlayback() override {}
 };
 
-// Brimtone's output for the loaded file's track (from 1), as the player
-// queues it, cut to `samples`.
-std::vector<float> RenderBrimtone(int track, size_t samples) {
-  machine.currentTrack = static_cast<uint8_t>(track - 1);
-  FramePlaySetup();
-  std::vector<float> out;
-  out.reserve(samples + kBufferBytes / 2);
-  uint8_t buffer[kBufferBytes];
-  while (out.size() < samples) {
-    FrameRun(buffer, kBufferBytes);
-    const int bytes = FrameEnd();
-    for (int i = 0; i + 1 < bytes; i += 2) {
-      out.push_back(static_cast<int16_t>(buffer[i] | buffer[i + 1] << 8) / 32768.0f);
-    }
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<size_t>(written);
   }
-  out.resize(samples);
+  return true;
+}
+
+// Brimtone's output for the loaded file's track (from 1), cut to `samples`,
+// exactly as a player started afresh queues it: a track played in this
+// process would leave state behind that the next one starts from (the CPU's
+// Y register at INIT, the output's first samples), so a child process that
+// has loaded the file but played nothing renders it. Empty on failure.
+std::vector<float> RenderBrimtone(int track, size_t samples) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    machine.currentTrack = static_cast<uint8_t>(track - 1);
+    FramePlaySetup();
+    // The mix's own switches, which the engine's tests use as well.
+    for (int channel = 0; channel < kMixChannelCount && soloVoice >= 0; ++channel) {
+      sound.ChannelEnable[channel] = channel == soloVoice;
+    }
+    uint8_t buffer[kBufferBytes];
+    for (size_t bytesLeft = samples * 2; bytesLeft > 0;) {
+      FrameRun(buffer, kBufferBytes);
+      const size_t bytes = std::min(static_cast<size_t>(FrameEnd()), bytesLeft);
+      if (!WriteAll(pipeEnds[1], buffer, bytes)) _exit(1);
+      bytesLeft -= bytes;
+    }
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::vector<uint8_t> pcm(child > 0 ? samples * 2 : 0);
+  size_t got = 0;
+  while (got < pcm.size()) {
+    const ssize_t n = read(pipeEnds[0], pcm.data() + got, pcm.size() - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(pipeEnds[0]);
+  int status = 1;
+  if (child > 0) waitpid(child, &status, 0);
+  if (child < 0 || got < pcm.size() || status != 0) return {};
+  std::vector<float> out(samples);
+  for (size_t i = 0; i < samples; ++i) {
+    out[i] = static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8) / 32768.0f;
+  }
   return out;
 }
 
@@ -67,6 +112,7 @@ std::vector<float> RenderBrimtone(int track, size_t samples) {
 std::vector<float> RenderGme(Music_Emu* emu, int track, size_t samples) {
   if (gme_start_track(emu, track - 1) != nullptr) return {};
   gme_ignore_silence(emu, 1);
+  if (soloVoice >= 0) gme_mute_voices(emu, ~(1 << soloVoice));
   gme_set_fade(emu, static_cast<int>(samples / kRate + 1) * 2000);  // no fade within the render
   std::vector<float> out(samples);
   short stereo[2048];
@@ -81,11 +127,30 @@ std::vector<float> RenderGme(Music_Emu* emu, int track, size_t samples) {
   return out;
 }
 
+// The level without the DC offset, which libgme filters out and Brimtone keeps.
 double LevelDb(std::span<const float> signal) {
-  double sum = 0;
-  for (const float sample : signal) sum += double{sample} * sample;
-  return signal.empty() || sum == 0 ? -INFINITY
-                                    : 10 * std::log10(sum / static_cast<double>(signal.size()));
+  if (signal.empty()) return -INFINITY;
+  double sum = 0, squares = 0;
+  for (const float sample : signal) {
+    sum += sample;
+    squares += double{sample} * sample;
+  }
+  const double n = static_cast<double>(signal.size());
+  const double variance = squares / n - (sum / n) * (sum / n);
+  return variance <= 1e-12 ? -INFINITY : 10 * std::log10(variance);
+}
+
+// What the header asks for that Brimtone does not play, and libgme's warning
+// on opening the file (its missing chips).
+std::string Notes(const char* gmeWarning) {
+  std::string notes;
+  auto add = [&notes](const std::string& note) { notes += (notes.empty() ? "" : "; ") + note; };
+  for (const auto& [chip, name] : {std::pair{kChipVrc7, "VRC7"}, std::pair{kChipFds, "FDS"},
+                                   std::pair{kChipSunsoft5b, "5B"}}) {
+    if (machine.header.expansion & chip) add(std::string("Brimtone: no ") + name);
+  }
+  if (gmeWarning) add(std::string("libgme: ") + gmeWarning);
+  return notes;
 }
 
 // One line per second: the score there at the whole render's lag, and levels.
@@ -114,6 +179,7 @@ bool CompareFile(const std::string& path, int track, bool allTracks, double seco
     std::fprintf(stderr, "gme_compare: %s: libgme: %s\n", path.c_str(), error);
     return false;
   }
+  const std::string notes = Notes(gme_warning(emu));
   const int tracks = machine.header.totalSongs;
   int first = track ? track : machine.header.startingSong;
   int last = first;
@@ -127,14 +193,16 @@ bool CompareFile(const std::string& path, int track, bool allTracks, double seco
   for (int t = first; t <= last && ok; ++t) {
     const std::vector<float> ours = RenderBrimtone(t, samples);
     const std::vector<float> theirs = RenderGme(emu, t, samples);
-    if (theirs.empty()) {
-      std::fprintf(stderr, "gme_compare: %s: libgme failed on track %d\n", path.c_str(), t);
+    if (ours.empty() || theirs.empty()) {
+      std::fprintf(stderr, "gme_compare: %s: %s failed on track %d\n", path.c_str(),
+                   ours.empty() ? "Brimtone" : "libgme", t);
       ok = false;
       break;
     }
     const bench::Similarity similarity = bench::SpectralSimilarity(ours, theirs, kRate, kMaxLag);
-    std::printf("%-28s %5d %10.3f %8.1f %12.1f %10.1f\n", name.c_str(), t, similarity.score,
-                similarity.lagSamples * 1000.0 / kRate, LevelDb(ours), LevelDb(theirs));
+    std::printf("%-28s %5d %10.3f %8.1f %12.1f %10.1f %s\n", name.c_str(), t, similarity.score,
+                similarity.lagSamples * 1000.0 / kRate, LevelDb(ours), LevelDb(theirs),
+                notes.c_str());
     if (detail) PrintDetail(ours, theirs, similarity.lagSamples);
     std::fflush(stdout);
   }
@@ -160,14 +228,19 @@ int main(int argc, char** argv) {
   app.add_flag("-a,--all-tracks", allTracks, "every track of each file")->excludes(trackOption);
   app.add_option("-s,--seconds", seconds, "length compared (default 30)")
       ->check(CLI::Range(1.0, 3600.0));
+  int voice = 0;
+  app.add_option("-v,--voice", voice,
+                 "only this 2A03 voice on both sides: 1, 2 squares, 3 triangle, 4 noise, 5 DMC")
+      ->check(CLI::Range(1, 5));
   app.add_flag("-d,--detail", detail, "a line per second: similarity there, both levels");
   CLI11_PARSE(app, argc, argv);
+  soloVoice = voice - 1;
 
   CompareHost host;
   SetHost(&host);
   FrameInitSound();
-  std::printf("%-28s %5s %10s %8s %12s %10s\n", "file", "track", "similarity", "lag ms",
-              "brimtone dB", "libgme dB");
+  std::printf("%-28s %5s %10s %8s %12s %10s %s\n", "file", "track", "similarity", "lag ms",
+              "brimtone dB", "libgme dB", "notes");
   bool ok = true;
   for (const auto& file : files) ok = CompareFile(file, track, allTracks, seconds, detail) && ok;
   return ok ? 0 : 1;
