@@ -128,6 +128,8 @@ std::vector<uint8_t> NoiseBits(NoiseChannel& noise, int shifts) {
   for (int i = 0; i < shifts; ++i) {
     RenderNoise(noise, noise.period);
     bits.push_back(noise.outputBit);
+    // The mix takes the sums every sample; left to grow they would overflow.
+    noise.sumLeft = noise.sumRight = 0;
   }
   return bits;
 }
@@ -181,7 +183,7 @@ TEST_F(TriangleNoiseTest, NoiseBeforeAnyModeWriteShiftsInLongMode) {
   EXPECT_EQ(sound.noise.tapShift, 1);
   Write(0x400C, 0x3F);
   Write(0x400F, 0x08);
-  RenderNoise(sound.noise, 2000);  // 1000 shifts at the reset period
+  NoiseBits(sound.noise, 1000);  // at the reset period
   EXPECT_NE(sound.noise.shiftRegister, 0);
   Write(0x400E, 0x04);
   EXPECT_EQ(SequencePeriod(NoiseBits(sound.noise, 4 * 32767)), 32767);
