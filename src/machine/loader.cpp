@@ -9,6 +9,7 @@
 #include "machine/host.h"
 #include "machine/machine_state.h"
 #include "machine/page_handlers.h"
+#include "machine/regular_file.h"
 #include "machine/rom_image.h"
 
 namespace brimtone {
@@ -49,8 +50,8 @@ bool ReadNsf(FILE* file) {
     return false;
   }
 
-  // A short read (a directory, say) must not leave the previous file's header
-  // in place to pass the checks.
+  // A short read must not leave the previous file's header in place to pass
+  // the checks.
   NsfHeader& header = machine.header;
   std::memset(&header, 0, sizeof header);
   std::fread(&header, 1, sizeof header, file);
@@ -91,7 +92,7 @@ bool ReadNsf(FILE* file) {
 bool LoadFile() {
   const std::string path(nsfPath, strnlen(nsfPath, kPathCapacity));
   if (path.empty()) return false;
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = OpenRegularFile(path.c_str(), FileMode::Read);
   if (!file) {
     ShowOk("Error:\nUnable to open file: \n" + path + "\nfor reading");
     return false;

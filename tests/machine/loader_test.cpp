@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -175,7 +176,7 @@ void ExpectMessages(const std::vector<Message>& actual, const std::vector<Messag
 }
 
 TEST_F(Loader, EveryRefusalEndsWithNothingLoadedAndThePreviousLoadIntact) {
-  enum class Source { Bytes, EmptyPath, Missing, Directory };
+  enum class Source { Bytes, EmptyPath, Missing, Directory, Fifo, Device };
   struct Case {
     const char* name;
     Source source;
@@ -189,7 +190,11 @@ TEST_F(Loader, EveryRefusalEndsWithNothingLoadedAndThePreviousLoadIntact) {
       {"missing file", Source::Missing, {}, {}, {{kOpenFailed, kOk}}},
       {"empty file", Source::Bytes, {}, {}, {{kTooShort, kOk}}},
       {"header alone", Source::Bytes, validHeader, {}, {{kTooShort, kOk}}},
-      {"directory", Source::Directory, {}, {}, {{kBadHeader, kOk}}},
+      // Only a regular file is read; a FIFO without a writer is refused at
+      // once instead of holding the load for ever.
+      {"directory", Source::Directory, {}, {}, {{kOpenFailed, kOk}}},
+      {"FIFO", Source::Fifo, {}, {}, {{kOpenFailed, kOk}}},
+      {"device", Source::Device, {}, {}, {{kOpenFailed, kOk}}},
       {"text file", Source::Bytes, std::vector<uint8_t>(300, 'x'), {}, {{kBadHeader, kOk}}},
       {"magic NESN", Source::Bytes, Nsf({.magic = "NESN"}, Data(16)), {}, {{kBadHeader, kOk}}},
       {"magic end $1B", Source::Bytes, Nsf({.magicEnd = 0x1B}, Data(16)), {}, {{kBadHeader, kOk}}},
@@ -245,6 +250,13 @@ TEST_F(Loader, EveryRefusalEndsWithNothingLoadedAndThePreviousLoadIntact) {
       case Source::Directory:
         path = PathOf("folder.nsf");
         std::filesystem::create_directory(path);
+        break;
+      case Source::Fifo:
+        path = PathOf("pipe.nsf");
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+      case Source::Device:
+        path = "/dev/zero";
         break;
     }
     Load(path, c.answers);
