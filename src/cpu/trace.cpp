@@ -1,6 +1,7 @@
 #include "cpu/trace.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cpu/cpu_tables.h"
 #include "cpu/trace_tables.h"
@@ -64,6 +65,16 @@ void FormatContext(char* out, const TraceContext& t) {
 
 char FlagChar(uint8_t p, uint8_t flag, char letter) { return (p & flag) != 0 ? letter : '.'; }
 
+bool writeFailed = false;
+
+void WriteLog(const char* bytes, size_t count) {
+  FILE* const file = machine.traceFile;
+  if (file == nullptr || std::fwrite(bytes, 1, count, file) == count) return;
+  std::fclose(file);
+  machine.traceFile = nullptr;
+  writeFailed = true;
+}
+
 }  // namespace
 
 void TraceInstruction() {
@@ -79,15 +90,15 @@ void TraceInstruction() {
       unsigned{machine.a}, unsigned{machine.x}, unsigned{machine.y}, FlagChar(p, kFlagN, 'N'),
       FlagChar(p, kFlagV, 'V'), FlagChar(p, kFlagI, 'I'), FlagChar(p, kFlagZ, 'Z'),
       FlagChar(p, kFlagC, 'C'), unsigned{machine.sp});
-  if (length > 0) std::fwrite(line, 1, static_cast<size_t>(length), machine.traceFile);
+  if (length > 0) WriteLog(line, static_cast<size_t>(length));
 }
 
 void TraceWriteHeader(const char* path, int track, int32_t call) {
-  FILE* const file = machine.traceFile;
-  if (file == nullptr) return;
+  if (machine.traceFile == nullptr) return;
   // The path goes out as it is, whatever its length or characters.
-  std::fputs("\r\n\r\n\r\nTrace file:  ", file);
-  std::fputs(path != nullptr ? path : "", file);
+  const char opening[] = "\r\n\r\n\r\nTrace file:  ";
+  WriteLog(opening, sizeof opening - 1);
+  if (path != nullptr) WriteLog(path, std::strlen(path));
   char rest[256];
   const int length =
       std::snprintf(rest, sizeof rest,
@@ -95,7 +106,20 @@ void TraceWriteHeader(const char* path, int track, int32_t call) {
                     "PC     Instr.      Context            A  X  Y  Status    SP\r\n"
                     "===========================================================\r\n",
                     track, static_cast<int>(call));
-  if (length > 0) std::fwrite(rest, 1, static_cast<size_t>(length), file);
+  if (length > 0) WriteLog(rest, static_cast<size_t>(length));
+}
+
+void TraceCloseLog() {
+  FILE* const file = machine.traceFile;
+  if (file == nullptr) return;
+  machine.traceFile = nullptr;
+  if (std::fclose(file) != 0) writeFailed = true;
+}
+
+bool TraceTakeWriteFailure() {
+  const bool failed = writeFailed;
+  writeFailed = false;
+  return failed;
 }
 
 }  // namespace brimtone

@@ -10,4 +10,12 @@ void TraceInstruction();
 // Writes the header block that opens one traced routine call.
 void TraceWriteHeader(const char* path, int track, int32_t call);
 
+// Closes machine.traceFile, if open. The first write that fails closes the
+// log at once, so that nothing after a gap reads as complete; a failed close
+// (what was buffered could not be written) counts as a failed write.
+void TraceCloseLog();
+
+// True once after a write to the log or its close failed.
+bool TraceTakeWriteFailure();
+
 }  // namespace brimtone

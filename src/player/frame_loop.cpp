@@ -102,6 +102,7 @@ void FrameRun(uint8_t* buffer, int capacity) {
   SoundSetCycle(machine.cycleCount);
   SoundSetBuffer(buffer, capacity);
   RunCalls(timing.bufferCycles);
+  FrameCheckTrace();
   // Render up to wherever the CPU stopped, past the frame end when its last
   // instruction ran over, so that every emulated cycle is heard exactly
   // once. It is done now, while the buffer is certain to be alive (a stop

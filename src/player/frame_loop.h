@@ -39,6 +39,9 @@ extern TraceSettings traceSettings;
 
 // Shown when the trace log cannot be opened; playback goes on without it.
 inline constexpr const char* kLogOpenFailureMessage = "Unable to open log file for writing";
+// Shown once when a write to the open log fails: the log is closed and
+// playback goes on without it.
+inline constexpr const char* kLogWriteFailureMessage = "Unable to write to log file";
 
 // The player's sound output options, set once when the program starts.
 void FrameInitSound();
@@ -52,7 +55,8 @@ const PlayTiming& FramePlayTiming();
 void FrameRestartTrack();
 void FrameRun(uint8_t* buffer, int capacity);
 int FrameEnd();
-// Closes the trace log if it is open.
+// Closes the trace log if it is open; a failed close is reported as a failed
+// write.
 void FrameCloseTrace();
 
 }  // namespace brimtone

@@ -8,6 +8,7 @@
 #include "machine/host.h"
 #include "machine/loader.h"
 #include "machine/machine_state.h"
+#include "machine/regular_file.h"
 #include "player/frame_loop.h"
 
 namespace brimtone {
@@ -27,8 +28,9 @@ void OpenLog() {
   // restart that goes with them) would leak the first.
   FrameCloseTrace();
   if (ReadLogPath()) {
-    const char* mode = traceSettings.traceOverwrite.load() ? "wb" : "a+b";
-    machine.traceFile = std::fopen(traceSettings.logPath, mode);
+    const FileMode mode =
+        traceSettings.traceOverwrite.load() ? FileMode::Overwrite : FileMode::Append;
+    machine.traceFile = OpenRegularFile(traceSettings.logPath, mode);
   }
   if (!machine.traceFile) {
     CurrentHost().ShowMessage(kLogOpenFailureMessage, MessageButtons::Ok);
@@ -46,12 +48,18 @@ void FrameBeginTracedCall() {
   } else if (machine.traceFile) {
     TraceWriteHeader(nsfPath, machine.currentTrack.load(), machine.callCounter);
   }
+  FrameCheckTrace();
+}
+
+void FrameCheckTrace() {
+  if (TraceTakeWriteFailure()) {
+    CurrentHost().ShowMessage(kLogWriteFailureMessage, MessageButtons::Ok);
+  }
 }
 
 void FrameCloseTrace() {
-  if (!machine.traceFile) return;
-  std::fclose(machine.traceFile);
-  machine.traceFile = nullptr;
+  TraceCloseLog();
+  FrameCheckTrace();
 }
 
 }  // namespace brimtone

@@ -7,4 +7,7 @@ namespace brimtone {
 // the log once the calls have passed traceTo.
 void FrameBeginTracedCall();
 
+// Reports, once, a write to the log that failed since the last check.
+void FrameCheckTrace();
+
 }  // namespace brimtone

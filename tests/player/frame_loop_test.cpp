@@ -1,6 +1,7 @@
 #include "player/frame_loop.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "machine/machine_state.h"
 #include "player/frame_loop_fixture.h"
 #include "sound/sound_engine.h"
+#include "support/file_size_limit.h"
 #include "support/test_paths.h"
 #include "tools/nsf_image.h"
 
@@ -218,7 +220,13 @@ TEST_F(FrameLoopTest, UnusableLogPathIsReportedAndPlaybackGoesOn) {
   // short, which would name some other file.
   const std::string longName = dir_ + "/" + std::string(kPathCapacity, 'x');
   const std::string cutShort = longName.substr(0, kPathCapacity - 1);
-  for (const std::string& path : {dir_ + "/no such folder/trace.log", longName}) {
+  // Only a regular file takes the log: a FIFO without a reader is refused at
+  // once rather than holding the play thread for ever.
+  const std::string fifo = LogPath("pipe.log");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = LogPath("folder.log");
+  std::filesystem::create_directory(folder);
+  for (const std::string& path : {dir_ + "/no such folder/trace.log", longName, fifo, folder}) {
     SCOPED_TRACE(path.substr(0, 60));
     Load(kSteady);
     SetLogPath(path);
@@ -232,6 +240,41 @@ TEST_F(FrameLoopTest, UnusableLogPathIsReportedAndPlaybackGoesOn) {
     EXPECT_EQ(machine.callCounter, 3);
   }
   EXPECT_FALSE(std::filesystem::exists(cutShort));
+}
+
+TEST_F(FrameLoopTest, FailedLogWriteClosesTheLogWithOneMessageAndPlaybackGoesOn) {
+  struct Case {
+    const char* name;
+    uint32_t to;  // last traced call
+    rlim_t limit;
+  };
+  const Case cases[] = {
+      // The lines overflow the stream's buffer, so a write fails while the
+      // window is still open.
+      {"a line cannot be written", 1000, 10000},
+      // Everything fits the buffer; the close at the window's end finds that
+      // it cannot be written.
+      {"the close cannot write the rest", 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(kSteady);
+    EnableTrace(0, c.to);
+    FramePlaySetup();
+    std::vector<int> bytes;
+    {
+      const test::FileSizeLimit limit(c.limit);
+      ASSERT_TRUE(limit.active());
+      bytes = RunFrames(200);
+    }
+    EXPECT_EQ(machine.traceFile, nullptr);
+    EXPECT_EQ(host_.messageTexts(), std::vector<std::string>{"Unable to write to log file"});
+    EXPECT_EQ(bytes.back(), 1468);
+    EXPECT_EQ(machine.callCounter, 199);
+    EXPECT_LE(ReadFileBytes(LogPath()).size(), c.limit);
+    FrameCloseTrace();
+    EXPECT_EQ(host_.messageTexts().size(), 1u);
+  }
 }
 
 TEST_F(FrameLoopTest, RestartClosesTheLogAndReopensItForTheNewTrack) {

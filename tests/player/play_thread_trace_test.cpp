@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "play_thread_fixture.h"
+#include "support/file_size_limit.h"
 
 namespace brimtone {
 namespace {
@@ -127,6 +129,35 @@ TEST_F(PlayThreadTraceTest, RestartTracesTheWindowOfTheNewRunOnly) {
   }
   EXPECT_EQ(TracedCalls(written), expected);
   EXPECT_TRUE(written == DirectLog(2 * kBuffers, kBuffers));
+}
+
+TEST_F(PlayThreadTraceTest, FailedLogWriteIsShownOnceAndPlaybackGoesOn) {
+  BRIMTONE_LOAD_TONE_AND_FRAME_LOOP_OR_SKIP();
+  device.SetCompletion(MemoryWaveDevice::Completion::kImmediate);
+  SetTraceFields("0", "4000000000", true);
+  constexpr rlim_t kLogLimit = 20000;
+  {
+    const test::FileSizeLimit limit(kLogLimit);
+    ASSERT_TRUE(limit.active());
+    StartPlayback();
+    ASSERT_TRUE(test::Eventually([&] { return !host().messages().empty(); }));
+    const size_t queuedAtFailure = device.queuedCount();
+    WaitForQueued(queuedAtFailure + 200);
+  }
+  EXPECT_TRUE(playerControl.playThread.load());
+  StopPlayback();
+  EXPECT_EQ(host().messageTexts(), std::vector<std::string>{"Unable to write to log file"});
+  EXPECT_LE(ReadFile(log).size(), kLogLimit);
+}
+
+TEST_F(PlayThreadTraceTest, LogThatIsNoRegularFileIsRefusedAtOnce) {
+  BRIMTONE_LOAD_TONE_AND_FRAME_LOOP_OR_SKIP();
+  ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+  SetTraceFields("0", "5", true);
+  StartPlayback();
+  WaitForQueued(kBuffers);
+  StopPlayback();
+  EXPECT_EQ(host().messageTexts(), std::vector<std::string>{"Unable to open log file for writing"});
 }
 
 }  // namespace
