@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "output_file.h"
 #include "player/frame_loop.h"
 
 namespace brimtone::render {
@@ -14,19 +17,30 @@ namespace {
 
 constexpr int kSampleRate = 44100;
 
+std::string SystemError() { return errno == EPIPE ? "the pipe was closed" : std::strerror(errno); }
+
 class RawSink final : public AudioSink {
  public:
   bool Write(const uint8_t* bytes, int count) override {
-    return std::fwrite(bytes, 1, static_cast<size_t>(count), stdout) == static_cast<size_t>(count);
+    if (std::fwrite(bytes, 1, static_cast<size_t>(count), stdout) == static_cast<size_t>(count)) {
+      return true;
+    }
+    error_ = SystemError();
+    return false;
   }
-  bool Close() override { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+  bool Close() override {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    error_ = SystemError();
+    return false;
+  }
 };
 
 class SndfileSink final : public AudioSink {
  public:
-  explicit SndfileSink(SNDFILE* file) : file_(file) {}
+  SndfileSink(std::unique_ptr<OutputFile> file, SNDFILE* sound)
+      : file_(std::move(file)), sound_(sound) {}
   ~SndfileSink() override {
-    if (file_) sf_close(file_);
+    if (sound_) sf_close(sound_);
   }
 
   bool Write(const uint8_t* bytes, int count) override {
@@ -34,17 +48,30 @@ class SndfileSink final : public AudioSink {
     for (int i = 0; i < samples; ++i) {
       samples_[i] = static_cast<short>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     }
-    return sf_write_short(file_, samples_, samples) == samples;
+    errno = 0;
+    if (sf_write_short(sound_, samples_, samples) == samples) return true;
+    error_ = errno != 0 ? SystemError() : sf_strerror(sound_);
+    return false;
   }
 
   bool Close() override {
-    SNDFILE* file = file_;
-    file_ = nullptr;
-    return sf_close(file) == 0;
+    SNDFILE* const sound = std::exchange(sound_, nullptr);
+    // An encoder's failed write may show only in its error state.
+    const int pending = sf_error(sound);
+    errno = 0;
+    const int closed = sf_close(sound);
+    if (pending != 0 || closed != 0) {
+      error_ = errno != 0 ? SystemError() : sf_error_number(pending != 0 ? pending : closed);
+      return false;
+    }
+    return file_->Finish(error_);
   }
 
+  bool Commit() override { return file_->Commit(error_); }
+
  private:
-  SNDFILE* file_;
+  std::unique_ptr<OutputFile> file_;
+  SNDFILE* sound_;
   short samples_[kBufferBytes / 2];
 };
 
@@ -80,12 +107,15 @@ std::unique_ptr<AudioSink> OpenAudioSink(const std::string& output, AudioFormat 
   info.samplerate = kSampleRate;
   info.channels = 1;
   info.format = (format == AudioFormat::Wav ? SF_FORMAT_WAV : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(output.c_str(), SFM_WRITE, &info);
-  if (!file) {
+  auto file = std::make_unique<OutputFile>();
+  if (!file->Create(output, false, error)) return nullptr;
+  // The descriptor stays the file's own, closed only once it is complete.
+  SNDFILE* sound = sf_open_fd(file->fd(), SFM_WRITE, &info, SF_FALSE);
+  if (!sound) {
     error = sf_strerror(nullptr);
     return nullptr;
   }
-  return std::make_unique<SndfileSink>(file);
+  return std::make_unique<SndfileSink>(std::move(file), sound);
 }
 
 }  // namespace brimtone::render

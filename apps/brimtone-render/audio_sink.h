@@ -8,13 +8,22 @@ namespace brimtone::render {
 
 // Where the rendered frames go: a WAV or FLAC file, or raw PCM on standard
 // output. Frames arrive as the player queues them: signed 16-bit
-// little-endian mono samples at 44100 Hz.
+// little-endian mono samples at 44100 Hz. A file is written under a
+// temporary name and takes its own name only at Commit; one that is not
+// committed is removed with the sink.
 class AudioSink {
  public:
   virtual ~AudioSink() = default;
   virtual bool Write(const uint8_t* bytes, int count) = 0;
   // Completes the output; false when it could not be written out.
   virtual bool Close() = 0;
+  // Puts the closed output in place.
+  virtual bool Commit() { return true; }
+  // Why the last call failed.
+  const std::string& error() const { return error_; }
+
+ protected:
+  std::string error_;
 };
 
 enum class AudioFormat { Raw, Wav, Flac };

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "audio_sink.h"
 #include "exit_status.h"
 #include "machine/loader.h"
 #include "machine/machine_state.h"
+#include "output_file.h"
 #include "player/frame_loop.h"
 #include "player/play_timing.h"
 #include "progress_bar.h"
@@ -59,7 +61,8 @@ void ApplyTraceOptions(const RenderOptions& options) {
   traceSettings.traceTo = options.traceTo;
 }
 
-// Renders the frames exactly as the play thread fills its buffers.
+// Renders the frames exactly as the play thread fills its buffers, until
+// the last or a failed write.
 bool RenderFrames(const RenderOptions& options, AudioSink& sink, TerminalHost& host) {
   ProgressBar progress(stderr, options.frames, !options.quiet);
   host.SetBeforeMessage([&progress] { progress.Finish(); });
@@ -69,6 +72,7 @@ bool RenderFrames(const RenderOptions& options, AudioSink& sink, TerminalHost& h
   for (uint64_t frame = 0; frame < options.frames && written; ++frame) {
     FrameRun(buffer, kBufferBytes);
     written = sink.Write(buffer, FrameEnd());
+    if (host.logFailed()) break;
     progress.Update(frame + 1);
   }
   FrameCloseTrace();
@@ -77,9 +81,12 @@ bool RenderFrames(const RenderOptions& options, AudioSink& sink, TerminalHost& h
   return written;
 }
 
-}  // namespace
+std::string LogFailure(const char* message, const std::string& path, const std::string& why) {
+  return std::string(message) + ": " + path + " (" + why + ")";
+}
 
-int RunRenderTool(int argc, const char* const* argv) {
+// The files begun are removed when the objects that hold them go.
+int Render(int argc, const char* const* argv) {
   RenderOptions options;
   const ParseResult parsed = ParseRenderOptions(argc, argv, options);
   if (parsed.kind == ParseResult::Help) {
@@ -115,18 +122,39 @@ int RunRenderTool(int argc, const char* const* argv) {
     options.frames = FramesForSeconds(*options.seconds, PlayTimingFor(machine.header));
   }
 
+  // Both outputs are created before the first frame, so that a destination
+  // that cannot be written fails at once.
   std::string error;
   const auto sink = OpenAudioSink(options.output, format, error);
   const std::string outputName = format == AudioFormat::Raw ? "standard output" : options.output;
   if (!sink) return Fail(kExitOutput, "cannot write " + outputName + ": " + error);
+  std::optional<OutputFile> log;
+  if (options.tracePath) {
+    log.emplace();
+    if (!log->Create(*options.tracePath, options.append, error)) {
+      return Fail(kExitOutput, LogFailure(kLogOpenFailureMessage, *options.tracePath, error));
+    }
+    host.SetLogFile(log->temporaryPath());
+  }
 
   ApplyTraceOptions(options);
   const bool written = RenderFrames(options, *sink, host);
-  if (!sink->Close() || !written) return Fail(kExitOutput, "cannot write " + outputName);
-  if (host.logOpenFailed()) {
-    return Fail(kExitOutput, "cannot write the trace log " + *options.tracePath);
+  if (!written) return Fail(kExitOutput, "cannot write " + outputName + ": " + sink->error());
+  if (host.logFailed()) return kExitOutput;  // the host has said so
+  if (!sink->Close()) return Fail(kExitOutput, "cannot write " + outputName + ": " + sink->error());
+  if (log && !log->Finish(error)) {
+    return Fail(kExitOutput, LogFailure(kLogWriteFailureMessage, *options.tracePath, error));
+  }
+  if (!sink->Commit())
+    return Fail(kExitOutput, "cannot write " + outputName + ": " + sink->error());
+  if (log && !log->Commit(error)) {
+    return Fail(kExitOutput, LogFailure(kLogWriteFailureMessage, *options.tracePath, error));
   }
   return kExitOk;
 }
+
+}  // namespace
+
+int RunRenderTool(int argc, const char* const* argv) { return Render(argc, argv); }
 
 }  // namespace brimtone::render

@@ -25,7 +25,7 @@ std::string OneLine(const std::string& text) {
 }
 
 TerminalHost::TerminalHost(std::FILE* err, bool answerYes, std::string logPath)
-    : err_(err), answerYes_(answerYes), logPath_(std::move(logPath)) {
+    : err_(err), answerYes_(answerYes), logPath_(logPath), logFile_(std::move(logPath)) {
   SetHost(this);
 }
 
@@ -38,8 +38,8 @@ MessageAnswer TerminalHost::ShowMessage(const std::string& text, MessageButtons 
     answer = answerYes_ ? MessageAnswer::Yes : MessageAnswer::No;
     line += answerYes_ ? " Yes (--yes)" : " No (--yes answers Yes)";
   }
-  if (text == kLogOpenFailureMessage) {
-    logOpenFailed_ = true;
+  if (text == kLogOpenFailureMessage || text == kLogWriteFailureMessage) {
+    logFailed_ = true;
     line += ": " + logPath_;
   }
   if (beforeMessage_) beforeMessage_();
@@ -49,7 +49,7 @@ MessageAnswer TerminalHost::ShowMessage(const std::string& text, MessageButtons 
 }
 
 std::string TerminalHost::GetControlText(int control) {
-  return control == control::kLogPath ? logPath_ : std::string();
+  return control == control::kLogPath ? logFile_ : std::string();
 }
 
 }  // namespace brimtone::render

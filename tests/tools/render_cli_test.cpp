@@ -2,65 +2,31 @@
 // driven directly in another fresh process on the same file.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/test_paths.h"
 #include "tools/nsf_image.h"
+#include "tools/render_fixture.h"
 #include "tools/tool_runner.h"
 
 namespace brimtone {
 namespace {
 
+using test::Demo;
+using test::kTool;
+using test::LineCount;
 using test::NsfImage;
 using test::PlayerBytes;
 using test::ReadFileBytes;
+using test::RenderCliTest;
 using test::RunRender;
+using test::SoundFileBytes;
 using test::ToolRun;
 using test::WriteFileBytes;
-
-const std::string kTool = "brimtone-render: ";
-
-// The demo's first song, or the test fails when it is missing.
-std::string Demo() {
-  const std::string path = test::DemoPath("demo.nsf");
-  EXPECT_TRUE(std::filesystem::exists(path)) << path;
-  return path;
-}
-
-int LineCount(const std::string& text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
-// The samples of a sound file as little-endian bytes, and its format.
-std::string SoundFileBytes(const std::string& path, SF_INFO& info) {
-  info = SF_INFO{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!file) return "unreadable";
-  std::vector<short> samples(static_cast<size_t>(info.frames));
-  sf_read_short(file, samples.data(), info.frames);
-  sf_close(file);
-  std::string bytes;
-  for (const short s : samples) {
-    bytes += static_cast<char>(s & 0xFF);
-    bytes += static_cast<char>((s >> 8) & 0xFF);
-  }
-  return bytes;
-}
-
-class RenderCliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = test::MakeTempDir();
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
-};
 
 TEST_F(RenderCliTest, BadArgumentsExitWith1AndOneLineSayingWhatIsWrong) {
   const std::string demo = Demo();
@@ -126,12 +92,17 @@ TEST_F(RenderCliTest, RefusedFilesExitWith2AndTheLoadersMessage) {
   WriteFileBytes(Path("junk.nsf"), std::string(300, 'x'));
   version2.WriteTo(Path("v2.nsf"));
   lowLoad.WriteTo(Path("low.nsf"));
+  // Only a regular file is read: a FIFO is refused at once, not waited on.
+  ASSERT_EQ(mkfifo(Path("pipe.nsf").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("folder.nsf"));
   struct Case {
     std::string file;
     std::string says;
   };
   const Case cases[] = {
       {Path("missing.nsf"), "Error: Unable to open file: " + Path("missing.nsf") + " for reading"},
+      {Path("pipe.nsf"), "Error: Unable to open file: " + Path("pipe.nsf") + " for reading"},
+      {Path("folder.nsf"), "Error: Unable to open file: " + Path("folder.nsf") + " for reading"},
       {Path("short.nsf"), "Error: File is not long enough."},
       {Path("junk.nsf"), "Error: File has invalid header or is not a valid NSF file"},
       {Path("v2.nsf"), "Warning: File has an invalid version number.  Open anyway? No"},
@@ -172,33 +143,6 @@ TEST_F(RenderCliTest, LoaderWarningsAndTheVersionQuestionWithYes) {
     EXPECT_EQ(run.err.find(kTool + c.says), 0u) << run.err;
     EXPECT_TRUE(run.out == PlayerBytes(file, -1, 2));
   }
-}
-
-TEST_F(RenderCliTest, UnwritableOutputsExitWith3) {
-  const std::string demo = Demo();
-  struct Case {
-    std::vector<std::string> args;
-    std::string stdoutPath;
-    std::string says;
-  };
-  const Case cases[] = {
-      {{demo, "--frames", "5", "-o", Path("no/such/dir.wav")},
-       "",
-       "cannot write " + Path("no/such/dir.wav") + ": "},
-      {{demo, "--frames", "5", "-o", "-"}, "/dev/full", "cannot write standard output"},
-      {{demo, "--frames", "5", "-o", Path("ok.wav"), "--trace", Path("no/log.txt")},
-       "",
-       "cannot write the trace log " + Path("no/log.txt")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.says);
-    const ToolRun run = RunRender(c.args, {"", c.stdoutPath});
-    EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.err.find(kTool + c.says), std::string::npos) << run.err;
-  }
-  // The audio of the last case was still rendered in full.
-  SF_INFO info;
-  EXPECT_TRUE(SoundFileBytes(Path("ok.wav"), info) == PlayerBytes(demo, -1, 5));
 }
 
 TEST_F(RenderCliTest, LengthOptionsRenderWholeFramesAsThePlayerQueuesThem) {

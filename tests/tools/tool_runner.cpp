@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "support/test_paths.h"
@@ -27,6 +29,19 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
   _exit(127);
 }
 
+void LimitFileSize(uint64_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not the end of the process
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+}
+
+int StatusOf(pid_t pid) {
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 ToolRun Run(const char* program, const std::vector<std::string>& args,
             const ToolRunOptions& options) {
   const ScratchDir dir;
@@ -40,13 +55,11 @@ ToolRun Run(const char* program, const std::vector<std::string>& args,
     if (out < 0 || err < 0) _exit(126);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    if (options.fileSizeLimit > 0) LimitFileSize(options.fileSizeLimit);
     Exec(program, args);
   }
   ToolRun run;
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    run.status = WEXITSTATUS(status);
-  }
+  run.status = StatusOf(pid);
   if (options.stdoutPath.empty()) run.out = ReadFileBytes(outPath);
   run.err = ReadFileBytes(errPath);
   return run;

@@ -16,6 +16,8 @@ struct ToolRun {
 struct ToolRunOptions {
   std::string cwd;         // working directory; empty: the test's own
   std::string stdoutPath;  // where standard output goes; empty: captured
+  // Writes past this many bytes into any file fail, as on a full disk; 0: no limit.
+  uint64_t fileSizeLimit = 0;
 };
 
 // Runs brimtone-render with the arguments and waits for it.
