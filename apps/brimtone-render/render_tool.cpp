@@ -7,6 +7,7 @@
 
 #include "audio_sink.h"
 #include "exit_status.h"
+#include "interruption.h"
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "output_file.h"
@@ -62,7 +63,7 @@ void ApplyTraceOptions(const RenderOptions& options) {
 }
 
 // Renders the frames exactly as the play thread fills its buffers, until
-// the last or a failed write.
+// the last, a failed write or an interruption.
 bool RenderFrames(const RenderOptions& options, AudioSink& sink, TerminalHost& host) {
   ProgressBar progress(stderr, options.frames, !options.quiet);
   host.SetBeforeMessage([&progress] { progress.Finish(); });
@@ -72,7 +73,7 @@ bool RenderFrames(const RenderOptions& options, AudioSink& sink, TerminalHost& h
   for (uint64_t frame = 0; frame < options.frames && written; ++frame) {
     FrameRun(buffer, kBufferBytes);
     written = sink.Write(buffer, FrameEnd());
-    if (host.logFailed()) break;
+    if (host.logFailed() || Interruption() != 0) break;
     progress.Update(frame + 1);
   }
   FrameCloseTrace();
@@ -85,7 +86,8 @@ std::string LogFailure(const char* message, const std::string& path, const std::
   return std::string(message) + ": " + path + " (" + why + ")";
 }
 
-// The files begun are removed when the objects that hold them go.
+// Everything but the end by a signal; the files begun are removed when the
+// objects that hold them go.
 int Render(int argc, const char* const* argv) {
   RenderOptions options;
   const ParseResult parsed = ParseRenderOptions(argc, argv, options);
@@ -139,12 +141,14 @@ int Render(int argc, const char* const* argv) {
 
   ApplyTraceOptions(options);
   const bool written = RenderFrames(options, *sink, host);
+  if (Interruption() != 0) return kExitOutput;
   if (!written) return Fail(kExitOutput, "cannot write " + outputName + ": " + sink->error());
   if (host.logFailed()) return kExitOutput;  // the host has said so
   if (!sink->Close()) return Fail(kExitOutput, "cannot write " + outputName + ": " + sink->error());
   if (log && !log->Finish(error)) {
     return Fail(kExitOutput, LogFailure(kLogWriteFailureMessage, *options.tracePath, error));
   }
+  if (Interruption() != 0) return kExitOutput;
   if (!sink->Commit())
     return Fail(kExitOutput, "cannot write " + outputName + ": " + sink->error());
   if (log && !log->Commit(error)) {
@@ -155,6 +159,11 @@ int Render(int argc, const char* const* argv) {
 
 }  // namespace
 
-int RunRenderTool(int argc, const char* const* argv) { return Render(argc, argv); }
+int RunRenderTool(int argc, const char* const* argv) {
+  CatchInterruptions();
+  const int status = Render(argc, argv);
+  if (Interruption() != 0) EndByInterruption();
+  return status;
+}
 
 }  // namespace brimtone::render

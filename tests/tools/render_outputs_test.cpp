@@ -188,6 +188,45 @@ TEST_F(RenderOutputsTest, FullFileSystemLeavesNothingBehind) {
   umount2(full.c_str(), MNT_DETACH);
 }
 
+TEST_F(RenderOutputsTest, InterruptedRenderLeavesNothingAndEndsByTheSignal) {
+  const std::string demo = Demo();
+  const Folder old = PlaceOldFiles(dir_);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const int pid = test::StartRender({demo, "-s", "43200", "-o", Path("old.wav"), "--trace",
+                                       Path("old.log"), "--trace-to", "4000000000"});
+    ASSERT_GT(pid, 0);
+    // Well into the render: both files begun and the audio growing.
+    const bool rendering = Eventually([&] {
+      for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        if (entry.path().extension() == ".part" &&
+            entry.path().filename().string().rfind(".old.wav.", 0) == 0 &&
+            entry.file_size() > 100000) {
+          return true;
+        }
+      }
+      return false;
+    });
+    EXPECT_TRUE(rendering);
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    EXPECT_TRUE(Contents(dir_) == old) << Listing(Contents(dir_));
+  }
+}
+
+TEST_F(RenderOutputsTest, ClosedOutputPipeEndsWithExit3AndOneLine) {
+  const std::string demo = Demo();
+  const Folder old = PlaceOldFiles(dir_);
+  const ToolRun run = test::RunRenderIntoClosedPipe(
+      {demo, "-s", "600", "-o", "-", "--trace", Path("old.log")}, 10000);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, kTool + "cannot write standard output: the pipe was closed\n");
+  EXPECT_EQ(run.out.size(), 10000u);
+  EXPECT_TRUE(Contents(dir_) == old) << Listing(Contents(dir_));
+}
+
 TEST_F(RenderOutputsTest, OutputThroughALinkReplacesTheFileItNamesAndKeepsItsPermissions) {
   const std::string demo = Demo();
   WriteFileBytes(Path("real.wav"), "old audio");

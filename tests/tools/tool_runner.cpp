@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -69,6 +70,47 @@ ToolRun Run(const char* program, const std::vector<std::string>& args,
 
 ToolRun RunRender(const std::vector<std::string>& args, const ToolRunOptions& options) {
   return Run(BRIMTONE_RENDER_TOOL, args, options);
+}
+
+int StartRender(const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0) _exit(126);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    Exec(BRIMTONE_RENDER_TOOL, args);
+  }
+  return pid;
+}
+
+ToolRun RunRenderIntoClosedPipe(const std::vector<std::string>& args, size_t bytes) {
+  const ScratchDir dir;
+  const std::string errPath = dir.File("stderr");
+  int channel[2];
+  if (pipe(channel) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0) _exit(126);
+    dup2(channel[1], STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    close(channel[0]);
+    close(channel[1]);
+    Exec(BRIMTONE_RENDER_TOOL, args);
+  }
+  close(channel[1]);
+  ToolRun run;
+  char chunk[4096];
+  while (run.out.size() < bytes) {
+    const ssize_t n = read(channel[0], chunk, std::min(sizeof chunk, bytes - run.out.size()));
+    if (n <= 0) break;
+    run.out.append(chunk, static_cast<size_t>(n));
+  }
+  close(channel[0]);
+  run.status = StatusOf(pid);
+  run.err = ReadFileBytes(errPath);
+  return run;
 }
 
 std::string PlayerBytes(const std::string& file, int track, int frames, const std::string& logPath,

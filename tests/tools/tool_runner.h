@@ -23,6 +23,14 @@ struct ToolRunOptions {
 // Runs brimtone-render with the arguments and waits for it.
 ToolRun RunRender(const std::vector<std::string>& args, const ToolRunOptions& options = {});
 
+// Starts brimtone-render without waiting for it; its standard output and
+// error are discarded. Returns the process id, or -1.
+int StartRender(const std::vector<std::string>& args);
+
+// Runs it with standard output into a pipe whose reader goes away after
+// reading `bytes` bytes.
+ToolRun RunRenderIntoClosedPipe(const std::vector<std::string>& args, size_t bytes);
+
 // The bytes the player queues for `frames` frames of the file, from a fresh
 // process; track counts from 0, -1 keeps the file's starting track. A log
 // path traces calls from..to into it.
