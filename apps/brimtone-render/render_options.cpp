@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <vector>
 
+#include "help_format.h"
 #include "machine/loader.h"
 #include "player/frame_loop.h"
 
@@ -35,6 +38,14 @@ bool ParseSeconds(const std::string& text, double& seconds) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The first argument nobody took, said as what it is.
+std::string Unexpected(const std::vector<std::string>& extras) {
+  if (extras.empty()) return "unexpected argument";
+  const std::string& first = extras.front();
+  if (first.size() > 1 && first[0] == '-') return "unknown option " + first;
+  return "unexpected argument " + Quoted(first) + ": one FILE only";
+}
+
 }  // namespace
 
 uint64_t FramesForSeconds(double seconds, const PlayTiming& timing) {
@@ -47,21 +58,33 @@ std::string DefaultOutputFor(const std::string& nsfFile) {
 
 ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options) {
   CLI::App app{
-      "Renders one track of an NSF file to a sound file, frame by frame as the player "
+      "Renders one track of an NSF file to a sound file, frame by frame as the player\n"
       "plays it.",
       "brimtone-render"};
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.set_version_flag("--version", std::string("brimtone-render ") + BRIMTONE_VERSION,
+                       "print the version and exit");
+  app.footer(
+      "Exit status: 0 done, 1 bad arguments, 2 the file was refused, 3 an output could\n"
+      "not be written. An output appears only once it is complete; a failed or\n"
+      "interrupted render leaves an existing file of that name as it was.");
   std::string track, seconds, frames, traceFrom, traceTo;
-  app.add_option("FILE", options.nsfFile, "NSF file to render")->required()->type_name("FILE");
+  // Checked after the parse, so that an unknown option is named as such
+  // rather than taken for a missing FILE.
+  auto* fileOption =
+      app.add_option("FILE", options.nsfFile, "the NSF file to render")->type_name("FILE");
   auto* trackOption =
-      app.add_option("-t,--track", track, "track, counted from 1 (default: the file's first)")
+      app.add_option("-t,--track", track, "track, from 1 (default: the file's starting track)")
           ->type_name("TRACK");
   auto* secondsOption =
-      app.add_option("-s,--seconds", seconds, "length in seconds, rounded up to whole frames")
-          ->type_name("SECONDS")
-          ->default_str("150");
+      app.add_option("-s,--seconds", seconds,
+                     "length in seconds, rounded up to whole frames (default 150, at most 43200)")
+          ->type_name("SECONDS");
   auto* framesOption =
       app.add_option("--frames", frames,
-                     "length in frames of 29781 cycles (27665 of the PAL clock), about 1/60.1 s")
+                     "length in frames of 29781 CPU cycles (27665 of the PAL clock), instead of "
+                     "--seconds")
           ->type_name("N");
   secondsOption->excludes(framesOption);
   app.add_option("-o,--output", options.output,
@@ -72,15 +95,15 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
   auto* traceOption = app.add_option("--trace", options.tracePath,
                                      "write the instruction trace of the chosen calls to LOG")
                           ->type_name("LOG");
-  auto* traceFromOption =
-      app.add_option("--trace-from", traceFrom, "first traced call; 0 is INIT (default 0)")
-          ->type_name("N")
-          ->needs(traceOption);
+  auto* traceFromOption = app.add_option("--trace-from", traceFrom,
+                                         "with --trace: first traced call, 0 is INIT (default 0)")
+                              ->type_name("N")
+                              ->needs(traceOption);
   auto* traceToOption =
-      app.add_option("--trace-to", traceTo, "last traced call (default: the first)")
+      app.add_option("--trace-to", traceTo, "with --trace: last traced call (default: the first)")
           ->type_name("N")
           ->needs(traceOption);
-  app.add_flag("--append", options.append, "append to LOG instead of emptying it")
+  app.add_flag("--append", options.append, "with --trace: append to LOG instead of emptying it")
       ->needs(traceOption);
   app.add_flag("--yes", options.yes, "open files with an unexpected version number");
   app.add_flag("-q,--quiet", options.quiet, "no progress bar");
@@ -89,11 +112,16 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     return {ParseResult::Help, app.help()};
+  } catch (const CLI::CallForVersion& version) {
+    return {ParseResult::Help, std::string(version.what()) + "\n"};
+  } catch (const CLI::ExtrasError&) {
+    return {ParseResult::Error, Unexpected(app.remaining())};
   } catch (const CLI::ParseError& error) {
     return {ParseResult::Error, error.what()};
   }
 
   auto fail = [](std::string text) { return ParseResult{ParseResult::Error, std::move(text)}; };
+  if (fileOption->count() == 0) return fail("FILE is required");
   if (options.nsfFile.empty()) return fail("FILE is empty");
   if (!PathFits(options.nsfFile)) {
     return fail("FILE's path is longer than " + std::to_string(kMaxPathBytes) + " bytes");

@@ -37,7 +37,9 @@ std::string DefaultOutputFor(const std::string& nsfFile);
 
 struct ParseResult {
   enum Kind { Run, Help, Error } kind = Run;
-  std::string text;  // the help text or the error's one line
+  // Help: the text for standard output (the help or the version), then exit
+  // 0; Error: the error's one line.
+  std::string text;
 };
 
 ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options);

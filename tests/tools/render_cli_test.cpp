@@ -38,8 +38,9 @@ TEST_F(RenderCliTest, BadArgumentsExitWith1AndOneLineSayingWhatIsWrong) {
   };
   const Case cases[] = {
       {{}, "FILE is required"},
-      {{demo, "--bogus"}, "--bogus"},
-      {{demo, "extra.nsf"}, "extra.nsf"},
+      {{demo, "--bogus"}, "unknown option --bogus"},
+      {{"--bogus"}, "unknown option --bogus"},
+      {{demo, "extra.nsf"}, "unexpected argument \"extra.nsf\""},
       {{demo, "-s", "3", "--frames", "4"}, "excludes"},
       {{demo, "--frames", "0"}, "--frames \"0\" is not a frame count"},
       {{demo, "--frames", "12x"}, "--frames \"12x\""},
@@ -81,6 +82,30 @@ TEST_F(RenderCliTest, BadArgumentsExitWith1AndOneLineSayingWhatIsWrong) {
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
     EXPECT_EQ(entry.path().filename(), "song.wav");
   }
+}
+
+TEST_F(RenderCliTest, HelpAndVersionGoToStandardOutput) {
+  const ToolRun help = RunRender({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.err.empty()) << help.err;
+  // Said in words in the descriptions, not as tags among them.
+  for (const char* tag : {"REQUIRED", "Needs:", "Excludes:", "FILE FILE"}) {
+    EXPECT_EQ(help.out.find(tag), std::string::npos) << tag;
+  }
+  for (const char* option : {"-t,--track TRACK", "-s,--seconds SECONDS", "--frames N",
+                             "-o,--output OUT", "--trace LOG", "--trace-from N", "--trace-to N",
+                             "--append", "--yes", "-q,--quiet", "--version", "Exit status"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_NE(help.out.find("the file's starting track"), std::string::npos) << help.out;
+  size_t start = 0;
+  for (size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+  }
+
+  const ToolRun version = RunRender({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "brimtone-render " BRIMTONE_VERSION "\n");
 }
 
 TEST_F(RenderCliTest, RefusedFilesExitWith2AndTheLoadersMessage) {
