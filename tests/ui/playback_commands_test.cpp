@@ -1,8 +1,12 @@
-// Play, Stop, << and >> with a play thread running on the in-memory audio device.
+// Play, Stop, << and >> with a play thread running on the in-memory audio
+// device, and files that cannot be read or written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QTest>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "dialog_fixture.h"
 #include "machine/host.h"
@@ -11,6 +15,7 @@
 #include "player/memory_wave_output.h"
 #include "player/play_thread.h"
 #include "settings_bytes.h"
+#include "support/file_size_limit.h"
 
 namespace brimtone {
 namespace {
@@ -52,6 +57,19 @@ class PlaybackCommands : public test::DialogTest {
         [&] { return text(control::kStatus) == "Playing" && count(Event::kQueue) > queued; },
         kWaitMs));
     EXPECT_TRUE(playerControl.playThread.load());
+  }
+
+  // Plays a tune with every call traced into logPath and waits for a
+  // message; more frames after it show that playback went on.
+  void PlayTracedUntilAMessage(const std::string& logPath) {
+    Load({});
+    click(control::kTrace);
+    ASSERT_TRUE(checked(control::kTrace));
+    setText(control::kTraceTo, "99999999");
+    setText(control::kLogPath, logPath);
+    click(control::kPlay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter_.messageTexts().empty(); }, kWaitMs));
+    ExpectPlaying();
   }
 
   void ExpectStopped() {
@@ -154,6 +172,38 @@ TEST_F(PlaybackCommands, ExitWhilePlayingStopsAndSaves) {
   ExpectStopped();
   EXPECT_FALSE(dialog_->isVisible());
   EXPECT_EQ(test::ReadBytes(settingsFile_), test::SettingsBytes(0, 1, 0, 0, nsf, ""));
+}
+
+TEST_F(PlaybackCommands, FifoAsTheNsfFileIsRefusedAtOnce) {
+  const std::string fifo = dir_ + "/pipe.nsf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  prompter_.NextNsfChoice(fifo);
+  click(control::kLoad);
+  EXPECT_EQ(prompter_.messageTexts(),
+            std::vector<std::string>{"Error:\nUnable to open file: \n" + fifo + "\nfor reading"});
+  EXPECT_FALSE(machine.loaded);
+  EXPECT_EQ(text(control::kCurrentFile), "");
+}
+
+TEST_F(PlaybackCommands, FifoAsTheLogIsRefusedAndPlaybackGoesOn) {
+  const std::string fifo = dir_ + "/pipe.log";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PlayTracedUntilAMessage(fifo);
+  click(control::kStop);
+  ExpectStopped();
+  EXPECT_EQ(prompter_.messageTexts(),
+            std::vector<std::string>{"Unable to open log file for writing"});
+}
+
+TEST_F(PlaybackCommands, FailedLogWriteIsShownOnceAndPlaybackGoesOn) {
+  {
+    const test::FileSizeLimit limit(20000);
+    ASSERT_TRUE(limit.active());
+    PlayTracedUntilAMessage(dir_ + "/trace.txt");
+  }
+  click(control::kStop);
+  ExpectStopped();
+  EXPECT_EQ(prompter_.messageTexts(), std::vector<std::string>{"Unable to write to log file"});
 }
 
 }  // namespace
