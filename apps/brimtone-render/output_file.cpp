@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -30,15 +31,20 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
-// A hidden name beside the target that no other run picks.
+// A hidden name beside the target that no other run picks. It is no longer
+// than the target's own name (or 8 bytes), so that a log path that fits the
+// core's path buffers still fits once it stands for the log.
 std::string TemporaryName(const fs::path& target) {
   static std::mt19937_64 random{std::random_device{}()};
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr size_t kRandomLetters = 6;
   std::string suffix;
-  for (int i = 0; i < 8; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
-  // Kept short enough that the name stays within the folder's limit.
-  const std::string name = target.filename().string().substr(0, 200);
-  return (target.parent_path() / ("." + name + "." + suffix + ".part")).string();
+  for (size_t i = 0; i < kRandomLetters; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+  const std::string name = target.filename().string();
+  const size_t length = std::max<size_t>(name.size(), 8);
+  const std::string kept = name.substr(0, length - kRandomLetters - 2);
+  const std::string hidden = kept.empty() ? "." + suffix + "~" : "." + kept + "." + suffix;
+  return (target.parent_path() / hidden).string();
 }
 
 bool WriteAll(int fd, const char* bytes, size_t count) {

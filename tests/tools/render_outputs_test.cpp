@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "machine/loader.h"
 #include "tools/nsf_image.h"
 #include "tools/render_fixture.h"
 #include "tools/tool_runner.h"
@@ -196,12 +197,10 @@ TEST_F(RenderOutputsTest, InterruptedRenderLeavesNothingAndEndsByTheSignal) {
     const int pid = test::StartRender({demo, "-s", "43200", "-o", Path("old.wav"), "--trace",
                                        Path("old.log"), "--trace-to", "4000000000"});
     ASSERT_GT(pid, 0);
-    // Well into the render: both files begun and the audio growing.
+    // Well into the render: a file begun and growing.
     const bool rendering = Eventually([&] {
       for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-        if (entry.path().extension() == ".part" &&
-            entry.path().filename().string().rfind(".old.wav.", 0) == 0 &&
-            entry.file_size() > 100000) {
+        if (!old.contains(entry.path().filename().string()) && entry.file_size() > 100000) {
           return true;
         }
       }
@@ -225,6 +224,15 @@ TEST_F(RenderOutputsTest, ClosedOutputPipeEndsWithExit3AndOneLine) {
   EXPECT_EQ(run.err, kTool + "cannot write standard output: the pipe was closed\n");
   EXPECT_EQ(run.out.size(), 10000u);
   EXPECT_TRUE(Contents(dir_) == old) << Listing(Contents(dir_));
+}
+
+TEST_F(RenderOutputsTest, LogPathOfTheLongestLengthTheBuffersHold) {
+  const std::string demo = Demo();
+  const std::string log = Path(std::string(kMaxPathBytes - Path("").size(), 'l'));
+  ASSERT_EQ(log.size(), kMaxPathBytes);
+  const ToolRun run = RunRender({demo, "--frames", "2", "-o", "-", "--trace", log});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(ReadFileBytes(log).find("Call number 0"), std::string::npos);
 }
 
 TEST_F(RenderOutputsTest, OutputThroughALinkReplacesTheFileItNamesAndKeepsItsPermissions) {
