@@ -139,21 +139,24 @@ int Render(int argc, const char* const* argv) {
     host.SetLogFile(log->temporaryPath());
   }
 
+  const auto outputFailed = [&](const std::string& why) {
+    return Fail(kExitOutput, "cannot write " + outputName + ": " + why);
+  };
+  const auto logFailed = [&](const std::string& why) {
+    return Fail(kExitOutput, LogFailure(kLogWriteFailureMessage, *options.tracePath, why));
+  };
+
   ApplyTraceOptions(options);
   const bool written = RenderFrames(options, *sink, host);
   if (Interruption() != 0) return kExitOutput;
-  if (!written) return Fail(kExitOutput, "cannot write " + outputName + ": " + sink->error());
+  if (!written) return outputFailed(sink->error());
   if (host.logFailed()) return kExitOutput;  // the host has said so
-  if (!sink->Close()) return Fail(kExitOutput, "cannot write " + outputName + ": " + sink->error());
-  if (log && !log->Finish(error)) {
-    return Fail(kExitOutput, LogFailure(kLogWriteFailureMessage, *options.tracePath, error));
-  }
+  if (!sink->Close()) return outputFailed(sink->error());
+  if (log && !log->Finish(error)) return logFailed(error);
+  // Both are complete; a signal that came meanwhile still keeps them out.
   if (Interruption() != 0) return kExitOutput;
-  if (!sink->Commit())
-    return Fail(kExitOutput, "cannot write " + outputName + ": " + sink->error());
-  if (log && !log->Commit(error)) {
-    return Fail(kExitOutput, LogFailure(kLogWriteFailureMessage, *options.tracePath, error));
-  }
+  if (!sink->Commit()) return outputFailed(sink->error());
+  if (log && !log->Commit(error)) return logFailed(error);
   return kExitOk;
 }
 
