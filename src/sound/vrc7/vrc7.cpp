@@ -1,0 +1,53 @@
+#include "sound/vrc7/vrc7.h"
+
+#include "sound/level_tables.h"
+#include "sound/render/level_sink.h"
+#include "sound/sound_state.h"
+#include "sound/vrc7/vrc7_voices.h"
+
+namespace brimtone {
+
+Vrc7Voices vrc7Voices;
+
+void Vrc7Reset() {
+  Vrc7ClearChip(vrc7Voices.chip);
+  for (Vrc7Voice& voice : vrc7Voices.voice) voice.sumLeft = voice.sumRight = 0;
+}
+
+// NSF code uses exactly these two ports; the cartridge's mirrors and its
+// sound-reset bit in $E000 are not part of the NSF address map.
+void Vrc7Write(uint16_t address, uint8_t value) {
+  Vrc7Chip& chip = vrc7Voices.chip;
+  if (address == kVrc7AddressPort) {
+    chip.address = value;
+  } else if (address == kVrc7DataPort) {
+    Vrc7WriteRegister(chip, chip.address, value);
+  }
+}
+
+// The six levels hold from one chip sample to the next.
+void RenderVrc7(uint32_t cycles) {
+  Vrc7Chip& chip = vrc7Voices.chip;
+  while (cycles != 0) {
+    const uint32_t m = cycles < chip.cyclesToTick ? cycles : chip.cyclesToTick;
+    for (int k = 0; k < kVrc7Channels; ++k) {
+      Vrc7Voice& voice = vrc7Voices.voice[k];
+      SumsOf(voice).Hold(Vrc7Level(voice.tableLeft, chip, k), Vrc7Level(voice.tableRight, chip, k),
+                         m);
+    }
+    cycles -= m;
+    chip.cyclesToTick -= m;
+    if (chip.cyclesToTick == 0) {
+      Vrc7Tick(chip);
+      chip.cyclesToTick = kVrc7CyclesPerTick;
+    }
+  }
+}
+
+void BuildVrc7Tables(int voice, int16_t gainLeft, int16_t gainRight) {
+  if (voice < 0 || voice >= kVrc7Channels) return;
+  Vrc7Voice& v = vrc7Voices.voice[voice];
+  BuildCentredTables(v.tableLeft, v.tableRight, kVrc7Levels, gainLeft, gainRight);
+}
+
+}  // namespace brimtone

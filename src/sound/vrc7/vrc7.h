@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+// The VRC7, driven by the engine core: it calls these only when the
+// engine's expansion chip is the VRC7, after catching up to the access's
+// cycle, and they decode the two ports themselves.
+namespace brimtone {
+
+// Mixing channels 20-25 for the chip's channels 0-5.
+void Vrc7Reset();
+// $9010 selects a register, $9030 writes it.
+void Vrc7Write(uint16_t address, uint8_t value);
+void RenderVrc7(uint32_t cycles);
+void BuildVrc7Tables(int voice, int16_t gainLeft, int16_t gainRight);
+
+}  // namespace brimtone

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+
+#include "sound/vrc7/vrc7_tables.h"
+
+// The VRC7's FM core: six channels of two operators each, a modulator that
+// phase-modulates a carrier. It runs by chip samples (Vrc7Tick), one every
+// kCyclesPerTick CPU cycles; register writes only store, and take effect at
+// the next chip sample.
+namespace brimtone {
+
+// The chip's clock is twice the NTSC CPU clock and takes 72 of its clocks
+// per sample.
+inline constexpr uint32_t kVrc7CyclesPerTick = 36;
+inline constexpr int kVrc7Channels = 6;
+
+enum class Vrc7EnvelopeState : uint8_t { kDamp, kAttack, kDecay, kSustain, kRelease };
+
+struct Vrc7Operator {
+  uint32_t phase;  // 19 bits: the top 10 index a 1024-step sine
+  uint8_t level;   // envelope attenuation 0 (loudest) ... 127
+  Vrc7EnvelopeState state;
+};
+
+struct Vrc7Channel {
+  uint16_t fnum;       // 9 bits
+  uint8_t block;       // octave 0-7
+  uint8_t keyOn;       // $20+n bit 4
+  uint8_t sustainOn;   // $20+n bit 5: a released note fades at the slow rate 5
+  uint8_t instrument;  // 0 = custom
+  uint8_t volume;      // attenuation in 3 dB steps
+  Vrc7Operator modulator;
+  Vrc7Operator carrier;
+  int16_t feedback[2];  // the modulator's last two outputs, newest first
+  int16_t output;       // the carrier's last output, -255 ... 255
+};
+
+struct Vrc7Chip {
+  uint8_t address;  // register selected through $9010
+  uint8_t custom[vrc7::kPatchBytes];
+  uint8_t test;  // $0F, stored; its debug functions are not emulated
+  Vrc7Channel channel[kVrc7Channels];
+  uint32_t counter;  // samples, shared by the envelopes and the vibrato
+  uint8_t tremoloPosition;
+  uint32_t cyclesToTick;  // CPU cycles until the next chip sample, 1-36
+};
+
+// All registers 0, every envelope at 127 (silent), phases, counter and LFOs
+// at 0: the chip's power-on state is not documented, and silence is the
+// safe one.
+void Vrc7ClearChip(Vrc7Chip& chip);
+
+// A byte written to the register the address port selected.
+void Vrc7WriteRegister(Vrc7Chip& chip, uint8_t reg, uint8_t value);
+
+// One chip sample: every envelope, phase and operator moves on, and each
+// channel's output is computed anew.
+void Vrc7Tick(Vrc7Chip& chip);
+
+// The patch a channel plays: the ROM's row or the custom registers.
+inline const uint8_t* Vrc7Patch(const Vrc7Chip& chip, const Vrc7Channel& channel) {
+  return channel.instrument == 0 ? chip.custom : vrc7::kInstrumentRom[channel.instrument];
+}
+
+}  // namespace brimtone
