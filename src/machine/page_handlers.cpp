@@ -10,6 +10,7 @@ namespace brimtone {
 namespace {
 
 constexpr uint8_t kVrc6 = 1;
+constexpr uint8_t kVrc7 = 2;
 constexpr uint8_t kMmc5 = 8;
 constexpr uint8_t kNamco163 = 16;
 
@@ -45,6 +46,7 @@ void InstallPageHandlers(uint8_t expansion) {
   if (expansion == kVrc6) {
     for (int page = 9; page < 12; ++page) machine.writeHandlers[page] = WriteSoundPort;
   }
+  if (expansion == kVrc7) machine.writeHandlers[9] = WriteSoundPort;  // $9010, $9030
   if (expansion == kNamco163) machine.writeHandlers[15] = WriteSoundPort;
 }
 

@@ -9,6 +9,8 @@
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6.h"
+#include "sound/vrc7/vrc7.h"
+#include "sound/vrc7/vrc7_chip.h"
 
 namespace brimtone {
 
@@ -19,6 +21,9 @@ namespace {
 constexpr uint16_t kFullScale[kChN163First] = {4096, 4096,  4096, 4096, 16384, 4096,
                                                4096, 16384, 4096, 4096, 16384};
 constexpr uint16_t kN163FullScale = 8192;
+// The VRC7's tables are centred on output 0: a channel at its loudest,
+// +-255, swings as far as a 2A03 square at volume 15.
+constexpr uint16_t kVrc7FullScale = 8192;
 
 // The master volume is applied in double precision; a product beyond the
 // 32-bit range is held at its top instead of wrapping.
@@ -131,6 +136,13 @@ void SoundRebuildTables(int mask) {
     int32_t right = 0;
     ChannelGain(kChN163First + voice, kN163FullScale, left, right);
     BuildN163Tables(voice, TableGain(left), TableGain(right));
+  }
+  for (int voice = 0; voice < kVrc7Channels; ++voice) {
+    if (!(bits & (1u << (kChVrc7First + voice)))) continue;
+    int32_t left = 0;
+    int32_t right = 0;
+    ChannelGain(kChVrc7First + voice, kVrc7FullScale, left, right);
+    BuildVrc7Tables(voice, TableGain(left), TableGain(right));
   }
 }
 

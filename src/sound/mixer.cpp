@@ -8,6 +8,7 @@
 #include "sound/render/segment_render.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6_voices.h"
+#include "sound/vrc7/vrc7_voices.h"
 
 namespace brimtone {
 
@@ -56,7 +57,12 @@ Mix MixChannels(const ChannelSums& sums, int32_t cycles, uint8_t gainIndex) {
       }
       break;
     case kChipN163:
-      for (int channel = kChN163First; channel < kMixChannelCount; ++channel) {
+      for (int channel = kChN163First; channel < kChN163First + 8; ++channel) {
+        Add<kStereo>(mix, sums, channel, h);
+      }
+      break;
+    case kChipVrc7:
+      for (int channel = kChVrc7First; channel < kChVrc7First + kVrc7Channels; ++channel) {
         Add<kStereo>(mix, sums, channel, h);
       }
       break;
@@ -89,6 +95,9 @@ void TakeAllSums(ChannelSums& sums) {
     Take(sums, kChVrc6Pulse1, vrc6Voices.pulse[0]);
     Take(sums, kChVrc6Pulse2, vrc6Voices.pulse[1]);
     Take(sums, kChVrc6Saw, vrc6Voices.saw);
+  }
+  if (sound.expansionChip == kChipVrc7) {
+    for (int k = 0; k < kVrc7Channels; ++k) Take(sums, kChVrc7First + k, vrc7Voices.voice[k]);
   }
   if (sound.expansionChip == kChipN163) {
     N163Chip& chip = n163Chip;

@@ -7,6 +7,8 @@
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6.h"
+#include "sound/vrc7/vrc7.h"
+#include "sound/vrc7/vrc7_voices.h"
 
 namespace brimtone {
 
@@ -137,6 +139,9 @@ WriteOwner OwnerOf(uint16_t address) {
       return WriteOwner::kNone;
     case kChipN163:
       return address == 0x4800 || address == 0xF800 ? WriteOwner::kN163 : WriteOwner::kNone;
+    case kChipVrc7:
+      return address == kVrc7AddressPort || address == kVrc7DataPort ? WriteOwner::kVrc7
+                                                                     : WriteOwner::kNone;
     default:
       return WriteOwner::kNone;
   }
@@ -156,6 +161,9 @@ void ApplyWrite(uint16_t address, uint8_t value) {
       break;
     case kChipN163:
       N163Write(address, value);
+      break;
+    case kChipVrc7:
+      Vrc7Write(address, value);
       break;
     default:
       break;

@@ -7,6 +7,7 @@
 #include "sound/pending_writes.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6.h"
+#include "sound/vrc7/vrc7.h"
 
 namespace brimtone {
 
@@ -179,6 +180,7 @@ void SoundReset(int expansion) {
   Vrc6Reset();
   ResetMmc5();
   N163Reset();
+  Vrc7Reset();
 }
 
 void SoundSetBuffer(uint8_t* buffer, int capacityBytes) {

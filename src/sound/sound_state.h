@@ -23,7 +23,9 @@ enum MixChannel : int {
   kChMmc5Square2 = 9,
   kChMmc5Pcm = 10,
   kChN163First = 11,
-  kMixChannelCount = 19,
+  // 19 is the FDS's.
+  kChVrc7First = 20,  // its channels 0-5 on 20-25
+  kMixChannelCount = 26,
 };
 
 // Expansion-chip codes as the NSF header's expansion byte gives them.

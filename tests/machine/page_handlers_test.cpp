@@ -77,10 +77,12 @@ TEST_F(PageHandlers, InstallFillsEverySlotAndRoutesOnlySingleChips) {
   for (const uint8_t expansion : kExpansions) {
     SCOPED_TRACE(static_cast<int>(expansion));
     const PageWriteHandler vrc6Pages = expansion == 1 ? WriteSoundPort : WriteIgnored;
+    const PageWriteHandler vrc7Page =
+        expansion == 1 || expansion == 2 ? WriteSoundPort : WriteIgnored;
     const PageWriteHandler n163Page = expansion == 16 ? WriteSoundPort : WriteIgnored;
     const std::array<PageWriteHandler, 16> writes = {
         WriteRam,     WriteRam,     WriteIgnored, WriteIgnored, WriteSoundPort, WritePage5,
-        WriteSram,    WriteSram,    WriteIgnored, vrc6Pages,    vrc6Pages,      vrc6Pages,
+        WriteSram,    WriteSram,    WriteIgnored, vrc7Page,     vrc6Pages,      vrc6Pages,
         WriteIgnored, WriteIgnored, WriteIgnored, n163Page};
     // Start from the other chip's routing so that a stale slot would show.
     InstallPageHandlers(expansion == 1 ? 16 : 1);

@@ -18,6 +18,7 @@
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6_voices.h"
+#include "sound/vrc7/vrc7_voices.h"
 
 namespace brimtone::test {
 namespace {
@@ -74,6 +75,15 @@ std::vector<Event> Script(int chip, uint32_t seed) {
       default:
         if (chip == kChipVrc6) {
           write(static_cast<uint16_t>(0x9000 + 0x1000 * pick(3) + pick(3)), byte());
+        } else if (chip == kChipVrc7) {
+          // A register selected and written, a few cycles apart: the custom
+          // patch, F-numbers, keys going on and off, instruments and
+          // volumes; now and then a lone select or a write elsewhere.
+          static constexpr uint8_t kGroups[] = {0x00, 0x10, 0x20, 0x20, 0x30};
+          const uint8_t group = kGroups[pick(5)];
+          const auto reg = static_cast<uint8_t>(group + pick(group == 0 ? 8 : 7));
+          write(0x9010, reg);
+          if (pick(10) != 0) write(pick(20) == 0 ? 0x9031 : 0x9030, byte());
         } else if (chip == kChipMmc5) {
           static constexpr uint16_t kMmc5[] = {0x5000, 0x5002, 0x5003, 0x5004, 0x5006,
                                                0x5007, 0x5010, 0x5011, 0x5015};
@@ -122,12 +132,14 @@ class SegmentRenderTest : public SoundEngineTest,
     SoundEngine engine;
     Vrc6Voices vrc6;
     N163Chip n163;
+    Vrc7Voices vrc7;
   };
 
   Run Play(const std::vector<Event>& events, bool spanBySpan) {
     const RenderSetup& setup = GetParam();
     vrc6Voices = Vrc6Voices{};
     n163Chip = N163Chip{};
+    vrc7Voices = Vrc7Voices{};
     StartEngine(setup.chip, setup.smoothing);
     SoundSetClocks(setup.pal ? 1 : 0, setup.clock, setup.pal ? 8313.5f : 7457.5f);
     for (size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
@@ -179,6 +191,7 @@ class SegmentRenderTest : public SoundEngineTest,
     run.engine = sound;
     run.vrc6 = vrc6Voices;
     run.n163 = n163Chip;
+    run.vrc7 = vrc7Voices;
     return run;
   }
 
@@ -212,6 +225,7 @@ TEST_P(SegmentRenderTest, MatchesTheSpanBySpanLoop) {
     EXPECT_TRUE(SameBytes(plain.engine.mmc5Pcm, segments.engine.mmc5Pcm));
     EXPECT_TRUE(SameBytes(plain.vrc6, segments.vrc6));
     EXPECT_TRUE(SameBytes(plain.n163, segments.n163));
+    EXPECT_TRUE(SameBytes(plain.vrc7, segments.vrc7));
     EXPECT_EQ(plain.engine.sampleCountdown, segments.engine.sampleCountdown);
     EXPECT_EQ(plain.engine.frameCountdown, segments.engine.frameCountdown);
     EXPECT_EQ(plain.engine.cyclesInSample, segments.engine.cyclesInSample);
@@ -391,6 +405,9 @@ std::vector<RenderSetup> AllSetups() {
       RenderSetup{"Vrc6Pal", kChipVrc6, 44100, 16, 1, 0, 1 << 20, false, 1662607.0f, true},
       RenderSetup{"Vrc6", kChipVrc6, 44100, 16, 1, 1, 1 << 20, false},
       RenderSetup{"Vrc6StereoOptions", kChipVrc6, 44100, 16, 2, 0, 1 << 20, true},
+      RenderSetup{"Vrc7", kChipVrc7, 44100, 16, 1, 1, 1 << 20, false},
+      RenderSetup{"Vrc7StereoOptions", kChipVrc7, 44100, 16, 2, 0, 1 << 20, true},
+      RenderSetup{"Vrc7SmallBuffer3000Hz", kChipVrc7, 3000, 16, 1, 0, 700, false},
       RenderSetup{"Mmc5", kChipMmc5, 44100, 16, 1, 1, 1 << 20, false},
       RenderSetup{"Mmc5Mono8BitOptions", kChipMmc5, 44100, 8, 1, 0, 1 << 20, true}};
   setups.insert(setups.end(), std::begin(kN163Setups), std::end(kN163Setups));

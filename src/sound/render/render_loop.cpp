@@ -13,6 +13,7 @@
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6.h"
+#include "sound/vrc7/vrc7.h"
 
 namespace brimtone {
 
@@ -44,6 +45,9 @@ void RenderExpansion(uint32_t n) {
       break;
     case kChipN163:
       RenderN163(n);
+      break;
+    case kChipVrc7:
+      RenderVrc7(n);
       break;
     default:
       break;

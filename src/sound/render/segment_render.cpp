@@ -1,6 +1,7 @@
 #include "sound/render/segment_render.h"
 
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 
 #include "sound/apu/dmc_run.h"
@@ -12,6 +13,7 @@
 #include "sound/pending_writes.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6_voices.h"
+#include "sound/vrc7/vrc7_segment.h"
 
 namespace brimtone {
 
@@ -54,6 +56,9 @@ class SegmentStepper {
         break;
       case kChipN163:
         StepN163();
+        break;
+      case kChipVrc7:
+        StepVrc7();
         break;
       default:
         break;
@@ -381,6 +386,26 @@ class SegmentStepper {
     for (int v = 0; v < 8; ++v) out[v] = &Out(kChN163First + v, shares_.rest);
     N163SegmentWalk<kStereo>(grid_, writes_, First(WriteOwner::kN163), End(WriteOwner::kN163), out)
         .Run();
+  }
+
+  // The chip's writes apply between its samples, never inside a stretch.
+  void StepVrc7() {
+    std::optional<Walker> walkers[kVrc7Channels];
+    Walker* walking[kVrc7Channels];
+    for (int k = 0; k < kVrc7Channels; ++k) {
+      Vrc7Voice& voice = vrc7Voices.voice[k];
+      walking[k] = &walkers[k].emplace(grid_, Out(kChVrc7First + k, shares_.rest), voice.sumLeft,
+                                       voice.sumRight);
+    }
+    const int16_t* w = First(WriteOwner::kVrc7);
+    const int16_t* const end = End(WriteOwner::kVrc7);
+    WalkVrc7Segment(grid_.length, walking, [&](uint32_t offset) {
+      for (; w != end && Offset(*w) < offset; ++w) Apply(*w);
+    });
+    for (int k = 0; k < kVrc7Channels; ++k) {
+      Vrc7Voice& voice = vrc7Voices.voice[k];
+      walking[k]->Finish(voice.sumLeft, voice.sumRight);
+    }
   }
 
   const SampleGrid& grid_;

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+
+#include "sound/vrc7/vrc7_chip.h"
+#include "sound/vrc7/vrc7_voices.h"
+
+namespace brimtone {
+
+// The VRC7 through a segment: the chip's samples are computed a batch at a
+// time, each after the writes that come before it (a write on a chip
+// sample's own cycle comes after it, as in the span loop), and each of the
+// six voices hands its batch to its walker as stretches of one level, 36
+// cycles each, or longer where a level holds. applyBefore(offset) applies
+// the chip's writes before that cycle of the segment, and applyBefore(length)
+// all that are left.
+template <typename Walker, typename ApplyBefore>
+void WalkVrc7Segment(uint32_t length, Walker* const (&walkers)[kVrc7Channels],
+                     ApplyBefore applyBefore) {
+  constexpr int kBatch = 64;
+  Vrc7Chip& chip = vrc7Voices.chip;
+  int16_t outputs[kBatch][kVrc7Channels];
+  int16_t held[kVrc7Channels];  // what each channel sounds from pos on
+  for (int k = 0; k < kVrc7Channels; ++k) held[k] = chip.channel[k].output;
+  uint32_t tick = chip.cyclesToTick;  // the next chip sample's cycle
+  uint32_t pos = 0;                   // where the walkers stand
+  for (;;) {
+    int n = 0;
+    const uint32_t first = tick;
+    for (; n < kBatch && tick <= length; ++n, tick += kVrc7CyclesPerTick) {
+      applyBefore(tick);
+      Vrc7Tick(chip);
+      for (int k = 0; k < kVrc7Channels; ++k) outputs[n][k] = chip.channel[k].output;
+    }
+    // A full batch ends at its last sample, whose level the next one takes
+    // on; the last batch runs to the segment's end.
+    const bool last = n < kBatch;
+    const int levels = last ? n : n - 1;
+    const uint32_t to = last ? length : tick - kVrc7CyclesPerTick;
+    for (int k = 0; k < kVrc7Channels; ++k) {
+      const Vrc7Voice& voice = vrc7Voices.voice[k];
+      // Stretch i runs from sample i - 1 (pos for i = 0) to sample i.
+      int i = 0;
+      uint32_t at = pos;
+      auto output = [&](int j) { return j == 0 ? held[k] : outputs[j - 1][k]; };
+      walkers[k]->Stretches(to - pos, [&](int32_t& left, int32_t& right, uint32_t limit) {
+        const int16_t out = output(i);
+        // Samples of the same level are one stretch.
+        do {
+          ++i;
+        } while (i <= levels && output(i) == out);
+        const uint32_t end =
+            i <= levels ? first + static_cast<uint32_t>(i - 1) * kVrc7CyclesPerTick : to;
+        uint32_t cycles = end - at;
+        if (cycles > limit) cycles = limit;
+        at += cycles;
+        left = voice.tableLeft[out + kVrc7LevelCentre];
+        right = voice.tableRight[out + kVrc7LevelCentre];
+        return cycles;
+      });
+    }
+    if (n > 0) {
+      for (int k = 0; k < kVrc7Channels; ++k) held[k] = outputs[n - 1][k];
+    }
+    pos = to;
+    if (last) break;
+  }
+  applyBefore(length);
+  chip.cyclesToTick = tick - length;
+}
+
+}  // namespace brimtone
