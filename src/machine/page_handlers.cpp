@@ -46,7 +46,10 @@ void InstallPageHandlers(uint8_t expansion) {
   if (expansion == kVrc6) {
     for (int page = 9; page < 12; ++page) machine.writeHandlers[page] = WriteSoundPort;
   }
-  if (expansion == kVrc7) machine.writeHandlers[9] = WriteSoundPort;  // $9010, $9030
+  if (expansion == kVrc7) {
+    machine.writeHandlers[9] = WriteSoundPort;   // $9010, $9030
+    machine.writeHandlers[14] = WriteSoundPort;  // $E000, the sound reset
+  }
   if (expansion == kNamco163) machine.writeHandlers[15] = WriteSoundPort;
 }
 

@@ -140,8 +140,9 @@ WriteOwner OwnerOf(uint16_t address) {
     case kChipN163:
       return address == 0x4800 || address == 0xF800 ? WriteOwner::kN163 : WriteOwner::kNone;
     case kChipVrc7:
-      return address == kVrc7AddressPort || address == kVrc7DataPort ? WriteOwner::kVrc7
-                                                                     : WriteOwner::kNone;
+      return address == kVrc7AddressPort || address == kVrc7DataPort || address == kVrc7ControlPort
+                 ? WriteOwner::kVrc7
+                 : WriteOwner::kNone;
     default:
       return WriteOwner::kNone;
   }

@@ -80,10 +80,11 @@ TEST_F(PageHandlers, InstallFillsEverySlotAndRoutesOnlySingleChips) {
     const PageWriteHandler vrc7Page =
         expansion == 1 || expansion == 2 ? WriteSoundPort : WriteIgnored;
     const PageWriteHandler n163Page = expansion == 16 ? WriteSoundPort : WriteIgnored;
+    const PageWriteHandler vrc7ControlPage = expansion == 2 ? WriteSoundPort : WriteIgnored;
     const std::array<PageWriteHandler, 16> writes = {
-        WriteRam,     WriteRam,     WriteIgnored, WriteIgnored, WriteSoundPort, WritePage5,
-        WriteSram,    WriteSram,    WriteIgnored, vrc7Page,     vrc6Pages,      vrc6Pages,
-        WriteIgnored, WriteIgnored, WriteIgnored, n163Page};
+        WriteRam,     WriteRam,     WriteIgnored,    WriteIgnored, WriteSoundPort, WritePage5,
+        WriteSram,    WriteSram,    WriteIgnored,    vrc7Page,     vrc6Pages,      vrc6Pages,
+        WriteIgnored, WriteIgnored, vrc7ControlPage, n163Page};
     // Start from the other chip's routing so that a stale slot would show.
     InstallPageHandlers(expansion == 1 ? 16 : 1);
     InstallPageHandlers(expansion);

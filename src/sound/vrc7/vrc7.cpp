@@ -14,11 +14,16 @@ void Vrc7Reset() {
   for (Vrc7Voice& voice : vrc7Voices.voice) voice.sumLeft = voice.sumRight = 0;
 }
 
-// NSF code uses exactly these two ports; the cartridge's mirrors and its
-// sound-reset bit in $E000 are not part of the NSF address map.
+// NSF code uses exactly these ports; the cartridge's mirrors of them are not
+// decoded. $E000 is the cartridge's control register: of its bits only the
+// sound reset (bit 6) concerns the sound.
 void Vrc7Write(uint16_t address, uint8_t value) {
   Vrc7Chip& chip = vrc7Voices.chip;
-  if (address == kVrc7AddressPort) {
+  if (address == kVrc7ControlPort) {
+    Vrc7SetSilenced(chip, (value & 0x40) != 0);
+  } else if (chip.silenced != 0) {
+    return;
+  } else if (address == kVrc7AddressPort) {
     chip.address = value;
   } else if (address == kVrc7DataPort) {
     Vrc7WriteRegister(chip, chip.address, value);

@@ -18,29 +18,61 @@ constexpr uint8_t kVibrato = 0x40;
 constexpr uint8_t kHold = 0x20;
 constexpr uint8_t kKeyScaleRate = 0x10;
 
-// Envelope settings of one operator: flags from $00/$01, rates from
-// $04/$05 and $06/$07. Only the carrier hears key-off, and so only it has
-// a release rate of its own.
-EnvelopeSettings Settings(const Vrc7Channel& channel, uint8_t flags, uint8_t rates, uint8_t levels,
-                          bool carrier) {
-  EnvelopeSettings s;
-  s.attack = rates >> 4;
-  s.decay = rates & 15;
-  s.sustain = levels >> 4;
-  s.rr = levels & 15;
-  s.hold = (flags & kHold) != 0 ? 1 : 0;
-  s.release = s.rr;
+// One operator's settings from its flag byte ($00/$01), rates ($04/$05),
+// levels ($06/$07) and attenuation. Only the carrier hears key-off, and so
+// only it has a release rate other than its RR.
+Vrc7OperatorSettings Decode(const Vrc7Channel& channel, uint8_t flags, uint8_t rates,
+                            uint8_t levels, uint16_t attenuation, bool halfSine, bool carrier) {
+  const uint8_t scale = (flags & kKeyScaleRate) != 0
+                            ? static_cast<uint8_t>(channel.block * 2 + (channel.fnum >> 8))
+                            : static_cast<uint8_t>(channel.block >> 1);
+  const uint8_t rr = levels & 15;
+  const bool hold = (flags & kHold) != 0;
+  uint8_t release = rr;
   if (carrier) {
     if (channel.sustainOn != 0) {
-      s.release = 5;
-    } else if (s.hold == 0) {
-      s.release = 7;
+      release = 5;
+    } else if (!hold) {
+      release = 7;
     }
   }
-  s.scale = (flags & kKeyScaleRate) != 0
-                ? static_cast<uint8_t>(channel.block * 2 + (channel.fnum >> 8))
-                : static_cast<uint8_t>(channel.block >> 1);
+  Vrc7OperatorSettings s{};
+  s.attack = rates >> 4;
+  s.attackRate = EffectiveRate(s.attack, scale);
+  s.decayRate = EffectiveRate(rates & 15, scale);
+  s.sustainRate = hold ? 0 : EffectiveRate(rr, scale);
+  s.releaseRate = EffectiveRate(release, scale);
+  s.dampRate = EffectiveRate(12, scale);
+  s.sustainLevel = levels >> 4;
+  s.multiplier = flags & 15;
+  s.vibrato = (flags & kVibrato) != 0 ? 1 : 0;
+  s.tremolo = (flags & kTremolo) != 0 ? 1 : 0;
+  s.halfSine = halfSine ? 1 : 0;
+  s.attenuation = attenuation;
   return s;
+}
+
+void DecodeChannel(Vrc7Channel& channel, const uint8_t* patch) {
+  const auto modAttenuation = static_cast<uint16_t>(
+      2 * (patch[2] & 63) + KeyScaleLevel(channel.fnum, channel.block, patch[2] >> 6));
+  const auto carAttenuation = static_cast<uint16_t>(
+      8 * channel.volume + KeyScaleLevel(channel.fnum, channel.block, patch[3] >> 6));
+  channel.modulatorSettings =
+      Decode(channel, patch[0], patch[4], patch[6], modAttenuation, (patch[3] & 0x08) != 0, false);
+  channel.carrierSettings =
+      Decode(channel, patch[1], patch[5], patch[7], carAttenuation, (patch[3] & 0x10) != 0, true);
+  const uint8_t feedback = patch[3] & 7;
+  channel.feedbackShift = feedback != 0 ? static_cast<uint8_t>(8 - feedback) : 0;
+  channel.vibratoStep = 0xFF;  // the steps too
+  channel.decoded = 1;
+}
+
+void UpdateSteps(Vrc7Channel& channel, uint32_t counter) {
+  const int pm = VibratoOffset(channel.fnum, counter);
+  for (Vrc7OperatorSettings* s : {&channel.modulatorSettings, &channel.carrierSettings}) {
+    s->step = PhaseStep(channel.fnum, channel.block, s->multiplier, s->vibrato != 0 ? pm : 0);
+  }
+  channel.vibratoStep = static_cast<uint8_t>((counter >> 10) & 7);
 }
 
 void KeyOn(Vrc7Channel& channel) {
@@ -55,39 +87,31 @@ bool Resting(const Vrc7Operator& op) {
   return op.level == kMaxLevel && op.state == Vrc7EnvelopeState::kRelease;
 }
 
+uint32_t Attenuation(const Vrc7OperatorSettings& s, const Vrc7Operator& op, uint32_t am) {
+  return std::min<uint32_t>(kMaxLevel, s.attenuation + op.level + (s.tremolo != 0 ? am : 0));
+}
+
 void TickChannel(Vrc7Channel& channel, const uint8_t* patch, uint32_t counter, uint32_t am) {
-  const uint8_t modFlags = patch[0];
-  const uint8_t carFlags = patch[1];
-  const int pm = VibratoOffset(channel.fnum, counter);
+  if (channel.decoded == 0) DecodeChannel(channel, patch);
+  if (channel.vibratoStep != ((counter >> 10) & 7)) UpdateSteps(channel, counter);
+  const Vrc7OperatorSettings& ms = channel.modulatorSettings;
+  const Vrc7OperatorSettings& cs = channel.carrierSettings;
   Vrc7Operator& mod = channel.modulator;
   Vrc7Operator& car = channel.carrier;
-  const uint32_t modStep =
-      PhaseStep(channel.fnum, channel.block, modFlags & 15, (modFlags & kVibrato) != 0 ? pm : 0);
-  const uint32_t carStep =
-      PhaseStep(channel.fnum, channel.block, carFlags & 15, (carFlags & kVibrato) != 0 ? pm : 0);
-  // A channel long released, with its modulator silent too, stays silent
-  // however its settings change: only the phases move.
-  if (Resting(mod) && Resting(car)) {
-    channel.feedback[1] = channel.feedback[0];
-    channel.feedback[0] = 0;
-    channel.output = 0;
-    mod.phase = (mod.phase + modStep) & kPhaseMask;
-    car.phase = (car.phase + carStep) & kPhaseMask;
-    return;
+  // A channel long released, with its modulator silent too, stays silent:
+  // only the phases move.
+  if (!(Resting(mod) && Resting(car))) {
+    StepEnvelope(mod, ms, counter);
+    StepEnvelope(car, cs, counter);
   }
-  StepEnvelope(mod, Settings(channel, modFlags, patch[4], patch[6], false), counter);
-  StepEnvelope(car, Settings(channel, carFlags, patch[5], patch[7], true), counter);
 
   int32_t modOut = 0;
   if (mod.level < kSilentLevel) {
-    const uint8_t feedback = patch[3] & 7;
-    const int32_t fb =
-        feedback != 0 ? (channel.feedback[0] + channel.feedback[1]) >> (8 - feedback) : 0;
+    const int32_t fb = channel.feedbackShift != 0
+                           ? (channel.feedback[0] + channel.feedback[1]) >> channel.feedbackShift
+                           : 0;
     const uint32_t x = ((mod.phase >> 9) + static_cast<uint32_t>(fb)) & 1023;
-    const uint32_t att = std::min<uint32_t>(
-        kMaxLevel, 2 * (patch[2] & 63) + KeyScaleLevel(channel.fnum, channel.block, patch[2] >> 6) +
-                       mod.level + ((modFlags & kTremolo) != 0 ? am : 0));
-    modOut = SignedValue(SineLookup(x, (patch[3] & 0x08) != 0, att)) >> 1;
+    modOut = SignedValue(SineLookup(x, ms.halfSine != 0, Attenuation(ms, mod, am))) >> 1;
   }
   channel.feedback[1] = channel.feedback[0];
   channel.feedback[0] = static_cast<int16_t>(modOut);
@@ -95,17 +119,14 @@ void TickChannel(Vrc7Channel& channel, const uint8_t* patch, uint32_t counter, u
   int32_t out = 0;
   if (car.level < kSilentLevel) {
     const uint32_t x = ((car.phase >> 9) + static_cast<uint32_t>(2 * modOut)) & 1023;
-    const uint32_t att = std::min<uint32_t>(
-        kMaxLevel, 8u * channel.volume + KeyScaleLevel(channel.fnum, channel.block, patch[3] >> 6) +
-                       car.level + ((carFlags & kTremolo) != 0 ? am : 0));
     // At the DAC minus zero and plus zero are one level, so a negative
     // value is the magnitude negated.
-    const Wave wave = SineLookup(x, (patch[3] & 0x10) != 0, att);
+    const Wave wave = SineLookup(x, cs.halfSine != 0, Attenuation(cs, car, am));
     out = wave.negative ? -(wave.magnitude >> 4) : wave.magnitude >> 4;
   }
   channel.output = static_cast<int16_t>(out);
-  mod.phase = (mod.phase + modStep) & kPhaseMask;
-  car.phase = (car.phase + carStep) & kPhaseMask;
+  mod.phase = (mod.phase + ms.step) & kPhaseMask;
+  car.phase = (car.phase + cs.step) & kPhaseMask;
 }
 
 }  // namespace
@@ -121,9 +142,28 @@ void Vrc7ClearChip(Vrc7Chip& chip) {
   chip.cyclesToTick = kVrc7CyclesPerTick;
 }
 
+// The reset keeps the sample counter, whose top bits are the vibrato's
+// position: the reset clears the tremolo's state but not the vibrato's.
+// What else of the operators' state it keeps is not documented; it is
+// all cleared, as at power-on.
+void Vrc7SetSilenced(Vrc7Chip& chip, bool silenced) {
+  if (silenced) {
+    const uint32_t counter = chip.counter;
+    const uint32_t cyclesToTick = chip.cyclesToTick;
+    Vrc7ClearChip(chip);
+    chip.counter = counter;
+    chip.cyclesToTick = cyclesToTick;
+  }
+  chip.silenced = silenced ? 1 : 0;
+}
+
 void Vrc7WriteRegister(Vrc7Chip& chip, uint8_t reg, uint8_t value) {
+  if (chip.silenced != 0) return;
   if (reg < kPatchBytes) {
     chip.custom[reg] = value;
+    for (Vrc7Channel& channel : chip.channel) {
+      if (channel.instrument == 0) channel.decoded = 0;
+    }
     return;
   }
   if (reg == 0x0F) {
@@ -138,6 +178,7 @@ void Vrc7WriteRegister(Vrc7Chip& chip, uint8_t reg, uint8_t value) {
   if (index >= 9) index -= 9;
   if (index >= kVrc7Channels) return;
   Vrc7Channel& channel = chip.channel[index];
+  channel.decoded = 0;
   switch (group) {
     case 1:
       channel.fnum = static_cast<uint16_t>((channel.fnum & 0x100) | value);
@@ -163,10 +204,10 @@ void Vrc7Tick(Vrc7Chip& chip) {
   ++chip.counter;
   if ((chip.counter & (kTremoloSamplesPerPosition - 1)) == 0) {
     chip.tremoloPosition = static_cast<uint8_t>((chip.tremoloPosition + 1) % kTremoloPositions);
+    chip.tremoloDepth = TremoloRaw(chip.tremoloPosition) >> 1;
   }
-  const uint32_t am = TremoloRaw(chip.tremoloPosition) >> 1;
   for (Vrc7Channel& channel : chip.channel) {
-    TickChannel(channel, Vrc7Patch(chip, channel), chip.counter, am);
+    TickChannel(channel, Vrc7Patch(chip, channel), chip.counter, chip.tremoloDepth);
   }
 }
 

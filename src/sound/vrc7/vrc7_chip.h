@@ -23,6 +23,25 @@ struct Vrc7Operator {
   Vrc7EnvelopeState state;
 };
 
+// What an operator's envelope and phase take from its patch and channel,
+// decoded when either changes rather than on every sample.
+struct Vrc7OperatorSettings {
+  uint8_t attack;  // AR, 0-15: 0 and 15 are special cases
+  // Effective rates, 0-63, with the key scale added.
+  uint8_t attackRate;
+  uint8_t decayRate;
+  uint8_t sustainRate;  // 0 for a sustained patch, which holds
+  uint8_t releaseRate;
+  uint8_t dampRate;
+  uint8_t sustainLevel;  // SL: the decay ends at level 8 * SL
+  uint8_t multiplier;
+  uint8_t vibrato;
+  uint8_t tremolo;
+  uint8_t halfSine;
+  uint16_t attenuation;  // total level or volume, with the key-scale level
+  uint32_t step;         // phase step at the vibrato step below
+};
+
 struct Vrc7Channel {
   uint16_t fnum;       // 9 bits
   uint8_t block;       // octave 0-7
@@ -34,6 +53,12 @@ struct Vrc7Channel {
   Vrc7Operator carrier;
   int16_t feedback[2];  // the modulator's last two outputs, newest first
   int16_t output;       // the carrier's last output, -255 ... 255
+  // Decoded from the patch and the registers above.
+  uint8_t decoded;        // 0: decode before the next sample
+  uint8_t feedbackShift;  // 8 - FB, or 0 without feedback
+  uint8_t vibratoStep;    // that the phase steps were worked out for
+  Vrc7OperatorSettings modulatorSettings;
+  Vrc7OperatorSettings carrierSettings;
 };
 
 struct Vrc7Chip {
@@ -43,6 +68,8 @@ struct Vrc7Chip {
   Vrc7Channel channel[kVrc7Channels];
   uint32_t counter;  // samples, shared by the envelopes and the vibrato
   uint8_t tremoloPosition;
+  uint8_t tremoloDepth;   // envelope units, from the position
+  uint8_t silenced;       // $E000 bit 6: the chip held in reset
   uint32_t cyclesToTick;  // CPU cycles until the next chip sample, 1-36
 };
 
@@ -53,6 +80,10 @@ void Vrc7ClearChip(Vrc7Chip& chip);
 
 // A byte written to the register the address port selected.
 void Vrc7WriteRegister(Vrc7Chip& chip, uint8_t reg, uint8_t value);
+
+// The cartridge's $E000 bit 6: while set, the sound is silent, its
+// registers are cleared and port writes are ignored.
+void Vrc7SetSilenced(Vrc7Chip& chip, bool silenced);
 
 // One chip sample: every envelope, phase and operator moves on, and each
 // channel's output is computed anew.

@@ -9,17 +9,8 @@
 // The envelope generator of one operator, moved on by one chip sample.
 namespace brimtone::vrc7 {
 
-// What an operator's envelope reads of its patch and channel.
-struct EnvelopeSettings {
-  uint8_t attack;   // AR, 0-15
-  uint8_t decay;    // DR
-  uint8_t sustain;  // SL: decay ends at level 8 * SL
-  uint8_t release;  // the rate a released note falls at (RR, 5 or 7)
-  uint8_t hold;     // envelope type: 1 holds the sustain level, 0 keeps falling at RR
-  uint8_t rr;       // RR, for a percussive note's sustain
-  uint8_t scale;    // Rks, added to every rate
-};
-
+// A rate register's value (0-15) with the key scale added; 0 stays 0, no
+// change at all.
 inline uint8_t EffectiveRate(uint8_t r, uint8_t scale) {
   return r == 0 ? 0 : static_cast<uint8_t>(std::min(63, 4 * r + scale));
 }
@@ -63,9 +54,14 @@ inline uint8_t AttackStep(uint8_t level, uint8_t rate, uint32_t counter) {
   return 0;
 }
 
-// One sample of the envelope. The state ends where the chip leaves it; the
-// damp's end resets the operator's phase, as a new note starts there.
-inline void StepEnvelope(Vrc7Operator& op, const EnvelopeSettings& s, uint32_t counter) {
+inline void Fall(Vrc7Operator& op, uint8_t rate, uint32_t counter) {
+  const int level = op.level + FallingStep(rate, counter);
+  op.level = static_cast<uint8_t>(level > 127 ? 127 : level);
+}
+
+// One sample of the envelope. The damp's end resets the operator's phase,
+// as a new note starts there.
+inline void StepEnvelope(Vrc7Operator& op, const Vrc7OperatorSettings& s, uint32_t counter) {
   switch (op.state) {
     case Vrc7EnvelopeState::kDamp:
       if (op.level >= 124) {
@@ -78,33 +74,28 @@ inline void StepEnvelope(Vrc7Operator& op, const EnvelopeSettings& s, uint32_t c
         }
         return;
       }
-      op.level = static_cast<uint8_t>(op.level + FallingStep(EffectiveRate(12, s.scale), counter));
-      break;
+      Fall(op, s.dampRate, counter);
+      return;
     case Vrc7EnvelopeState::kAttack:
       // AR 15 acts only at the damp's end: set during an attack, it stalls.
       if (s.attack == 0 || s.attack == 15) return;
-      op.level = AttackStep(op.level, EffectiveRate(s.attack, s.scale), counter);
+      op.level = AttackStep(op.level, s.attackRate, counter);
       if (op.level == 0) op.state = Vrc7EnvelopeState::kDecay;
       return;
     case Vrc7EnvelopeState::kDecay:
-      if ((op.level >> 3) == s.sustain) {
+      if ((op.level >> 3) == s.sustainLevel) {
         op.state = Vrc7EnvelopeState::kSustain;
         return;
       }
-      op.level =
-          static_cast<uint8_t>(op.level + FallingStep(EffectiveRate(s.decay, s.scale), counter));
-      break;
+      Fall(op, s.decayRate, counter);
+      return;
     case Vrc7EnvelopeState::kSustain:
-      if (s.hold != 0) return;
-      op.level =
-          static_cast<uint8_t>(op.level + FallingStep(EffectiveRate(s.rr, s.scale), counter));
-      break;
+      Fall(op, s.sustainRate, counter);
+      return;
     case Vrc7EnvelopeState::kRelease:
-      op.level =
-          static_cast<uint8_t>(op.level + FallingStep(EffectiveRate(s.release, s.scale), counter));
-      break;
+      Fall(op, s.releaseRate, counter);
+      return;
   }
-  if (op.level > 127) op.level = 127;
 }
 
 }  // namespace brimtone::vrc7

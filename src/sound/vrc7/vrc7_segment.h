@@ -27,10 +27,14 @@ void WalkVrc7Segment(uint32_t length, Walker* const (&walkers)[kVrc7Channels],
   for (;;) {
     int n = 0;
     const uint32_t first = tick;
+    bool changes[kVrc7Channels] = {};  // whether the channel leaves its held level
     for (; n < kBatch && tick <= length; ++n, tick += kVrc7CyclesPerTick) {
       applyBefore(tick);
       Vrc7Tick(chip);
-      for (int k = 0; k < kVrc7Channels; ++k) outputs[n][k] = chip.channel[k].output;
+      for (int k = 0; k < kVrc7Channels; ++k) {
+        outputs[n][k] = chip.channel[k].output;
+        changes[k] |= outputs[n][k] != held[k];
+      }
     }
     // A full batch ends at its last sample, whose level the next one takes
     // on; the last batch runs to the segment's end.
@@ -39,6 +43,11 @@ void WalkVrc7Segment(uint32_t length, Walker* const (&walkers)[kVrc7Channels],
     const uint32_t to = last ? length : tick - kVrc7CyclesPerTick;
     for (int k = 0; k < kVrc7Channels; ++k) {
       const Vrc7Voice& voice = vrc7Voices.voice[k];
+      if (!changes[k]) {
+        walkers[k]->Hold(voice.tableLeft[held[k] + kVrc7LevelCentre],
+                         voice.tableRight[held[k] + kVrc7LevelCentre], to - pos);
+        continue;
+      }
       // Stretch i runs from sample i - 1 (pos for i = 0) to sample i.
       int i = 0;
       uint32_t at = pos;

@@ -11,6 +11,7 @@ namespace brimtone {
 // The address port selects a register, the data port writes it.
 inline constexpr uint16_t kVrc7AddressPort = 0x9010;
 inline constexpr uint16_t kVrc7DataPort = 0x9030;
+inline constexpr uint16_t kVrc7ControlPort = 0xE000;
 
 // Levels by the channel's output + 256 (outputs run from -255 to 255).
 inline constexpr int kVrc7Levels = 512;
