@@ -67,7 +67,7 @@ class PageHandlers : public ::testing::Test {
   test::RomImageLoan loan_;
 };
 
-constexpr uint8_t kExpansions[] = {0, 1, 2, 4, 8, 16, 17, 24, 32, 255};
+constexpr uint8_t kExpansions[] = {0, 1, 2, 3, 4, 8, 16, 17, 24, 32, 34, 255};
 
 TEST_F(PageHandlers, InstallFillsEverySlotAndRoutesOnlySingleChips) {
   const std::array<PageReadHandler, 16> reads = {

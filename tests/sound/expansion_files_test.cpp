@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "sound/n163/n163_chip.h"
 #include "sound/sound_engine.h"
 #include "sound/vrc6/vrc6_voices.h"
+#include "sound/vrc7/vrc7_voices.h"
 #include "support/pcm.h"
 #include "support/recording_host.h"
 #include "support/test_paths.h"
@@ -37,11 +40,14 @@ struct FrameOutput {
   Vrc6Voices vrc6;
   uint32_t n163Frequency;  // Namco 163 voice 7
   uint8_t n163Volume, n163Length, n163Voices;
+  Vrc7Channel vrc7[kVrc7Channels];
+  uint8_t vrc7Custom[8];
 };
 
 // Loads the file and plays frames through the play thread's frame loop, one
-// 1570-byte buffer each.
-std::vector<FrameOutput> PlayFile(const std::string& path, int frames) {
+// 1570-byte buffer each; with a channel given, only that mixing channel is
+// heard.
+std::vector<FrameOutput> PlayFile(const std::string& path, int frames, int alone = -1) {
   test::RecordingHost host;
   std::snprintf(nsfPath, sizeof nsfPath, "%s", path.c_str());
   LoadNsf();
@@ -49,8 +55,14 @@ std::vector<FrameOutput> PlayFile(const std::string& path, int frames) {
   // Voice state that SoundReset keeps starts as at program start.
   vrc6Voices = {};
   n163Chip = {};
+  vrc7Voices = {};
   SoundInit();
   SoundSetOutputOptions(1.5f, 1, 0);
+  if (alone >= 0) {
+    for (int channel = 0; channel < kMixChannelCount; ++channel) {
+      sound.ChannelEnable[channel] = channel == alone ? 1 : 0;
+    }
+  }
   FramePlaySetup();
 
   std::vector<FrameOutput> out;
@@ -67,6 +79,10 @@ std::vector<FrameOutput> PlayFile(const std::string& path, int frames) {
     frameOut.n163Volume = n163Chip.volume[7];
     frameOut.n163Length = n163Chip.waveLength[7];
     frameOut.n163Voices = static_cast<uint8_t>(n163Chip.voiceCountMinusOne + 1);
+    std::copy(std::begin(vrc7Voices.chip.channel), std::end(vrc7Voices.chip.channel),
+              frameOut.vrc7);
+    std::copy(std::begin(vrc7Voices.chip.custom), std::end(vrc7Voices.chip.custom),
+              frameOut.vrc7Custom);
   }
   return out;
 }
@@ -233,6 +249,108 @@ TEST(SharedFiles, FullVolumeTonesSoundAtThePitchTheCodeWrites) {
       }
     }
     EXPECT_GE(blocks, 10);
+  }
+}
+
+// The frequency of a periodic wave of any shape: the lag near a whole
+// number of periods of expected that best matches the wave with itself,
+// placed between samples and divided by those periods.
+double PeriodicFrequency(const std::vector<int16_t>& samples, double expected) {
+  const double period = kRate / expected;
+  const int cycles = std::max(1, static_cast<int>(2000 / period));
+  const int centre = static_cast<int>(std::lround(cycles * period));
+  const int reach = static_cast<int>(period / 3) + 1;
+  const int window = static_cast<int>(samples.size()) - centre - reach;
+  if (window < 1000) return 0;
+  auto match = [&](int lag) {
+    double sum = 0;
+    for (int i = 0; i < window; ++i) {
+      const double d = samples[static_cast<size_t>(i)] - samples[static_cast<size_t>(i + lag)];
+      sum += d * d;
+    }
+    return -sum;
+  };
+  int best = centre;
+  double bestMatch = match(centre);
+  for (int lag = centre - reach; lag <= centre + reach; ++lag) {
+    if (const double m = match(lag); m > bestMatch) {
+      best = lag;
+      bestMatch = m;
+    }
+  }
+  const double before = match(best - 1), after = match(best + 1);
+  const double curve = before - 2 * bestMatch + after;
+  const double offset = curve < 0 ? 0.5 * (before - after) / curve : 0;
+  return cycles * kRate / (best + offset);
+}
+
+// The fundamental a held VRC7 note sounds at: the F-number's frequency
+// times the multipliers' common factor (both operators' partials are its
+// multiples).
+double Vrc7Pitch(const Vrc7Channel& channel, const uint8_t* custom) {
+  const uint8_t* patch =
+      channel.instrument == 0 ? custom : vrc7::kInstrumentRom[channel.instrument];
+  const int mod = vrc7::kMultiplierTimesTwo[patch[0] & 15];
+  const int car = vrc7::kMultiplierTimesTwo[patch[1] & 15];
+  const double fs = 3579545.0 / 72.0;
+  return fs * channel.fnum * std::pow(2.0, channel.block - 19) * std::gcd(mod, car) / 2.0;
+}
+
+double Cents(double frequency, double reference) {
+  return 1200.0 * std::log2(frequency / reference);
+}
+
+// Each FM voice of the demo, heard alone, and the shared file's tone: every
+// note held for at least eight frames sounds within 5 cents of the pitch its
+// F-number and block give.
+TEST(Vrc7Files, HeldNotesSoundAtThePitchTheirFnumberGives) {
+  struct Case {
+    std::string path;
+    int channel;  // the chip's
+    int frames;
+    int notes;  // held notes to be found, at least
+  };
+  std::vector<Case> cases = {{test::DemoPath("vrc7_demo.nsf"), 0, 300, 8},
+                             {test::DemoPath("vrc7_demo.nsf"), 1, 300, 6},
+                             {test::DemoPath("vrc7_demo.nsf"), 2, 300, 3}};
+  if (const std::string shared = test::SharedNsfPath("db_vrc7.nsf"); !shared.empty()) {
+    cases.push_back({shared, 0, 450, 1});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " channel " + std::to_string(c.channel));
+    const std::vector<FrameOutput> output = PlayFile(c.path, c.frames, kChVrc7First + c.channel);
+    ASSERT_EQ(output.size(), static_cast<size_t>(c.frames)) << "not loaded";
+    EXPECT_EQ(machine.header.expansion, 2);
+    int notes = 0;
+    for (size_t start = 1; start < output.size();) {
+      const Vrc7Channel& held = output[start].vrc7[c.channel];
+      size_t end = start + 1;
+      // Frames whole inside the note: the same key, F-number and patch in
+      // the frame before and through the last.
+      auto same = [&](const FrameOutput& f) {
+        const Vrc7Channel& ch = f.vrc7[c.channel];
+        return ch.keyOn != 0 && ch.fnum == held.fnum && ch.block == held.block &&
+               ch.instrument == held.instrument;
+      };
+      if (!same(output[start - 1])) {
+        ++start;
+        continue;
+      }
+      while (end < output.size() && same(output[end])) ++end;
+      if (end - start >= 8) {
+        // The attack's first frames left out.
+        std::vector<int16_t> samples;
+        for (size_t f = start + 2; f < end - 1; ++f) {
+          samples.insert(samples.end(), output[f].samples.begin(), output[f].samples.end());
+        }
+        const double expected = Vrc7Pitch(held, output[start].vrc7Custom);
+        EXPECT_NEAR(Cents(PeriodicFrequency(samples, expected), expected), 0.0, 5.0)
+            << "frames " << start << "-" << end << ", " << expected << " Hz";
+        ++notes;
+      }
+      start = end;
+    }
+    EXPECT_GE(notes, c.notes);
   }
 }
 

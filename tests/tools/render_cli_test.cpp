@@ -310,5 +310,47 @@ TEST_F(RenderCliTest, ProgressBarOnlyOnATerminalAndNotWithQuiet) {
   EXPECT_TRUE(RunRender({demo, "--frames", "200", "-o", Path("c.wav")}).err.empty());
 }
 
+// A file's expansion voices are heard: its render differs from the render
+// of the same file with the header's expansion byte cleared, in the frames
+// where the chip sounds. The demo's FM voices sound throughout; the shared
+// file sounds a VRC7 tone for 2 seconds of every 7.2 (after a 2A03 square
+// for 4 and a second of silence), 120 of each 433 frames.
+TEST_F(RenderCliTest, ExpansionVoicesChangeTheFramesTheySoundIn) {
+  struct Case {
+    std::string file;
+    int frames;
+    int window;   // frames
+    int atLeast;  // of them that differ, in every whole window
+  };
+  std::vector<Case> cases = {{test::DemoPath("vrc7_demo.nsf"), 1024, 256, 254}};
+  if (const std::string shared = test::SharedNsfPath("db_vrc7.nsf"); !shared.empty()) {
+    cases.push_back({shared, 3600, 433, 118});
+  }
+  constexpr size_t kFrameBytes = 2 * 735;  // about a frame of 16-bit samples
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string image = ReadFileBytes(c.file);
+    ASSERT_GT(image.size(), 0x80u);
+    EXPECT_EQ(image[0x7B], 2);
+    image[0x7B] = 0;
+    WriteFileBytes(Path("cleared.nsf"), image);
+    const std::string frames = std::to_string(c.frames);
+    const ToolRun with = RunRender({c.file, "--frames", frames, "-q", "-o", "-"});
+    const ToolRun without = RunRender({Path("cleared.nsf"), "--frames", frames, "-q", "-o", "-"});
+    ASSERT_EQ(with.status, 0) << with.err;
+    ASSERT_EQ(without.status, 0) << without.err;
+    ASSERT_EQ(with.out.size(), without.out.size());
+    const size_t blocks = with.out.size() / kFrameBytes;
+    for (size_t start = 0; start + c.window <= blocks; start += c.window) {
+      int differ = 0;
+      for (size_t b = start; b < start + c.window; ++b) {
+        differ += with.out.compare(b * kFrameBytes, kFrameBytes, without.out, b * kFrameBytes,
+                                   kFrameBytes) != 0;
+      }
+      EXPECT_GE(differ, c.atLeast) << "frames from " << start;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brimtone
