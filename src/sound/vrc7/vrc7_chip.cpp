@@ -91,8 +91,8 @@ uint32_t Attenuation(const Vrc7OperatorSettings& s, const Vrc7Operator& op, uint
   return std::min<uint32_t>(kMaxLevel, s.attenuation + op.level + (s.tremolo != 0 ? am : 0));
 }
 
-void TickChannel(Vrc7Channel& channel, const uint8_t* patch, uint32_t counter, uint32_t am) {
-  if (channel.decoded == 0) DecodeChannel(channel, patch);
+void TickChannel(const Vrc7Chip& chip, Vrc7Channel& channel, uint32_t counter, uint32_t am) {
+  if (channel.decoded == 0) DecodeChannel(channel, Vrc7Patch(chip, channel));
   if (channel.vibratoStep != ((counter >> 10) & 7)) UpdateSteps(channel, counter);
   const Vrc7OperatorSettings& ms = channel.modulatorSettings;
   const Vrc7OperatorSettings& cs = channel.carrierSettings;
@@ -207,7 +207,7 @@ void Vrc7Tick(Vrc7Chip& chip) {
     chip.tremoloDepth = TremoloRaw(chip.tremoloPosition) >> 1;
   }
   for (Vrc7Channel& channel : chip.channel) {
-    TickChannel(channel, Vrc7Patch(chip, channel), chip.counter, chip.tremoloDepth);
+    TickChannel(chip, channel, chip.counter, chip.tremoloDepth);
   }
 }
 

@@ -61,7 +61,8 @@ inline void Fall(Vrc7Operator& op, uint8_t rate, uint32_t counter) {
 
 // One sample of the envelope. The damp's end resets the operator's phase,
 // as a new note starts there.
-inline void StepEnvelope(Vrc7Operator& op, const Vrc7OperatorSettings& s, uint32_t counter) {
+[[gnu::always_inline]] inline void StepEnvelope(Vrc7Operator& op, const Vrc7OperatorSettings& s,
+                                                uint32_t counter) {
   switch (op.state) {
     case Vrc7EnvelopeState::kDamp:
       if (op.level >= 124) {

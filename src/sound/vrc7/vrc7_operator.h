@@ -47,27 +47,15 @@ inline uint32_t KeyScaleLevel(uint16_t fnum, uint8_t block, uint8_t ksl) {
   return ksl == 0 || v <= 0 ? 0 : static_cast<uint32_t>(v) >> (3 - ksl);
 }
 
-// 2^(-a/256) in twelve bits: 4084 at a = 0, 0 from a = 12 * 256 on.
-inline int32_t ExpLookup(uint32_t a) {
-  const uint32_t shift = a >> 8;
-  if (shift >= 12) return 0;
-  const int32_t mantissa = 2 * kExp[255 - (a & 255)] + 2048;
-  return mantissa >> shift;
-}
-
-// Sine at a ten-bit phase x, attenuated by att envelope units: magnitude
-// and sign. A half-sine operator gives its most attenuated value, zero, over
-// the negative half.
+// Sine at a ten-bit phase x, attenuated by att envelope units (at most
+// 127): magnitude and sign.
 struct Wave {
   int32_t magnitude;
   bool negative;
 };
 inline Wave SineLookup(uint32_t x, bool halfSine, uint32_t att) {
-  uint32_t q = x & 255;
-  if ((x & 256) != 0) q = 255 - q;
-  const bool negative = (x & 512) != 0;
-  const uint32_t log = negative && halfSine ? 4095 : kLogSin[q];
-  return {ExpLookup(log + 16 * att), negative};
+  const uint16_t log = kWaveLog[halfSine ? 1 : 0][x];
+  return {kExpValue[(log & 0x0FFFu) + 16 * att], (log & kNegative) != 0};
 }
 
 // The value the feedback and modulation paths see: a negative is the ones'

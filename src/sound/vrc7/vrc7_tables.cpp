@@ -26,10 +26,37 @@ std::array<uint16_t, 256> ExpTable() {
   return table;
 }
 
+std::array<std::array<uint16_t, 1024>, 2> WaveLogTable() {
+  std::array<std::array<uint16_t, 1024>, 2> table{};
+  for (int half = 0; half < 2; ++half) {
+    for (int x = 0; x < 1024; ++x) {
+      // The quarter table, mirrored for the 2nd and 4th quarters.
+      int q = x & 255;
+      if ((x & 256) != 0) q = 255 - q;
+      const bool negative = (x & 512) != 0;
+      const uint16_t log = negative && half != 0 ? 4095 : kLogSin[q];
+      table[half][x] = static_cast<uint16_t>(log | (negative ? kNegative : 0));
+    }
+  }
+  return table;
+}
+
+std::array<uint16_t, kExpValues> ExpValueTable() {
+  std::array<uint16_t, kExpValues> table{};
+  for (int a = 0; a < kExpValues; ++a) {
+    const int shift = a >> 8;
+    const int mantissa = 2 * kExp[255 - (a & 255)] + 2048;  // 2048 ... 4084
+    table[a] = static_cast<uint16_t>(shift >= 12 ? 0 : mantissa >> shift);
+  }
+  return table;
+}
+
 }  // namespace
 
 const std::array<uint16_t, 256> kLogSin = LogSinTable();
 const std::array<uint16_t, 256> kExp = ExpTable();
+const std::array<std::array<uint16_t, 1024>, 2> kWaveLog = WaveLogTable();
+const std::array<uint16_t, kExpValues> kExpValue = ExpValueTable();
 
 uint8_t TremoloRaw(int position) {
   if (position < 7) return 0;

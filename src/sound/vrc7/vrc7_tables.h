@@ -37,6 +37,16 @@ extern const std::array<uint16_t, 256> kLogSin;
 // 2^(i / 256) in ten bits: round((2^(i / 256) - 1) * 1024), 0 up to 1018.
 extern const std::array<uint16_t, 256> kExp;
 
+// The operator's tables as the sample loop reads them, built from the two
+// above. kWaveLog[half][x]: the log-sine magnitude at ten-bit phase x, with
+// bit 15 set on the negative half; a half-sine's negative half is the most
+// attenuated value, 4095. kExpValue[a]: 2^(-a/256) in twelve bits, the
+// exponential of a log value of up to 4095 plus 127 envelope units.
+inline constexpr uint16_t kNegative = 0x8000;
+inline constexpr int kExpValues = 4096 + 16 * 128;
+extern const std::array<std::array<uint16_t, 1024>, 2> kWaveLog;
+extern const std::array<uint16_t, kExpValues> kExpValue;
+
 // Twice the frequency multiplier of each register value (x1/2 ... x15).
 inline constexpr uint8_t kMultiplierTimesTwo[16] = {1,  2,  4,  6,  8,  10, 12, 14,
                                                     16, 18, 20, 20, 24, 24, 30, 30};
