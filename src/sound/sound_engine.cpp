@@ -79,6 +79,7 @@ void SoundInit() {
   sound.TriangleSymmetric = 0;
   SoundRebuildTables(kAllChannels);
   SetN163Clock(sound.cpuClock);
+  SetVrc7Clock(sound.cpuClock);
 }
 
 void SoundSetOutputOptions(float volume, int smoothing, int triangleSymmetric) {
@@ -111,6 +112,7 @@ void SoundSetClocks(int palFlag, float cpuClockHz, float frameStepCycles) {
     if (sound.frameCountdown > frameStepCycles) sound.frameCountdown = frameStepCycles;
   }
   SetN163Clock(sound.cpuClock);
+  SetVrc7Clock(sound.cpuClock);
 }
 
 void SoundSetFormat(int sampleRate, int bitsPerSample, int channelCount) {

@@ -408,6 +408,8 @@ std::vector<RenderSetup> AllSetups() {
       RenderSetup{"Vrc7", kChipVrc7, 44100, 16, 1, 1, 1 << 20, false},
       RenderSetup{"Vrc7StereoOptions", kChipVrc7, 44100, 16, 2, 0, 1 << 20, true},
       RenderSetup{"Vrc7SmallBuffer3000Hz", kChipVrc7, 3000, 16, 1, 0, 700, false},
+      // 33.44 CPU cycles a chip sample.
+      RenderSetup{"Vrc7PalClock", kChipVrc7, 44100, 16, 1, 1, 1 << 20, false, 1662607.0f},
       RenderSetup{"Mmc5", kChipMmc5, 44100, 16, 1, 1, 1 << 20, false},
       RenderSetup{"Mmc5Mono8BitOptions", kChipMmc5, 44100, 8, 1, 0, 1 << 20, true}};
   setups.insert(setups.end(), std::begin(kN163Setups), std::end(kN163Setups));

@@ -10,6 +10,7 @@
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
 #include "sound/vrc7/vrc7_voices.h"
+#include "support/pcm.h"
 
 namespace brimtone::test {
 namespace {
@@ -90,6 +91,22 @@ TEST_F(Vrc7EngineTest, ALoudestSineSwingsAsFarAsAFullSquare) {
   SoundTakeBytes(1);
   RenderFor(kFrame);
   EXPECT_EQ(Extremes(Samples()), std::make_pair(int16_t{0}, int16_t{0}));
+}
+
+// The chip keeps its own clock: on the PAL CPU clock a chip sample is 33.44
+// CPU cycles, and a note keeps its pitch.
+TEST_F(Vrc7EngineTest, ANoteKeepsItsPitchOnThePalClock) {
+  const double expected = 3579545.0 / 72 * 256 * 16 / (1 << 19);  // 388.4 Hz
+  for (const float clock : {kNtscClock, 1662607.0f}) {
+    SCOPED_TRACE(clock);
+    Start(2);
+    SoundSetClocks(0, clock, 7457.5f);
+    Sine(0, 256, 4);
+    RenderFor(4 * kFrame);
+    SoundTakeBytes(1);
+    RenderFor(30 * kFrame);
+    EXPECT_NEAR(Fundamental(Samples()), expected, expected * 0.0005);
+  }
 }
 
 // $E000 bit 6 silences the chip and clears its registers; while it is set,

@@ -1,5 +1,8 @@
 #include "sound/vrc7/vrc7.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "sound/level_tables.h"
 #include "sound/render/level_sink.h"
 #include "sound/sound_state.h"
@@ -11,6 +14,7 @@ Vrc7Voices vrc7Voices;
 
 void Vrc7Reset() {
   Vrc7ClearChip(vrc7Voices.chip);
+  vrc7Voices.chip.cyclesToTick = Vrc7NextTickCycles(vrc7Voices);
   for (Vrc7Voice& voice : vrc7Voices.voice) voice.sumLeft = voice.sumRight = 0;
 }
 
@@ -44,9 +48,19 @@ void RenderVrc7(uint32_t cycles) {
     chip.cyclesToTick -= m;
     if (chip.cyclesToTick == 0) {
       Vrc7Tick(chip);
-      chip.cyclesToTick = kVrc7CyclesPerTick;
+      chip.cyclesToTick = Vrc7NextTickCycles(vrc7Voices);
     }
   }
+}
+
+// The chip runs from its own resonator, not from the CPU: 3579545 Hz, 72
+// clocks a sample, twice the NTSC CPU clock, so an NTSC chip sample is 36
+// CPU cycles and a PAL one 33.44.
+void SetVrc7Clock(float cpuClock) {
+  constexpr double kChipSampleRate = 3579545.0 / 72.0;
+  const double cycles = std::round(cpuClock / kChipSampleRate * 65536.0);
+  vrc7Voices.cyclesPerTick =
+      static_cast<uint32_t>(std::clamp(cycles, 65536.0, 65536.0 * 65536.0 - 1));
 }
 
 void BuildVrc7Tables(int voice, int16_t gainLeft, int16_t gainRight) {

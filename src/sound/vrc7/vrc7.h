@@ -12,6 +12,8 @@ void Vrc7Reset();
 // $9010 selects a register, $9030 writes it.
 void Vrc7Write(uint16_t address, uint8_t value);
 void RenderVrc7(uint32_t cycles);
+// Chip samples follow the CPU clock given.
+void SetVrc7Clock(float cpuClock);
 void BuildVrc7Tables(int voice, int16_t gainLeft, int16_t gainRight);
 
 }  // namespace brimtone

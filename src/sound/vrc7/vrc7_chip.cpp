@@ -150,9 +150,11 @@ void Vrc7SetSilenced(Vrc7Chip& chip, bool silenced) {
   if (silenced) {
     const uint32_t counter = chip.counter;
     const uint32_t cyclesToTick = chip.cyclesToTick;
+    const uint32_t tickFraction = chip.tickFraction;
     Vrc7ClearChip(chip);
     chip.counter = counter;
     chip.cyclesToTick = cyclesToTick;
+    chip.tickFraction = tickFraction;
   }
   chip.silenced = silenced ? 1 : 0;
 }

@@ -11,7 +11,7 @@
 namespace brimtone {
 
 // The chip's clock is twice the NTSC CPU clock and takes 72 of its clocks
-// per sample.
+// per sample: 36 NTSC CPU cycles.
 inline constexpr uint32_t kVrc7CyclesPerTick = 36;
 inline constexpr int kVrc7Channels = 6;
 
@@ -70,7 +70,8 @@ struct Vrc7Chip {
   uint8_t tremoloPosition;
   uint8_t tremoloDepth;   // envelope units, from the position
   uint8_t silenced;       // $E000 bit 6: the chip held in reset
-  uint32_t cyclesToTick;  // CPU cycles until the next chip sample, 1-36
+  uint32_t cyclesToTick;  // CPU cycles until the next chip sample
+  uint32_t tickFraction;  // of a CPU cycle, in units of 2^-16, carried to the next
 };
 
 // All registers 0, every envelope at 127 (silent), phases, counter and LFOs

@@ -10,8 +10,8 @@ namespace brimtone {
 // The VRC7 through a segment: the chip's samples are computed a batch at a
 // time, each after the writes that come before it (a write on a chip
 // sample's own cycle comes after it, as in the span loop), and each of the
-// six voices hands its batch to its walker as stretches of one level, 36
-// cycles each, or longer where a level holds. applyBefore(offset) applies
+// six voices hands its batch to its walker as stretches of one level from
+// one chip sample to the next, or longer where a level holds. applyBefore(offset) applies
 // the chip's writes before that cycle of the segment, and applyBefore(length)
 // all that are left.
 template <typename Walker, typename ApplyBefore>
@@ -20,15 +20,16 @@ void WalkVrc7Segment(uint32_t length, Walker* const (&walkers)[kVrc7Channels],
   constexpr int kBatch = 64;
   Vrc7Chip& chip = vrc7Voices.chip;
   int16_t outputs[kBatch][kVrc7Channels];
+  uint32_t at[kBatch];          // the cycle of each sample
   int16_t held[kVrc7Channels];  // what each channel sounds from pos on
   for (int k = 0; k < kVrc7Channels; ++k) held[k] = chip.channel[k].output;
   uint32_t tick = chip.cyclesToTick;  // the next chip sample's cycle
   uint32_t pos = 0;                   // where the walkers stand
   for (;;) {
     int n = 0;
-    const uint32_t first = tick;
     bool changes[kVrc7Channels] = {};  // whether the channel leaves its held level
-    for (; n < kBatch && tick <= length; ++n, tick += kVrc7CyclesPerTick) {
+    for (; n < kBatch && tick <= length; ++n, tick += Vrc7NextTickCycles(vrc7Voices)) {
+      at[n] = tick;
       applyBefore(tick);
       Vrc7Tick(chip);
       for (int k = 0; k < kVrc7Channels; ++k) {
@@ -40,7 +41,7 @@ void WalkVrc7Segment(uint32_t length, Walker* const (&walkers)[kVrc7Channels],
     // on; the last batch runs to the segment's end.
     const bool last = n < kBatch;
     const int levels = last ? n : n - 1;
-    const uint32_t to = last ? length : tick - kVrc7CyclesPerTick;
+    const uint32_t to = last ? length : at[n - 1];
     for (int k = 0; k < kVrc7Channels; ++k) {
       const Vrc7Voice& voice = vrc7Voices.voice[k];
       if (!changes[k]) {
@@ -50,7 +51,7 @@ void WalkVrc7Segment(uint32_t length, Walker* const (&walkers)[kVrc7Channels],
       }
       // Stretch i runs from sample i - 1 (pos for i = 0) to sample i.
       int i = 0;
-      uint32_t at = pos;
+      uint32_t from = pos;
       auto output = [&](int j) { return j == 0 ? held[k] : outputs[j - 1][k]; };
       walkers[k]->Stretches(to - pos, [&](int32_t& left, int32_t& right, uint32_t limit) {
         const int16_t out = output(i);
@@ -58,11 +59,10 @@ void WalkVrc7Segment(uint32_t length, Walker* const (&walkers)[kVrc7Channels],
         do {
           ++i;
         } while (i <= levels && output(i) == out);
-        const uint32_t end =
-            i <= levels ? first + static_cast<uint32_t>(i - 1) * kVrc7CyclesPerTick : to;
-        uint32_t cycles = end - at;
+        const uint32_t end = i <= levels ? at[i - 1] : to;
+        uint32_t cycles = end - from;
         if (cycles > limit) cycles = limit;
-        at += cycles;
+        from += cycles;
         left = voice.tableLeft[out + kVrc7LevelCentre];
         right = voice.tableRight[out + kVrc7LevelCentre];
         return cycles;

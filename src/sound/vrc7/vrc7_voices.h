@@ -27,10 +27,19 @@ struct Vrc7Voice {
 struct Vrc7Voices {
   Vrc7Chip chip;
   Vrc7Voice voice[kVrc7Channels];
+  // CPU cycles per chip sample, in units of 2^-16: 36 on the NTSC clock.
+  uint32_t cyclesPerTick = kVrc7CyclesPerTick << 16;
 };
 
 // The engine's one VRC7.
 extern Vrc7Voices vrc7Voices;
+
+// The CPU cycles from one chip sample to the next, the fractions carried.
+inline uint32_t Vrc7NextTickCycles(Vrc7Voices& vrc7) {
+  const uint32_t total = vrc7.chip.tickFraction + vrc7.cyclesPerTick;
+  vrc7.chip.tickFraction = total & 0xFFFF;
+  return total >> 16;
+}
 
 // The level voice k sounds until the chip's next sample.
 inline int32_t Vrc7Level(const int16_t* table, const Vrc7Chip& chip, int k) {
