@@ -134,6 +134,8 @@ TEST(ExpansionDemos, EveryVoiceSoundsItsNoteAndTheSongLoops) {
       {"mmc5_demo.nsf", 8, 10, {3, -2, -26}, {-4, -9, 7}},
       // Lead D5, voice 6 F4, bass D3.
       {"n163_demo.nsf", 16, 0, {5, -4, -19}, {-2, 1, 3}},
+      // Lead F5, FM channel 1 B3, channel 2 G4, bass D3.
+      {"vrc7_demo.nsf", 2, 10, {8, -10, -2, -19}, {4, -6, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
