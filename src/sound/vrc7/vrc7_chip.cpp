@@ -92,18 +92,22 @@ uint32_t Attenuation(const Vrc7OperatorSettings& s, const Vrc7Operator& op, uint
 }
 
 void TickChannel(const Vrc7Chip& chip, Vrc7Channel& channel, uint32_t counter, uint32_t am) {
+  Vrc7Operator& mod = channel.modulator;
+  Vrc7Operator& car = channel.carrier;
+  // A channel at rest (both operators silent and released: only a reset or
+  // power-on leaves the modulator so) stays silent until a key-on, whose
+  // damp resets both phases before anything sounds: nothing of it moves.
+  if (Resting(mod) && Resting(car)) {
+    channel.feedback[0] = channel.feedback[1] = 0;
+    channel.output = 0;
+    return;
+  }
   if (channel.decoded == 0) DecodeChannel(channel, Vrc7Patch(chip, channel));
   if (channel.vibratoStep != ((counter >> 10) & 7)) UpdateSteps(channel, counter);
   const Vrc7OperatorSettings& ms = channel.modulatorSettings;
   const Vrc7OperatorSettings& cs = channel.carrierSettings;
-  Vrc7Operator& mod = channel.modulator;
-  Vrc7Operator& car = channel.carrier;
-  // A channel long released, with its modulator silent too, stays silent:
-  // only the phases move.
-  if (!(Resting(mod) && Resting(car))) {
-    StepEnvelope(mod, ms, counter);
-    StepEnvelope(car, cs, counter);
-  }
+  StepEnvelope(mod, ms, counter);
+  StepEnvelope(car, cs, counter);
 
   int32_t modOut = 0;
   if (mod.level < kSilentLevel) {
