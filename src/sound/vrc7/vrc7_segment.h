@@ -19,10 +19,10 @@ void WalkVrc7Segment(uint32_t length, Walker* const (&walkers)[kVrc7Channels],
                      ApplyBefore applyBefore) {
   constexpr int kBatch = 64;
   Vrc7Chip& chip = vrc7Voices.chip;
-  int16_t outputs[kBatch][kVrc7Channels];
-  uint32_t at[kBatch];          // the cycle of each sample
-  int16_t held[kVrc7Channels];  // what each channel sounds from pos on
-  for (int k = 0; k < kVrc7Channels; ++k) held[k] = chip.channel[k].output;
+  // Each channel's output from pos on, then after each sample of the batch.
+  int16_t outputs[kVrc7Channels][kBatch + 1];
+  uint32_t at[kBatch];  // the cycle of each sample
+  for (int k = 0; k < kVrc7Channels; ++k) outputs[k][0] = chip.channel[k].output;
   uint32_t tick = chip.cyclesToTick;  // the next chip sample's cycle
   uint32_t pos = 0;                   // where the walkers stand
   for (;;) {
@@ -33,8 +33,8 @@ void WalkVrc7Segment(uint32_t length, Walker* const (&walkers)[kVrc7Channels],
       applyBefore(tick);
       Vrc7Tick(chip);
       for (int k = 0; k < kVrc7Channels; ++k) {
-        outputs[n][k] = chip.channel[k].output;
-        changes[k] |= outputs[n][k] != held[k];
+        outputs[k][n + 1] = chip.channel[k].output;
+        changes[k] |= outputs[k][n + 1] != outputs[k][0];
       }
     }
     // A full batch ends at its last sample, whose level the next one takes
@@ -44,21 +44,21 @@ void WalkVrc7Segment(uint32_t length, Walker* const (&walkers)[kVrc7Channels],
     const uint32_t to = last ? length : at[n - 1];
     for (int k = 0; k < kVrc7Channels; ++k) {
       const Vrc7Voice& voice = vrc7Voices.voice[k];
+      const int16_t* const output = outputs[k];
       if (!changes[k]) {
-        walkers[k]->Hold(voice.tableLeft[held[k] + kVrc7LevelCentre],
-                         voice.tableRight[held[k] + kVrc7LevelCentre], to - pos);
+        walkers[k]->Hold(voice.tableLeft[output[0] + kVrc7LevelCentre],
+                         voice.tableRight[output[0] + kVrc7LevelCentre], to - pos);
         continue;
       }
       // Stretch i runs from sample i - 1 (pos for i = 0) to sample i.
       int i = 0;
       uint32_t from = pos;
-      auto output = [&](int j) { return j == 0 ? held[k] : outputs[j - 1][k]; };
       walkers[k]->Stretches(to - pos, [&](int32_t& left, int32_t& right, uint32_t limit) {
-        const int16_t out = output(i);
+        const int16_t out = output[i];
         // Samples of the same level are one stretch.
         do {
           ++i;
-        } while (i <= levels && output(i) == out);
+        } while (i <= levels && output[i] == out);
         const uint32_t end = i <= levels ? at[i - 1] : to;
         uint32_t cycles = end - from;
         if (cycles > limit) cycles = limit;
@@ -68,9 +68,7 @@ void WalkVrc7Segment(uint32_t length, Walker* const (&walkers)[kVrc7Channels],
         return cycles;
       });
     }
-    if (n > 0) {
-      for (int k = 0; k < kVrc7Channels; ++k) held[k] = outputs[n - 1][k];
-    }
+    for (int k = 0; k < kVrc7Channels; ++k) outputs[k][0] = outputs[k][n];
     pos = to;
     if (last) break;
   }
