@@ -22,7 +22,8 @@ constexpr uint16_t kFullScale[kChN163First] = {4096, 4096,  4096, 4096, 16384, 4
                                                4096, 16384, 4096, 4096, 16384};
 constexpr uint16_t kN163FullScale = 8192;
 // The VRC7's tables are centred on output 0: a channel at its loudest,
-// +-255, swings as far as a 2A03 square at volume 15.
+// +-255, swings as far as a 2A03 square at volume 15. No measured ratio of
+// the cartridge's mix to the 2A03's is documented; this one is chosen.
 constexpr uint16_t kVrc7FullScale = 8192;
 
 // The master volume is applied in double precision; a product beyond the

@@ -19,8 +19,9 @@ void Vrc7Reset() {
 }
 
 // NSF code uses exactly these ports; the cartridge's mirrors of them are not
-// decoded. $E000 is the cartridge's control register: of its bits only the
-// sound reset (bit 6) concerns the sound.
+// decoded. The chip wants 6 CPU cycles after a select and 42 after a data
+// write before the next; every write is applied as it comes. $E000 is the cartridge's control
+// register: of its bits only the sound reset (bit 6) concerns the sound.
 void Vrc7Write(uint16_t address, uint8_t value) {
   Vrc7Chip& chip = vrc7Voices.chip;
   if (address == kVrc7ControlPort) {

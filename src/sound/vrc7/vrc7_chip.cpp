@@ -109,6 +109,10 @@ void TickChannel(const Vrc7Chip& chip, Vrc7Channel& channel, uint32_t counter, u
   StepEnvelope(mod, ms, counter);
   StepEnvelope(car, cs, counter);
 
+  // The feedback is the mean of the modulator's last two outputs, scaled,
+  // and an operator at level 124 or more gives exactly zero: both as
+  // measured on the chip's model. The chip takes the modulator's value one
+  // sample earlier in its cycle than the carrier's; that lag is not kept.
   int32_t modOut = 0;
   if (mod.level < kSilentLevel) {
     const int32_t fb = channel.feedbackShift != 0

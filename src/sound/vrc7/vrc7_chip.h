@@ -90,7 +90,8 @@ void Vrc7SetSilenced(Vrc7Chip& chip, bool silenced);
 // channel's output is computed anew.
 void Vrc7Tick(Vrc7Chip& chip);
 
-// The patch a channel plays: the ROM's row or the custom registers.
+// The patch a channel plays: the ROM's row or the custom registers. The
+// chip reads it on every sample, so a change acts on a sounding note.
 inline const uint8_t* Vrc7Patch(const Vrc7Chip& chip, const Vrc7Channel& channel) {
   return channel.instrument == 0 ? chip.custom : vrc7::kInstrumentRom[channel.instrument];
 }

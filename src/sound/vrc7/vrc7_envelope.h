@@ -7,6 +7,12 @@
 #include "sound/vrc7/vrc7_tables.h"
 
 // The envelope generator of one operator, moved on by one chip sample.
+// Several of its rules come from one set of measurements of the chip's
+// model alone: the damp ending at level 124 with the attack starting from
+// there, the phase reset at the damp's end, AR 15 acting only there, the
+// attack's bursts of four and its x - x / 2^m - 1 curves, and the fast
+// rates' increments. They are followed as measured; the modulator is taken
+// through the damp like the carrier, which the measurements left open.
 namespace brimtone::vrc7 {
 
 // A rate register's value (0-15) with the key scale added; 0 stays 0, no

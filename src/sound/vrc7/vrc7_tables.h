@@ -79,7 +79,9 @@ inline constexpr uint8_t kFastIncrements[8][16] = {
 
 // The tremolo's 210 positions, each held 64 samples: 0 for 7, up by one
 // every 4 to 26 (held 3), then down by one every 4. The depth heard is half
-// of it, 0-13 envelope units.
+// of it, 0-13 envelope units. The sequence is as measured on the chip's
+// model, as are the vibrato's steps (vrc7_operator.h), of which only those
+// of the highest F-numbers were checked.
 inline constexpr int kTremoloPositions = 210;
 inline constexpr int kTremoloSamplesPerPosition = 64;
 uint8_t TremoloRaw(int position);
