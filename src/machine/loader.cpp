@@ -14,7 +14,7 @@
 
 namespace brimtone {
 
-char nsfPath[kPathCapacity];
+char nsfPath[kPathBufferBytes];
 
 namespace {
 

@@ -8,7 +8,10 @@ namespace brimtone {
 
 // Path of the NSF file to load: set by the file chooser or the settings file.
 constexpr int kPathCapacity = 260;
-extern char nsfPath[kPathCapacity];
+// The path buffers are one byte longer than a settings file's path field, so
+// that a field of 260 bytes without a zero still reads as a whole path.
+constexpr int kPathBufferBytes = kPathCapacity + 1;
+extern char nsfPath[kPathBufferBytes];
 
 // The longest path the 260-byte path buffers and settings fields can hold
 // with their terminating zero. A longer one is refused rather than cut: a cut

@@ -17,7 +17,7 @@ struct TraceSettings {
   std::atomic<uint8_t> traceOverwrite{1};
   std::atomic<uint32_t> traceFrom{0};
   std::atomic<uint32_t> traceTo{0};
-  char logPath[kPathCapacity]{};
+  char logPath[kPathBufferBytes]{};
 };
 extern TraceSettings traceSettings;
 

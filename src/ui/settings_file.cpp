@@ -10,9 +10,10 @@
 
 #include "machine/host.h"
 #include "machine/loader.h"
+#include "machine/machine_state.h"
 #include "player/frame_loop.h"
 #include "player/play_thread.h"
-#include "ui/path_limit.h"
+#include "ui/file_replace.h"
 
 namespace brimtone {
 
@@ -39,34 +40,29 @@ uint32_t GetLe32(const SettingsImage& image, std::size_t offset) {
   return value;
 }
 
+// A path the field cannot hold whole is not saved: a cut path names another
+// file. One of exactly 260 bytes fills the field and needs no zero.
 void PutPath(SettingsImage& image, std::size_t offset, const std::string& path) {
-  std::memcpy(&image[offset], path.data(), std::min(path.size(), kMaxPathBytes));
+  if (path.size() > layout::kPathField) return;
+  std::memcpy(&image[offset], path.data(), path.size());
 }
 
-// The bytes up to the first zero; the field's remaining bytes carry no meaning.
+// The bytes up to the first zero, or all 260 when there is none; the field's
+// remaining bytes carry no meaning.
 std::string GetPath(const SettingsImage& image, std::size_t offset) {
   const auto begin = image.begin() + static_cast<std::ptrdiff_t>(offset);
   return std::string(begin, std::find(begin, begin + layout::kPathField, 0));
 }
 
-// A path the buffers cannot hold is refused, so nothing loads or writes a
-// file of a cut name.
-std::string AcceptedPath(Host& host, const std::string& path) {
-  if (PathFits(path)) return path;
-  host.ShowMessage(PathTooLongMessage(path), MessageButtons::Ok);
-  return {};
-}
-
-void CopyToBuffer(char (&buffer)[kPathCapacity], const std::string& path) {
+void CopyToBuffer(char (&buffer)[kPathBufferBytes], const std::string& path) {
+  static_assert(kPathBufferBytes > layout::kPathField);
   std::memset(buffer, 0, sizeof buffer);
-  std::memcpy(buffer, path.data(), std::min(path.size(), kMaxPathBytes));
+  std::memcpy(buffer, path.data(), std::min(path.size(), layout::kPathField));
 }
 
 }  // namespace
 
 void SaveSettings() {
-  File file(std::fopen(settingsPath.c_str(), "wb"));
-  if (!file) return;
   Host& host = CurrentHost();
   ReadTraceSettings(kSettingsNumberChars);
 
@@ -75,9 +71,12 @@ void SaveSettings() {
   image[layout::kTraceOverwrite] = traceSettings.traceOverwrite.load();
   PutLe32(image, layout::kTraceFrom, traceSettings.traceFrom.load());
   PutLe32(image, layout::kTraceTo, traceSettings.traceTo.load());
-  PutPath(image, layout::kNsfPath, host.GetControlText(control::kCurrentFile));
+  // The loaded file's own bytes: the field shows them as text, which need not
+  // convert back to the same bytes.
+  if (machine.loaded)
+    PutPath(image, layout::kNsfPath, std::string(nsfPath, strnlen(nsfPath, sizeof nsfPath)));
   PutPath(image, layout::kLogPath, host.GetControlText(control::kLogPath));
-  std::fwrite(image.data(), 1, layout::kFileSize, file.get());
+  ReplaceFile(settingsPath, image);
 }
 
 void LoadSettings(RememberedFile remembered) {
@@ -99,8 +98,8 @@ void LoadSettings(RememberedFile remembered) {
 
   Host& host = CurrentHost();
   const bool loadFile = remembered == RememberedFile::Load;
-  const std::string nsf = loadFile ? AcceptedPath(host, GetPath(image, layout::kNsfPath)) : "";
-  const std::string log = AcceptedPath(host, GetPath(image, layout::kLogPath));
+  const std::string nsf = loadFile ? GetPath(image, layout::kNsfPath) : "";
+  const std::string log = GetPath(image, layout::kLogPath);
   if (loadFile) CopyToBuffer(nsfPath, nsf);
   CopyToBuffer(traceSettings.logPath, log);
 

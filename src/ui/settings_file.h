@@ -23,8 +23,8 @@ constexpr std::size_t kFileSize = 530;
 // Digits of a range field that the settings keep; Play reads fewer.
 constexpr std::size_t kSettingsNumberChars = 18;
 
-// Writes the dialog's trace options and paths to settingsPath; silently does
-// nothing when the file cannot be written.
+// Writes the dialog's trace options and paths to settingsPath, replacing the
+// file whole; when that fails the old file stays as it was, silently.
 void SaveSettings();
 enum class RememberedFile { Load, Skip };
 // Shows the remembered options and loads the remembered file, if any; keeps

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "dialog_fixture.h"
 #include "machine/loader.h"
@@ -10,9 +14,9 @@
 #include "nsf_image.h"
 #include "player/frame_loop.h"
 #include "settings_bytes.h"
+#include "support/file_size_limit.h"
 #include "support/recording_host.h"
 #include "support/test_paths.h"
-#include "ui/path_limit.h"
 
 namespace brimtone {
 namespace {
@@ -103,25 +107,40 @@ TEST_F(SettingsFileTest, LoadWithoutAFileChangesNothing) {
   EXPECT_TRUE(host_.messages().empty());
 }
 
-TEST_F(SettingsFileTest, LoadRefusesPathsTheBuffersCannotHold) {
-  const std::string nsf(260, 'n');
-  const std::string log(260, 'l');
-  WriteBytes(settingsPath, SettingsBytes(0, 1, 0, 0, nsf, log));
-  LoadSettings();
-  EXPECT_EQ(host_.messageTexts(),
-            (std::vector<std::string>{PathTooLongMessage(nsf), PathTooLongMessage(log)}));
-  EXPECT_EQ(host_.text(control::kCurrentFile), "");
-  EXPECT_EQ(host_.text(control::kLogPath), "");
-  EXPECT_STREQ(nsfPath, "");
-  EXPECT_STREQ(traceSettings.logPath, "");
-
-  // The longest path that fits is taken whole.
-  host_.Clear();
-  const std::string longest(259, 'l');
-  WriteBytes(settingsPath, SettingsBytes(0, 1, 0, 0, "", longest));
+TEST_F(SettingsFileTest, PathFieldsWithoutAZeroAreTakenWholeAndSavedWhole) {
+  // 260 bytes fill the field with no room for a zero; the buffers still hold them.
+  const std::size_t nameBytes = 260 - dir_.size() - 1;
+  ASSERT_GE(nameBytes, 5u);
+  ASSERT_LE(nameBytes, 255u);
+  const std::string nsf = test::WriteNsf(dir_, std::string(nameBytes - 4, 'n') + ".nsf", {});
+  const std::string log = "/" + std::string(259, 'l');
+  ASSERT_EQ(nsf.size(), 260u);
+  const std::string bytes = SettingsBytes(0, 1, 0, 0, nsf, log);
+  WriteBytes(settingsPath, bytes);
   LoadSettings();
   EXPECT_TRUE(host_.messages().empty());
-  EXPECT_EQ(host_.text(control::kLogPath), longest);
+  EXPECT_TRUE(machine.loaded);
+  EXPECT_EQ(host_.text(control::kCurrentFile), nsf);
+  EXPECT_EQ(host_.text(control::kLogPath), log);
+  EXPECT_EQ(std::string(nsfPath), nsf);
+  EXPECT_EQ(std::string(traceSettings.logPath), log);
+
+  SaveSettings();
+  EXPECT_EQ(ReadBytes(settingsPath), bytes);
+}
+
+TEST_F(SettingsFileTest, SaveWritesAPathTheFieldCannotHoldAsNoPath) {
+  struct Case {
+    std::size_t bytes;
+    bool saved;
+  };
+  for (const Case c : {Case{260, true}, Case{261, false}, Case{4096, false}}) {
+    SCOPED_TRACE(c.bytes);
+    const std::string log = "/" + std::string(c.bytes - 1, 'l');
+    host_.SetControlText(control::kLogPath, log);
+    SaveSettings();
+    EXPECT_EQ(ReadBytes(settingsPath), SettingsBytes(0, 1, 0, 0, "", c.saved ? log : ""));
+  }
 }
 
 TEST_F(SettingsFileTest, LoadNamingADeletedFileReportsItAndSavesNoFile) {
@@ -152,14 +171,19 @@ TEST_F(SettingsFileTest, SaveWritesTheFieldsInTheirLayout) {
   host_.SetControlText(control::kTraceTo, "4000000000");
   host_.SetComboSelection(control::kLogMode, 1);
   host_.SetChecked(control::kTrace, true);
-  host_.SetControlText(control::kCurrentFile, "/music/tune.nsf");
+  // The loaded file's path is saved, whatever its field shows.
+  std::strcpy(nsfPath, "/music/tune.nsf");
+  machine.loaded = true;
+  host_.SetControlText(control::kCurrentFile, "/music/shown.nsf");
   host_.SetControlText(control::kLogPath, "/logs/trace.txt");
   SaveSettings();
   const std::string bytes = ReadBytes(settingsPath);
   ASSERT_EQ(bytes.size(), 530u);
   EXPECT_EQ(bytes, SettingsBytes(1, 0, 5, 4000000000u, "/music/tune.nsf", "/logs/trace.txt"));
 
-  // Defaults: Overwrite, unchecked, nothing typed.
+  // Defaults: Overwrite, unchecked, nothing typed. A path kept from a failed
+  // load is no loaded file.
+  machine.loaded = false;
   host_.Clear();
   host_.SetComboSelection(control::kLogMode, 0);
   host_.SetChecked(control::kTrace, false);
@@ -206,13 +230,81 @@ TEST_F(SettingsFileTest, ValuesSurviveASaveAndALoad) {
   EXPECT_EQ(ReadBytes(settingsPath), SettingsBytes(1, 0, 12, 33, "", "/logs/t.txt"));
 }
 
-TEST_F(SettingsFileTest, SaveWithoutAWritableFileSavesNothingSilently) {
-  settingsPath = dir_ + "/no/such/folder/Brimtone.dat";
-  traceSettings.traceFrom.store(9);
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileAsItWas) {
+  const std::string old = SettingsBytes(1, 0, 7, 9, "", "/logs/old.txt") + "tail";
+  host_.SetControlText(control::kLogPath, "/logs/new.txt");
   host_.SetControlText(control::kTraceFrom, "1");
+
+  struct Case {
+    const char* name;
+    std::function<void()> save;
+  };
+  const Case cases[] = {
+      {"write cut short",
+       [] {
+         const test::FileSizeLimit limit(100);
+         ASSERT_TRUE(limit.active());
+         SaveSettings();
+       }},
+      {"folder gone",
+       [this] {
+         const std::string saved = settingsPath;
+         settingsPath = dir_ + "/no/such/folder/Brimtone.dat";
+         SaveSettings();
+         EXPECT_FALSE(std::filesystem::exists(settingsPath));
+         settingsPath = saved;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(settingsPath, old);
+    c.save();
+    EXPECT_EQ(ReadBytes(settingsPath), old);
+    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"Brimtone.dat"});
+    EXPECT_TRUE(host_.messages().empty());
+  }
+
+  // A folder under the file's name is not replaced, and nothing is left beside it.
+  std::filesystem::remove(settingsPath);
+  std::filesystem::create_directory(settingsPath);
+  WriteBytes(settingsPath + "/inside", "x");
   SaveSettings();
-  EXPECT_FALSE(std::filesystem::exists(settingsPath));
-  EXPECT_TRUE(host_.messages().empty());
+  EXPECT_TRUE(std::filesystem::is_directory(settingsPath));
+  EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"Brimtone.dat"});
+}
+
+TEST_F(SettingsFileTest, SaveReplacesTheFileWholeKeepingItsModeAndLink) {
+  host_.SetControlText(control::kLogPath, "/logs/new.txt");
+  const std::string saved = SettingsBytes(0, 1, 0, 0, "", "/logs/new.txt");
+
+  // A longer old file is not overwritten in place: none of its tail remains.
+  WriteBytes(settingsPath, std::string(600, 'x'));
+  std::filesystem::permissions(
+      settingsPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  SaveSettings();
+  EXPECT_EQ(ReadBytes(settingsPath), saved);
+  EXPECT_EQ(std::filesystem::status(settingsPath).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"Brimtone.dat"});
+
+  // A settings file that is a link to another file: that file is replaced.
+  const std::string target = dir_ + "/elsewhere.dat";
+  std::filesystem::rename(settingsPath, target);
+  std::filesystem::create_symlink(target, settingsPath);
+  host_.SetControlText(control::kLogPath, "/logs/linked.txt");
+  SaveSettings();
+  EXPECT_TRUE(std::filesystem::is_symlink(settingsPath));
+  EXPECT_EQ(ReadBytes(target), SettingsBytes(0, 1, 0, 0, "", "/logs/linked.txt"));
+  EXPECT_EQ(FilesIn(dir_), (std::vector<std::string>{"Brimtone.dat", "elsewhere.dat"}));
 }
 
 }  // namespace
