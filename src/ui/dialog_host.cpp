@@ -14,6 +14,13 @@
 #include "ui/prompter.h"
 
 namespace brimtone {
+namespace {
+
+// The bytes an edit was last given. A path need not be UTF-8: while the
+// field still shows them, they are what it holds, not its text converted back.
+constexpr const char* kSetBytes = "brimtoneSetBytes";
+
+}  // namespace
 
 DialogHost::DialogHost(Prompter& prompter, ControlLookup lookup)
     : prompter_(prompter), lookup_(std::move(lookup)) {}
@@ -44,6 +51,7 @@ void DialogHost::SetControlText(int control, const std::string& text) {
     QWidget* widget = lookup_(control);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       edit->setText(value);
+      edit->setProperty(kSetBytes, QByteArray::fromStdString(text));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
       label->setText(value);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -57,6 +65,8 @@ std::string DialogHost::GetControlText(int control) {
     QWidget* widget = lookup_(control);
     QString value;
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      const QByteArray bytes = edit->property(kSetBytes).toByteArray();
+      if (edit->text() == QString::fromUtf8(bytes)) return bytes.toStdString();
       value = edit->text();
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
       value = label->text();

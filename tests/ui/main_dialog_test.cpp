@@ -131,6 +131,29 @@ TEST_F(MainDialogExit, ExitButtonEscAndCloseBoxSaveTheFieldsAndEndTheDialog) {
   }
 }
 
+TEST_F(MainDialogExit, PathsThatAreNotUtf8SurviveALoadAndAnExit) {
+  // Latin-1 bytes as an older system might have named the files.
+  const std::string nsf = test::WriteNsf(dir_, "m\xfasica-\xff.nsf", {});
+  const std::string log = dir_ +
+                          "/tr\xe7"
+                          "e.txt";
+  const std::string bytes = SettingsBytes(1, 1, 0, 0, nsf, log);
+  WriteBytes(settingsFile_, bytes);
+  OpenDialog();
+  EXPECT_TRUE(prompter_.messageTexts().empty());
+  ASSERT_TRUE(machine.loaded);
+  EXPECT_EQ(std::string(nsfPath), nsf);
+  click(control::kExit);
+  EXPECT_EQ(ReadBytes(settingsFile_), bytes);
+
+  // A path typed over the shown one is saved as typed.
+  CloseDialog();
+  OpenDialog();
+  setText(control::kLogPath, "/logs/typed.txt");
+  click(control::kExit);
+  EXPECT_EQ(ReadBytes(settingsFile_), SettingsBytes(1, 1, 0, 0, nsf, "/logs/typed.txt"));
+}
+
 TEST_F(MainDialogExit, ComboAndEditChangesAloneDoNothing) {
   MainDialog& dialog = OpenDialog();
   qobject_cast<QComboBox*>(dialog.control(control::kLogMode))->setCurrentIndex(1);
