@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -43,8 +44,12 @@ class PathLengthValidator final : public QValidator {
 QWidget* CreateControl(const ControlTemplate& item, QWidget* parent) {
   const QString text = QString::fromUtf8(item.text);
   switch (item.kind) {
-    case ControlKind::PushButton:
-      return new QPushButton(text, parent);
+    case ControlKind::PushButton: {
+      // No default button: Return elsewhere than on a button must not press one.
+      auto* button = new QPushButton(text, parent);
+      button->setAutoDefault(false);
+      return button;
+    }
     case ControlKind::Edit:
     case ControlKind::ReadOnlyEdit: {
       auto* edit = new QLineEdit(text, parent);
@@ -193,6 +198,18 @@ void MainDialog::reject() {
   brimtone::StopPlayback();
   SaveSettings();
   done(kExitResult);
+}
+
+void MainDialog::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  // Return and Enter press the focused push button, as Space does; on any
+  // other control they do nothing.
+  auto* button = qobject_cast<QPushButton*>(focusWidget());
+  if (button && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) button->click();
 }
 
 void MainDialog::ChooseNsfFile() {

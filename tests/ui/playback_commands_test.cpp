@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <string>
@@ -204,6 +205,77 @@ TEST_F(PlaybackCommands, FailedLogWriteIsShownOnceAndPlaybackGoesOn) {
   click(control::kStop);
   ExpectStopped();
   EXPECT_EQ(prompter_.messageTexts(), std::vector<std::string>{"Unable to write to log file"});
+}
+
+// Return and Enter act on a focused push button only; no button is a default
+// button that Return elsewhere would press.
+TEST_F(PlaybackCommands, ReturnOffTheButtonsLeavesPlaybackAlone) {
+  Load({.totalSongs = 3});
+  click(control::kNext);
+  click(control::kPlay);
+  ExpectPlaying();
+  for (QPushButton* button : dialog_->findChildren<QPushButton*>()) {
+    EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+  }
+  const int resets = count(Event::kReset);
+  const int opens = count(Event::kOpen);
+  const int fields[] = {control::kLogPath,     control::kTraceFrom, control::kTraceTo,
+                        control::kCurrentFile, control::kLogMode,   control::kTrace};
+  for (const int id : fields) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+      SCOPED_TRACE(testing::Message()
+                   << "control " << id << (key == Qt::Key_Enter ? " Enter" : ""));
+      dialog_->control(id)->setFocus();
+      ASSERT_EQ(dialog_->focusWidget(), dialog_->control(id));
+      const Qt::KeyboardModifiers modifiers =
+          key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+      QTest::keyClick(dialog_->focusWidget(), key, modifiers);
+      ExpectPlaying();
+    }
+  }
+  EXPECT_EQ(count(Event::kReset), resets);
+  EXPECT_EQ(count(Event::kOpen), opens);
+  EXPECT_EQ(machine.currentTrack.load(), 1);
+  EXPECT_EQ(text(control::kTrackDisplay), "2 / 3");
+  EXPECT_FALSE(checked(control::kTrace));
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_TRUE(prompter_.messageTexts().empty());
+  click(control::kStop);
+  ExpectStopped();
+}
+
+TEST_F(PlaybackCommands, ReturnAndEnterPressTheFocusedButton) {
+  Load({.totalSongs = 3});
+  click(control::kPlay);
+  ExpectPlaying();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(key == Qt::Key_Enter ? "Enter" : "Return");
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    const auto press = [&](int id) {
+      dialog_->control(id)->setFocus();
+      QTest::keyClick(dialog_->focusWidget(), key, modifiers);
+    };
+    // Play while playing restarts the track on the running thread.
+    const int resets = count(Event::kReset);
+    press(control::kPlay);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count(Event::kReset) > resets; }, kWaitMs));
+    ExpectPlaying();
+    EXPECT_EQ(count(Event::kOpen), 1);
+
+    press(control::kNext);
+    EXPECT_EQ(text(control::kTrackDisplay), "2 / 3");
+    press(control::kPrevious);
+    EXPECT_EQ(text(control::kTrackDisplay), "1 / 3");
+  }
+  dialog_->control(control::kStop)->setFocus();
+  QTest::keyClick(dialog_->focusWidget(), Qt::Key_Return);
+  ExpectStopped();
+  // Esc still leaves the dialog, from any control.
+  dialog_->control(control::kTraceFrom)->setFocus();
+  QTest::keyClick(dialog_->focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(dialog_->isVisible());
+  EXPECT_EQ(dialog_->result(), 2);
 }
 
 }  // namespace
