@@ -226,6 +226,8 @@ void MainDialog::LoadFile(const std::string& path) {
     host_.ShowMessage(PathTooLongMessage(path), MessageButtons::Ok);
     return;
   }
+  // The play thread reads nsfPath for its trace headers until it has gone.
+  brimtone::StopPlayback();
   std::memset(nsfPath, 0, sizeof nsfPath);
   std::memcpy(nsfPath, path.data(), path.size());
   LoadNsf();

@@ -6,11 +6,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dialog_fixture.h"
 #include "machine/host.h"
+#include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "nsf_image.h"
 #include "player/memory_wave_output.h"
@@ -162,6 +164,43 @@ TEST_F(PlaybackCommands, LoadingStopsPlaybackFirst) {
   Load({.totalSongs = 5});
   ExpectStopped();
   EXPECT_EQ(text(control::kTrackDisplay), "1 / 5");
+}
+
+// The play thread writes nsfPath into its trace headers; the chooser's path
+// must not be written there while a thread can still read it.
+TEST_F(PlaybackCommands, TheChosenPathIsWrittenOnlyOnceThePlayThreadHasGone) {
+  // Notes the path that the play thread sees as it closes its device, its
+  // last use of the machine.
+  class PathAtClose final : public WaveOutput {
+   public:
+    PathAtClose(MemoryWaveDevice& device, std::vector<std::string>& seen)
+        : inner_(device), seen_(seen) {}
+    bool Open() override { return inner_.Open(); }
+    bool Prepare(WaveBuffer& buffer) override { return inner_.Prepare(buffer); }
+    void Queue(WaveBuffer& buffer) override { inner_.Queue(buffer); }
+    void Reset() override { inner_.Reset(); }
+    void Unprepare(WaveBuffer& buffer) override { inner_.Unprepare(buffer); }
+    void Close() override {
+      seen_.push_back(nsfPath);
+      inner_.Close();
+    }
+
+   private:
+    MemoryWaveOutput inner_;
+    std::vector<std::string>& seen_;
+  };
+  std::vector<std::string> seenAtClose;  // read only after the thread has gone
+  SetWaveOutputFactory([&] { return std::make_unique<PathAtClose>(device_, seenAtClose); });
+
+  Load({});
+  const std::string first = nsfPath;
+  click(control::kPlay);
+  ExpectPlaying();
+  prompter_.NextNsfChoice(test::WriteNsf(dir_, "second.nsf", {}));
+  click(control::kLoad);
+  ExpectStopped();
+  EXPECT_EQ(seenAtClose, std::vector<std::string>{first});
+  EXPECT_EQ(text(control::kCurrentFile), dir_ + "/second.nsf");
 }
 
 TEST_F(PlaybackCommands, ExitWhilePlayingStopsAndSaves) {
