@@ -240,6 +240,11 @@ TEST_F(PlaybackCommands, FailedLogWriteIsShownOnceAndPlaybackGoesOn) {
     const test::FileSizeLimit limit(20000);
     ASSERT_TRUE(limit.active());
     PlayTracedUntilAMessage(dir_ + "/trace.txt");
+    // A hundred more traced calls without a second message: the first failure
+    // closed the log.
+    const int queued = count(Event::kQueue);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count(Event::kQueue) > queued + 100; }, kWaitMs));
+    ExpectPlaying();
   }
   click(control::kStop);
   ExpectStopped();
