@@ -100,6 +100,19 @@ void SoundSetOutputOptions(float volume, int smoothing, int triangleSymmetric) {
   }
 }
 
+void SoundSetChannelEnable(int channel, int enable) {
+  if (channel < 0 || channel >= kMixChannelCount) return;
+  FlushPendingWrites();
+  sound.ChannelEnable[channel] = enable != 0 ? 1 : 0;
+}
+
+void SoundSetChannelVolume(int channel, int volume) {
+  if (channel < 0 || channel >= kMixChannelCount || volume < 0 || volume > 255) return;
+  FlushPendingWrites();
+  sound.ChannelVolume[channel] = static_cast<uint8_t>(volume);
+  SoundRebuildTables(1 << channel);
+}
+
 void SoundSetClocks(int palFlag, float cpuClockHz, float frameStepCycles) {
   FlushPendingWrites();
   if (palFlag >= 0) sound.dmcRateRow = palFlag != 0 ? 16 : 0;

@@ -7,6 +7,11 @@ namespace brimtone {
 // The sound engine: one module over one state, driven in CPU cycles.
 void SoundInit();
 void SoundSetOutputOptions(float volume, int smoothing, int triangleSymmetric);
+// One mixing channel (0-18) in or out of the mix, and its volume 0-255 (its
+// tables are rebuilt). Values out of range are ignored. A channel left out
+// still has its sums cleared at every sample.
+void SoundSetChannelEnable(int channel, int enable);
+void SoundSetChannelVolume(int channel, int volume);
 void SoundSetClocks(int palFlag, float cpuClockHz, float frameStepCycles);
 void SoundSetFormat(int sampleRate, int bitsPerSample, int channelCount);
 void SoundSetBankPointer(int slot, const uint8_t* bank);
