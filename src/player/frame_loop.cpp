@@ -5,6 +5,7 @@
 #include "cpu/cpu.h"
 #include "machine/machine_state.h"
 #include "machine/track_reset.h"
+#include "player/call_clock.h"
 #include "player/frame_trace.h"
 #include "sound/sound_engine.h"
 
@@ -30,6 +31,7 @@ void StartTrack() {
   machine.haltState = RoutineDone;
   machine.callCounter = -1;
   nextCallAt = 0;
+  CallClockReset();
 }
 
 // The first whole cycle at or after the next call's time.
@@ -52,11 +54,15 @@ void StartCall() {
   FrameBeginTracedCall();
   machine.haltState = Running;
   PassCallsDueBy(machine.cycleCount);  // this call's time used up
+  CallClockBegan(machine.cycleCount);
 }
 
 // And every call that returns to the stub ends here; the calls due while it
 // ran are not made.
-void EndCall() { PassCallsDueBy(machine.cycleCount); }
+void EndCall() {
+  CallClockStopped(machine.cycleCount);
+  PassCallsDueBy(machine.cycleCount);
+}
 
 // Runs the CPU to the frame's end, starting each call as it falls due.
 void RunCalls(uint32_t end) {
@@ -118,6 +124,7 @@ int FrameEnd() {
   nextCallAt -= int64_t{timing.bufferCycles} * kCallTimeUnits;
   // The overshoot and the DMC stall open the next frame.
   machine.cycleCount = renderedTo + renderStall - timing.bufferCycles;
+  CallClockFrameEnded();
   return SoundTakeBytes(0);
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+namespace brimtone {
+
+// Hears when routine calls begin and return, in CPU cycles counted from the
+// start of the track, for a report of what each call costs.
+class CallObserver {
+ public:
+  virtual ~CallObserver() = default;
+  // call: 0 is INIT, n the n-th PLAY. start: the cycle at which the stub's
+  // JSR begins; deadline: the cycle at which the call's frame ends.
+  virtual void CallBegan(int32_t call, uint64_t start, uint64_t deadline) = 0;
+  // end: the cycle at which the routine's RTS has returned into the stub.
+  virtual void CallReturned(uint64_t end) = 0;
+};
+
+// None by default: the frame loop then only keeps its count of cycles.
+void SetCallObserver(CallObserver* observer);
+
+// The frame loop's side. Cycles are those of the CPU's counter within the
+// current frame.
+void CallClockReset();
+void CallClockBegan(uint32_t cycle);
+void CallClockStopped(uint32_t cycle);
+void CallClockFrameEnded();
+
+}  // namespace brimtone
