@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libsdl2-dev libsndfile1-dev libcli11-dev
+  qt6-base-dev libsdl2-dev libsndfile1-dev libcli11-dev nlohmann-json3-dev
   cc65 xvfb xauth x11-apps x11-utils imagemagick
   librsvg2-bin desktop-file-utils libxml2-utils shared-mime-info groff-base
   clang libclang-rt-14-dev clang-format

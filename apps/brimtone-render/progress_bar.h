@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace brimtone::render {
 
@@ -11,6 +12,9 @@ class ProgressBar {
  public:
   ProgressBar(std::FILE* stream, uint64_t total, bool enabled);
   void Update(uint64_t done);
+  // One part of a larger job: the bar then carries the part's label and
+  // also shows the whole job, of which `before` units were done earlier.
+  void SetJob(std::string label, uint64_t before, uint64_t jobTotal);
   // Completes the line so that later messages start on a fresh one; a later
   // Update draws the bar again below them.
   void Finish();
@@ -20,6 +24,10 @@ class ProgressBar {
   uint64_t total_;
   bool enabled_;
   int shownPercent_ = -1;
+  int shownJobPercent_ = -1;
+  std::string label_;
+  uint64_t jobBefore_ = 0;
+  uint64_t jobTotal_ = 0;
 };
 
 }  // namespace brimtone::render

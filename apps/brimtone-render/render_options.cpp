@@ -107,6 +107,8 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
       ->needs(traceOption);
   app.add_flag("--yes", options.yes, "open files with an unexpected version number");
   app.add_flag("-q,--quiet", options.quiet, "no progress bar");
+  FeatureArgs featureArgs;
+  AddFeatureOptions(app, options.features, featureArgs);
 
   try {
     app.parse(argc, argv);
@@ -151,6 +153,11 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
     options.seconds = length;
   }
 
+  if (const std::string error =
+          CheckFeatureOptions(featureArgs, options.nsfFile, options.features, options.output);
+      !error.empty()) {
+    return fail(error);
+  }
   if (options.output.empty()) options.output = DefaultOutputFor(options.nsfFile);
 
   if (options.tracePath) {

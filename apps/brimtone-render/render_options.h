@@ -5,6 +5,7 @@
 #include <string>
 
 #include "player/play_timing.h"
+#include "feature_options.h"
 
 namespace brimtone::render {
 
@@ -27,6 +28,7 @@ struct RenderOptions {
   bool append = false;
   bool yes = false;
   bool quiet = false;
+  FeatureOptions features;
 };
 
 // Frames of the timing that cover the given number of seconds, rounded up.

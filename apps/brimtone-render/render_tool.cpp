@@ -6,16 +6,21 @@
 #include <string>
 
 #include "audio_sink.h"
+#include "call_profile.h"
 #include "exit_status.h"
+#include "header_info.h"
 #include "interruption.h"
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "output_file.h"
 #include "player/frame_loop.h"
 #include "player/play_timing.h"
+#include "profile_output.h"
 #include "progress_bar.h"
 #include "render_options.h"
 #include "terminal_host.h"
+#include "track_jobs.h"
+#include "track_render.h"
 
 namespace brimtone::render {
 namespace {
@@ -62,24 +67,22 @@ void ApplyTraceOptions(const RenderOptions& options) {
   traceSettings.traceTo = options.traceTo;
 }
 
-// Renders the frames exactly as the play thread fills its buffers, until
-// the last, a failed write or an interruption.
-bool RenderFrames(const RenderOptions& options, AudioSink& sink, TerminalHost& host) {
-  ProgressBar progress(stderr, options.frames, !options.quiet);
-  host.SetBeforeMessage([&progress] { progress.Finish(); });
-  uint8_t buffer[kBufferBytes];
-  bool written = true;
-  FramePlaySetup();
-  for (uint64_t frame = 0; frame < options.frames && written; ++frame) {
-    FrameRun(buffer, kBufferBytes);
-    written = sink.Write(buffer, FrameEnd());
-    if (host.logFailed() || Interruption() != 0) break;
-    progress.Update(frame + 1);
+// The header as the file holds it, before the loader's replacements.
+NsfHeader StoredHeader(const std::string& path) {
+  NsfHeader header = machine.header;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    if (std::fread(&header, sizeof header, 1, file) != 1) header = machine.header;
+    std::fclose(file);
   }
-  FrameCloseTrace();
-  progress.Finish();
-  host.SetBeforeMessage(nullptr);
-  return written;
+  return header;
+}
+
+int PrintInfo(const RenderOptions& options) {
+  const NsfHeader stored = StoredHeader(options.nsfFile);
+  const std::string info = options.features.json ? HeaderInfoJson(stored, machine.header)
+                                                 : HeaderInfoText(stored, machine.header);
+  std::fputs(info.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? kExitOk : Fail(kExitOutput, "cannot write standard output");
 }
 
 std::string LogFailure(const char* message, const std::string& path, const std::string& why) {
@@ -97,8 +100,8 @@ int Render(int argc, const char* const* argv) {
   }
   if (parsed.kind == ParseResult::Error) return Fail(kExitUsage, parsed.text);
 
-  AudioFormat format;
-  if (!AudioFormatFor(options.output, format)) {
+  AudioFormat format = options.features.format == "flac" ? AudioFormat::Flac : AudioFormat::Wav;
+  if (!options.features.info && !options.features.all && !AudioFormatFor(options.output, format)) {
     return Fail(kExitUsage,
                 "OUT \"" + options.output + "\" must end in .wav or .flac, or be - for raw PCM");
   }
@@ -123,6 +126,8 @@ int Render(int argc, const char* const* argv) {
   if (options.seconds) {
     options.frames = FramesForSeconds(*options.seconds, PlayTimingFor(machine.header));
   }
+  if (options.features.info) return PrintInfo(options);
+  if (options.features.all || options.features.stems) return RunTrackJobs(options, format, host);
 
   // Both outputs are created before the first frame, so that a destination
   // that cannot be written fails at once.
@@ -147,16 +152,25 @@ int Render(int argc, const char* const* argv) {
   };
 
   ApplyTraceOptions(options);
-  const bool written = RenderFrames(options, *sink, host);
+  std::optional<CallProfile> profile;
+  TrackRun run{options.frames, true, nullptr};
+  if (options.features.CountsCalls()) run.profile = &profile.emplace();
+  ProgressBar progress(stderr, options.frames, !options.quiet);
+  const bool written = RenderTrack(run, options.features, *sink, host, progress).written;
   if (Interruption() != 0) return kExitOutput;
   if (!written) return outputFailed(sink->error());
   if (host.logFailed()) return kExitOutput;  // the host has said so
-  if (!sink->Close()) return outputFailed(sink->error());
   if (log && !log->Finish(error)) return logFailed(error);
   // Both are complete; a signal that came meanwhile still keeps them out.
   if (Interruption() != 0) return kExitOutput;
   if (!sink->Commit()) return outputFailed(sink->error());
   if (log && !log->Commit(error)) return logFailed(error);
+  // The report goes beside the audio when that is on standard output.
+  if (profile &&
+      !WriteProfileReports(*profile, options.features, format == AudioFormat::Raw ? stderr : stdout,
+                           "", "", error)) {
+    return Fail(kExitOutput, error);
+  }
   return kExitOk;
 }
 

@@ -1,0 +1,222 @@
+#include "call_profile.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+
+#include "player/frame_loop.h"
+
+namespace brimtone::render {
+namespace {
+
+constexpr size_t kSlowest = 10;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+double Share(uint64_t cycles, uint32_t budget) {
+  return 100.0 * static_cast<double>(cycles) / budget;
+}
+
+// The value at rank ceil(p * n) of the sorted values (nearest rank).
+uint64_t Percentile(const std::vector<uint64_t>& sorted, int percent) {
+  const size_t rank = (sorted.size() * static_cast<size_t>(percent) + 99) / 100;
+  return sorted[std::max<size_t>(rank, 1) - 1];
+}
+
+std::string XmlEscaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
+CallProfile::CallProfile() { SetCallObserver(this); }
+
+CallProfile::~CallProfile() { SetCallObserver(nullptr); }
+
+void CallProfile::CallBegan(int32_t call, uint64_t start, uint64_t deadline) {
+  CallRecord record;
+  record.call = call;
+  record.frame = start / kFrameCycles;
+  record.startCycle = static_cast<uint32_t>(start - record.frame * kFrameCycles);
+  calls_.push_back(record);
+  start_ = start;
+  deadline_ = deadline;
+  running_ = true;
+}
+
+void CallProfile::CallReturned(uint64_t end) {
+  if (!running_) return;
+  CallRecord& record = calls_.back();
+  record.cycles = end - start_;
+  record.returned = true;
+  record.overran = end > deadline_;
+  running_ = false;
+}
+
+void CallProfile::Finish(uint64_t renderCycles) {
+  if (!running_) return;
+  CallRecord& record = calls_.back();
+  record.cycles = renderCycles - start_;
+  record.overran = renderCycles > deadline_;
+  running_ = false;
+}
+
+std::string ProfileText(const std::vector<CallRecord>& calls, uint32_t budget) {
+  std::string text;
+  auto cyclesText = [budget](uint64_t cycles) {
+    return Format("%8" PRIu64 " cycles %6.1f%%", cycles, Share(cycles, budget));
+  };
+  text += Format("Budget: %" PRIu32 " cycles per call\n", budget);
+  if (calls.empty() || calls.front().call != 0) {
+    text += "INIT: not called\n";
+  } else {
+    const CallRecord& init = calls.front();
+    text += "INIT:    " + cyclesText(init.cycles) +
+            (init.returned ? "\n" : "  (had not returned when the render ended)\n");
+  }
+
+  std::vector<const CallRecord*> plays;
+  std::vector<uint64_t> sorted;
+  size_t overruns = 0;
+  for (const CallRecord& record : calls) {
+    if (record.call == 0) continue;
+    plays.push_back(&record);
+    if (record.returned) sorted.push_back(record.cycles);
+    if (record.overran) ++overruns;
+  }
+  std::sort(sorted.begin(), sorted.end());
+  text += Format("PLAY calls: %zu", plays.size());
+  if (sorted.size() != plays.size()) text += Format(", %zu returned", sorted.size());
+  text += "\n";
+  if (!sorted.empty()) {
+    text += "  minimum " + cyclesText(sorted.front()) + "\n";
+    text += "  median  " + cyclesText(Percentile(sorted, 50)) + "\n";
+    text += "  99th %  " + cyclesText(Percentile(sorted, 99)) + "\n";
+    text += "  maximum " + cyclesText(sorted.back()) + "\n";
+  }
+  for (const CallRecord* record : plays) {
+    if (!record->returned) {
+      text +=
+          Format("  call %" PRId32 " (frame %" PRIu64 ") had not returned when the render ended\n",
+                 record->call, record->frame);
+    }
+  }
+  text += Format("PLAY calls that did not return within their frame: %zu\n", overruns);
+
+  if (plays.empty()) return text;
+  // Slowest first; among equals the earlier call.
+  std::stable_sort(plays.begin(), plays.end(),
+                   [](const CallRecord* a, const CallRecord* b) { return a->cycles > b->cycles; });
+  text += "Slowest PLAY calls (trace one with --trace-from CALL --trace-to CALL):\n";
+  text += "      call     frame    cycles   share\n";
+  for (size_t i = 0; i < std::min(kSlowest, plays.size()); ++i) {
+    const CallRecord& record = *plays[i];
+    text += Format("%10" PRId32 "%10" PRIu64 "%10" PRIu64 "%7.1f%%%s\n", record.call, record.frame,
+                   record.cycles, Share(record.cycles, budget),
+                   !record.returned ? "  did not return"
+                   : record.overran ? "  overran its frame"
+                                    : "");
+  }
+  return text;
+}
+
+std::string ProfileCsv(const std::vector<CallRecord>& calls) {
+  std::string csv = "call,frame,start_cycle,cycles,returned\n";
+  for (const CallRecord& record : calls) {
+    csv += Format("%" PRId32 ",%" PRIu64 ",%" PRIu32 ",%" PRIu64 ",%d\n", record.call, record.frame,
+                  record.startCycle, record.cycles, record.returned ? 1 : 0);
+  }
+  return csv;
+}
+
+std::string ProfileSvg(const std::vector<CallRecord>& calls, uint32_t budget,
+                       const std::string& title) {
+  constexpr int kWidth = 900, kHeight = 360, kLeft = 70, kRight = 20, kTop = 40, kBottom = 50;
+  constexpr int kPlotWidth = kWidth - kLeft - kRight, kPlotHeight = kHeight - kTop - kBottom;
+  uint64_t most = budget;
+  for (const CallRecord& record : calls) most = std::max(most, record.cycles);
+  const double top = static_cast<double>(most) * 1.1;
+  const size_t count = std::max<size_t>(calls.size(), 1);
+  auto x = [&](size_t i) {
+    return kLeft + kPlotWidth * (static_cast<double>(i) + 0.5) / static_cast<double>(count);
+  };
+  auto y = [&](uint64_t cycles) {
+    return kTop + kPlotHeight * (1.0 - static_cast<double>(cycles) / top);
+  };
+
+  std::string svg = Format(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+      "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" font-size=\"12\">\n",
+      kWidth, kHeight, kWidth, kHeight);
+  svg += "<title>" + XmlEscaped(title) + "</title>\n";
+  svg += Format("<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", kWidth, kHeight);
+  svg += "<text x=\"" + std::to_string(kLeft) + "\" y=\"24\" font-size=\"14\">" +
+         XmlEscaped(title) + "</text>\n";
+  svg += Format(
+      "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n"
+      "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n",
+      kLeft, kTop, kLeft, kTop + kPlotHeight, kLeft, kTop + kPlotHeight, kLeft + kPlotWidth,
+      kTop + kPlotHeight);
+  // The calls, one point each, as one line; calls that did not return in red.
+  svg += "<polyline id=\"calls\" fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"1\" points=\"";
+  for (size_t i = 0; i < calls.size(); ++i) {
+    svg += Format("%s%.1f,%.1f", i ? " " : "", x(i), y(calls[i].cycles));
+  }
+  svg += "\"/>\n";
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].overran) {
+      svg += Format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"2.5\" fill=\"#c02020\"/>\n", x(i),
+                    y(calls[i].cycles));
+    }
+  }
+  svg += Format(
+      "<line id=\"budget\" x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#c02020\" "
+      "stroke-dasharray=\"6 4\"/>\n",
+      kLeft, y(budget), kLeft + kPlotWidth, y(budget));
+  svg += Format("<text x=\"%d\" y=\"%.1f\" fill=\"#c02020\">budget %" PRIu32 "</text>\n", kLeft + 4,
+                y(budget) - 4, budget);
+  svg += Format("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%" PRIu64 "</text>\n", kLeft - 6,
+                kTop + 4, static_cast<uint64_t>(top));
+  svg += Format("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">0</text>\n", kLeft - 6,
+                kTop + kPlotHeight);
+  svg +=
+      Format("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">call (0 is INIT, %zu calls)</text>\n",
+             kLeft + kPlotWidth / 2, kHeight - 15, calls.size());
+  svg += Format(
+      "<text x=\"16\" y=\"%d\" transform=\"rotate(-90 16 %d)\" "
+      "text-anchor=\"middle\">CPU cycles</text>\n",
+      kTop + kPlotHeight / 2, kTop + kPlotHeight / 2);
+  svg += "</svg>\n";
+  return svg;
+}
+
+}  // namespace brimtone::render

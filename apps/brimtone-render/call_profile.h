@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "player/call_clock.h"
+
+namespace brimtone::render {
+
+// One routine call: 0 is INIT, n the n-th PLAY. Cycles run from the first
+// cycle of the stub's JSR to the end of the routine's RTS, DMC fetches
+// included; a call that had not returned when the render ended counts up
+// to that end.
+struct CallRecord {
+  int32_t call = 0;
+  uint64_t frame = 0;       // the frame in which it began, counted from 0
+  uint32_t startCycle = 0;  // within that frame
+  uint64_t cycles = 0;
+  bool returned = false;
+  bool overran = false;  // did not return within its frame
+};
+
+// Records every call of one render through the frame loop's call clock.
+class CallProfile final : public CallObserver {
+ public:
+  CallProfile();
+  ~CallProfile() override;
+  CallProfile(const CallProfile&) = delete;
+  CallProfile& operator=(const CallProfile&) = delete;
+
+  void CallBegan(int32_t call, uint64_t start, uint64_t deadline) override;
+  void CallReturned(uint64_t end) override;
+  // The render has ended after this many cycles: a call still running is
+  // counted up to there.
+  void Finish(uint64_t renderCycles);
+
+  const std::vector<CallRecord>& calls() const { return calls_; }
+
+ private:
+  std::vector<CallRecord> calls_;
+  uint64_t start_ = 0;
+  uint64_t deadline_ = 0;
+  bool running_ = false;
+};
+
+// The report of --profile: INIT, the PLAY calls' spread as cycles and as a
+// share of the budget, the overruns and the slowest calls.
+std::string ProfileText(const std::vector<CallRecord>& calls, uint32_t budget);
+// One line per call: call,frame,start_cycle,cycles,returned, under a heading.
+std::string ProfileCsv(const std::vector<CallRecord>& calls);
+// The cycles of each call over the render, with the budget as a line.
+std::string ProfileSvg(const std::vector<CallRecord>& calls, uint32_t budget,
+                       const std::string& title);
+
+}  // namespace brimtone::render

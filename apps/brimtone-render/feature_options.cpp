@@ -1,0 +1,95 @@
+#include "feature_options.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "machine/loader.h"
+#include "render_options.h"
+
+namespace brimtone::render {
+namespace {
+
+bool ParseLength(const std::string& text, double& seconds) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  seconds = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(seconds) && seconds >= 0 &&
+         seconds <= kMaxSeconds;
+}
+
+std::string NotALength(const char* option, const std::string& text) {
+  return std::string(option) + " \"" + text + "\" is not a length from 0 to " +
+         std::to_string(static_cast<int>(kMaxSeconds)) + " seconds";
+}
+
+std::string CheckReportPath(const char* option, const std::optional<std::string>& path) {
+  if (!path) return {};
+  if (path->empty()) return std::string(option) + " FILE is empty";
+  if (!PathFits(*path)) {
+    return std::string(option) + " FILE's path is longer than " + std::to_string(kMaxPathBytes) +
+           " bytes";
+  }
+  return {};
+}
+
+}  // namespace
+
+void AddFeatureOptions(CLI::App& app, FeatureOptions& options, FeatureArgs& args) {
+  auto* info = app.add_flag("--info", options.info, "print the file's header and exit");
+  app.add_flag("--json", options.json, "with --info: the header as one JSON object")->needs(info);
+  auto* all = app.add_flag("--all", options.all,
+                           "render every track; OUT is then a folder of \"NN Title.wav\" files");
+  app.add_option("--format", options.format, "the files' format with --all (default wav)")
+      ->type_name("wav|flac")
+      ->check(CLI::IsMember({"wav", "flac"}))
+      ->needs(all);
+  app.add_flag("--stems", options.stems,
+               "also one file per voice, named after OUT with the voice: OUT.square1.wav");
+  args.fadeOption =
+      app.add_option("--fade", args.fade, "fade the last SECONDS to silence (default 0)")
+          ->type_name("SECONDS");
+  args.silenceOption = app.add_option("--stop-on-silence", args.silence,
+                                      "end a track once its sound has held one level for SECONDS")
+                           ->type_name("SECONDS");
+  app.add_flag("--profile", options.profile,
+               "report the CPU cycles of INIT and of every PLAY call");
+  app.add_option("--profile-csv", options.profileCsv,
+                 "write one line per call to FILE: call, frame, start cycle, cycles, returned")
+      ->type_name("FILE");
+  app.add_option("--profile-svg", options.profileSvg,
+                 "draw the cycles of each call against the frame's budget into FILE")
+      ->type_name("FILE");
+}
+
+std::string CheckFeatureOptions(const FeatureArgs& args, const std::string& nsfFile,
+                                FeatureOptions& options, std::string& output) {
+  if (args.fadeOption->count() && !ParseLength(args.fade, options.fadeSeconds)) {
+    return NotALength("--fade", args.fade);
+  }
+  if (args.silenceOption->count()) {
+    double seconds = 0;
+    if (!ParseLength(args.silence, seconds) || seconds <= 0) {
+      return "--stop-on-silence \"" + args.silence + "\" is not a length above 0 and up to " +
+             std::to_string(static_cast<int>(kMaxSeconds)) + " seconds";
+    }
+    options.silenceSeconds = seconds;
+  }
+  if (std::string error = CheckReportPath("--profile-csv", options.profileCsv); !error.empty()) {
+    return error;
+  }
+  if (std::string error = CheckReportPath("--profile-svg", options.profileSvg); !error.empty()) {
+    return error;
+  }
+  if (options.all && output.empty()) {
+    output = std::filesystem::path(nsfFile).filename().replace_extension().string();
+  }
+  if ((options.all || options.stems) && output == "-") {
+    return std::string(options.all ? "--all" : "--stems") +
+           " writes several files: OUT must be a name, not -";
+  }
+  return {};
+}
+
+}  // namespace brimtone::render

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+namespace brimtone::render {
+
+// The options beyond rendering one track as the player plays it: the header
+// report, every track, one file per voice, fade and silence, and the cycle
+// report of the routine calls.
+struct FeatureOptions {
+  bool info = false;
+  bool json = false;
+  bool all = false;
+  bool stems = false;
+  std::string format = "wav";  // of the files --all writes into its folder
+  double fadeSeconds = 0;
+  std::optional<double> silenceSeconds;
+  bool profile = false;
+  std::optional<std::string> profileCsv;
+  std::optional<std::string> profileSvg;
+
+  // Whether the run needs more than the plain frame-by-frame render.
+  bool ShapesSound() const { return fadeSeconds > 0 || silenceSeconds.has_value(); }
+  bool CountsCalls() const { return profile || profileCsv || profileSvg; }
+};
+
+// The option texts as given, checked after parsing.
+struct FeatureArgs {
+  std::string fade;
+  std::string silence;
+  const CLI::Option* fadeOption = nullptr;
+  const CLI::Option* silenceOption = nullptr;
+};
+
+void AddFeatureOptions(CLI::App& app, FeatureOptions& options, FeatureArgs& args);
+
+// Checks the values and sets the default output for --all (FILE's name
+// without its extension, as a folder in the current directory). Returns
+// the error's one line, or nothing.
+std::string CheckFeatureOptions(const FeatureArgs& args, const std::string& nsfFile,
+                                FeatureOptions& options, std::string& output);
+
+}  // namespace brimtone::render

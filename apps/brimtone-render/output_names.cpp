@@ -1,0 +1,32 @@
+#include "output_names.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace brimtone::render {
+
+std::string TrackFileName(unsigned track, const char (&title)[32], const std::string& extension) {
+  std::string name;
+  for (const char c : title) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0) break;
+    const bool unsafe = byte < 0x20 || byte >= 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr;
+    name += unsafe ? '_' : c;
+  }
+  const size_t first = name.find_first_not_of(" .");
+  name = first == std::string::npos ? std::string() : name.substr(first);
+  name.erase(name.find_last_not_of(" .") + 1);
+  char number[8];
+  std::snprintf(number, sizeof number, "%02u", track);
+  return std::string(number) + (name.empty() ? "" : " " + name) + "." + extension;
+}
+
+std::string WithSuffix(const std::string& path, const std::string& suffix) {
+  std::filesystem::path named(path);
+  const std::string extension = named.extension().string();
+  named.replace_extension();
+  return named.string() + "." + suffix + extension;
+}
+
+}  // namespace brimtone::render

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace brimtone::render {
+
+// "NN Title.ext" for a track counted from 1, the title taken up to its first
+// zero byte with every character that is unsafe in a file name (anything
+// but printable ASCII, and / \ : * ? " < > |) replaced by _, spaces and dots
+// trimmed at its ends; "NN.ext" when nothing is left of it.
+std::string TrackFileName(unsigned track, const char (&title)[32], const std::string& extension);
+
+// The path with ".suffix" before its extension: song.wav and square1 give
+// song.square1.wav; a name without an extension gets it at its end.
+std::string WithSuffix(const std::string& path, const std::string& suffix);
+
+}  // namespace brimtone::render

@@ -1,0 +1,87 @@
+#include "sound_shaping.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "player/frame_loop.h"
+
+namespace brimtone::render {
+namespace {
+
+constexpr double kSampleRate = 44100;
+constexpr size_t kChunkSamples = kBufferBytes / 2;  // what one sink write takes
+
+int16_t SampleAt(const uint8_t* bytes, int i) {
+  return static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+}
+
+}  // namespace
+
+uint64_t SamplesForSeconds(double seconds) {
+  return static_cast<uint64_t>(std::llround(seconds * kSampleRate));
+}
+
+FadeSink::FadeSink(AudioSink& sink, uint64_t fadeSamples)
+    : sink_(sink), fadeSamples_(static_cast<size_t>(fadeSamples)) {}
+
+bool FadeSink::Pass(const int16_t* samples, size_t count) {
+  uint8_t bytes[kChunkSamples * 2];
+  for (size_t done = 0; done < count;) {
+    const size_t n = std::min(kChunkSamples, count - done);
+    for (size_t i = 0; i < n; ++i) {
+      const auto sample = static_cast<uint16_t>(samples[done + i]);
+      bytes[2 * i] = static_cast<uint8_t>(sample & 0xFF);
+      bytes[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
+    }
+    if (!sink_.Write(bytes, static_cast<int>(2 * n))) return false;
+    done += n;
+  }
+  return true;
+}
+
+bool FadeSink::Write(const uint8_t* bytes, int count) {
+  for (int i = 0; i < count / 2; ++i) held_.push_back(SampleAt(bytes, i));
+  // Passed on in stretches, so that the held samples are not moved per frame.
+  if (held_.size() < 2 * fadeSamples_ + kChunkSamples) return true;
+  const size_t passed = held_.size() - fadeSamples_;
+  const bool written = Pass(held_.data(), passed);
+  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(passed));
+  return written;
+}
+
+bool FadeSink::Close() {
+  const size_t tail = std::min(fadeSamples_, held_.size());
+  const size_t kept = held_.size() - tail;
+  for (size_t i = 0; i < tail; ++i) {
+    // Level i of the tail: (tail - 1 - i) / (tail - 1), 0 for a tail of one.
+    const int64_t steps = static_cast<int64_t>(tail) - 1;
+    int16_t& sample = held_[kept + i];
+    sample =
+        steps == 0 ? 0 : static_cast<int16_t>(sample * (steps - static_cast<int64_t>(i)) / steps);
+  }
+  const bool written = Pass(held_.data(), held_.size());
+  held_.clear();
+  return sink_.Close() && written;
+}
+
+bool SilenceWatch::Heard(const uint8_t* bytes, int count) {
+  for (int i = 0; i < count / 2; ++i) {
+    const int16_t sample = SampleAt(bytes, i);
+    if (!started_) {
+      started_ = true;
+      level_ = sample;
+    }
+    if (sample == level_) {
+      ++held_;
+      continue;
+    }
+    const int direction = sample > level_ ? 1 : -1;
+    if (direction_ != 0 && direction != direction_) sounded_ = true;
+    direction_ = direction;
+    level_ = sample;
+    held_ = 1;
+  }
+  return sounded_ && held_ >= needed_;
+}
+
+}  // namespace brimtone::render

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "audio_sink.h"
+
+namespace brimtone::render {
+
+// Samples of a length in seconds at the output rate, rounded to the nearest.
+uint64_t SamplesForSeconds(double seconds);
+
+// Passes the samples on to its sink unchanged, except the last fadeSamples
+// of the render, which it holds back until Close and then fades linearly:
+// the first of them keeps its level, the last is 0. A render shorter than
+// the fade fades as a whole.
+class FadeSink final : public AudioSink {
+ public:
+  FadeSink(AudioSink& sink, uint64_t fadeSamples);
+  bool Write(const uint8_t* bytes, int count) override;
+  bool Close() override;
+
+ private:
+  bool Pass(const int16_t* samples, size_t count);
+
+  AudioSink& sink_;
+  size_t fadeSamples_;
+  std::vector<int16_t> held_;
+};
+
+// Watches a track's output for the moment it has held one level for a
+// given number of samples after its first sound. Sound begins where the
+// output first turns, rising and then falling or the other way round: the
+// DMC's glide to its centre level when a track starts is a ramp, not sound.
+class SilenceWatch {
+ public:
+  explicit SilenceWatch(uint64_t samples) : needed_(samples) {}
+  // Takes one frame's bytes; true once the level has held long enough.
+  bool Heard(const uint8_t* bytes, int count);
+
+ private:
+  uint64_t needed_;
+  bool started_ = false;
+  bool sounded_ = false;
+  int direction_ = 0;  // of the last change: 1 up, -1 down, 0 none yet
+  int16_t level_ = 0;
+  uint64_t held_ = 0;
+};
+
+}  // namespace brimtone::render

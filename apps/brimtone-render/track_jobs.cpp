@@ -1,0 +1,181 @@
+#include "track_jobs.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "call_profile.h"
+#include "exit_status.h"
+#include "machine/machine_state.h"
+#include "output_names.h"
+#include "player/frame_loop.h"
+#include "profile_output.h"
+#include "progress_bar.h"
+#include "track_render.h"
+#include "voice_stems.h"
+
+namespace brimtone::render {
+namespace {
+
+int Fail(int status, const std::string& text) {
+  std::fprintf(stderr, "brimtone-render: %s\n", text.c_str());
+  return status;
+}
+
+struct RunOutcome {
+  int status = kExitOutput;
+  uint64_t frames = 0;
+};
+
+// Runs one render in a child process, which starts from the state the
+// loaded file left: the engine and machine keep settings from one run to
+// the next, and each file must sound as if it were rendered alone.
+RunOutcome RunFresh(const std::function<RunOutcome()>& render) {
+  std::fflush(nullptr);
+  int ends[2];
+  if (pipe(ends) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ends[0]);
+    const RunOutcome outcome = render();
+    std::fflush(nullptr);
+    const bool told = write(ends[1], &outcome.frames, sizeof outcome.frames) ==
+                      static_cast<ssize_t>(sizeof outcome.frames);
+    _exit(told ? outcome.status : kExitOutput);
+  }
+  close(ends[1]);
+  RunOutcome outcome;
+  if (pid < 0) {
+    close(ends[0]);
+    return outcome;
+  }
+  if (read(ends[0], &outcome.frames, sizeof outcome.frames) !=
+      static_cast<ssize_t>(sizeof outcome.frames)) {
+    outcome.frames = 0;
+  }
+  close(ends[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return {};
+  if (WIFEXITED(status)) {
+    outcome.status = WEXITSTATUS(status);
+  } else {
+    outcome.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : kExitOutput;
+  }
+  return outcome;
+}
+
+struct Job {
+  const RenderOptions& options;
+  AudioFormat format;
+  TerminalHost& host;
+  uint64_t jobFrames = 0;  // of every run together
+  uint64_t framesDone = 0;
+};
+
+// One file: the mix of a track, which alone is traced, counted and ended by
+// silence, or one voice for as many frames as its mix.
+struct FileRun {
+  std::string path;
+  std::string label;
+  uint64_t frames = 0;
+  bool mix = false;
+  bool firstTrack = false;
+  std::string reportSuffix;  // for the profile's files with --all
+};
+
+RunOutcome RenderFile(Job& job, const FileRun& file) {
+  const std::string& path = file.path;
+  const RenderOptions& options = job.options;
+  std::string error;
+  const auto sink = OpenAudioSink(path, job.format, error);
+  if (!sink) return {Fail(kExitOutput, "cannot write " + path + ": " + error), 0};
+  ProgressBar progress(stderr, file.frames, !options.quiet);
+  progress.SetJob(file.label, job.framesDone, job.jobFrames);
+  traceSettings.traceEnabled = options.tracePath && file.mix ? 1 : 0;
+  // Every track's calls go into the one log.
+  traceSettings.traceOverwrite = options.append || !file.firstTrack ? 0 : 1;
+  traceSettings.traceFrom = options.traceFrom;
+  traceSettings.traceTo = options.traceTo;
+
+  std::optional<CallProfile> profile;
+  TrackRun run{file.frames, file.mix, nullptr};
+  if (file.mix && options.features.CountsCalls()) run.profile = &profile.emplace();
+  const TrackRunResult result = RenderTrack(run, options.features, *sink, job.host, progress);
+  if (!result.written) return {Fail(kExitOutput, "cannot write " + path), result.frames};
+  if (job.host.logFailed()) {
+    return {Fail(kExitOutput, "cannot write the trace log " + *options.tracePath), result.frames};
+  }
+  if (profile &&
+      !WriteProfileReports(*profile, options.features, stdout,
+                           options.features.all ? file.label : "", file.reportSuffix, error)) {
+    return {Fail(kExitOutput, error), result.frames};
+  }
+  return {kExitOk, result.frames};
+}
+
+}  // namespace
+
+int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost& host) {
+  const FeatureOptions& features = options.features;
+  std::vector<unsigned> tracks;  // from 0
+  if (features.all) {
+    for (unsigned t = 0; t < machine.header.totalSongs; ++t) tracks.push_back(t);
+  } else {
+    tracks.push_back(machine.currentTrack);
+  }
+  std::vector<Voice> voices;
+  if (features.stems) voices = VoicesFor(machine.header.expansion);
+  Job job{options, format, host};
+  job.jobFrames = options.frames * tracks.size() * (1 + voices.size());
+
+  if (features.all) {
+    std::error_code error;
+    std::filesystem::create_directories(options.output, error);
+    if (!std::filesystem::is_directory(options.output)) {
+      return Fail(kExitOutput, "cannot create the folder " + options.output +
+                                   (error ? ": " + error.message() : ""));
+    }
+  }
+  const std::string extension = format == AudioFormat::Flac ? "flac" : "wav";
+  for (const unsigned track : tracks) {
+    const std::string number = (track + 1 < 10 ? "0" : "") + std::to_string(track + 1);
+    const std::string mixPath = features.all
+                                    ? (std::filesystem::path(options.output) /
+                                       TrackFileName(track + 1, machine.header.songName, extension))
+                                          .string()
+                                    : options.output;
+    const std::string label =
+        features.all ? "track " + std::to_string(track + 1) + "/" + std::to_string(tracks.size())
+                     : "mix";
+    machine.currentTrack = static_cast<uint8_t>(track);
+    const FileRun mixFile{
+        mixPath, label, options.frames, true, track == tracks.front(), features.all ? number : ""};
+    const RunOutcome mix = RunFresh([&] { return RenderFile(job, mixFile); });
+    if (mix.status != kExitOk) return mix.status;
+    job.framesDone += options.frames;
+    // The stems are as long as the mix, wherever silence ended it.
+    for (const Voice& voice : voices) {
+      const FileRun stemFile{WithSuffix(mixPath, voice.name),
+                             (features.all ? label + " " : "") + voice.name,
+                             mix.frames,
+                             false,
+                             false,
+                             ""};
+      const RunOutcome stem = RunFresh([&] {
+        IsolateVoice(voice.channel);
+        return RenderFile(job, stemFile);
+      });
+      if (stem.status != kExitOk) return stem.status;
+      job.framesDone += options.frames;
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace brimtone::render

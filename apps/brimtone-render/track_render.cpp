@@ -1,0 +1,45 @@
+#include "track_render.h"
+
+#include <memory>
+#include <optional>
+
+#include "call_profile.h"
+#include "machine/machine_state.h"
+#include "player/frame_loop.h"
+#include "sound_shaping.h"
+
+namespace brimtone::render {
+
+TrackRunResult RenderTrack(const TrackRun& run, const FeatureOptions& features, AudioSink& sink,
+                           TerminalHost& host, ProgressBar& progress) {
+  host.SetBeforeMessage([&progress] { progress.Finish(); });
+  std::optional<FadeSink> fade;
+  if (features.fadeSeconds > 0) fade.emplace(sink, SamplesForSeconds(features.fadeSeconds));
+  AudioSink& out = fade ? static_cast<AudioSink&>(*fade) : sink;
+  std::optional<SilenceWatch> silence;
+  if (run.stopOnSilence && features.silenceSeconds) {
+    silence.emplace(SamplesForSeconds(*features.silenceSeconds));
+  }
+
+  TrackRunResult result;
+  result.written = true;
+  uint8_t buffer[kBufferBytes];
+  FramePlaySetup();
+  while (result.frames < run.frames && result.written) {
+    FrameRun(buffer, kBufferBytes);
+    const int bytes = FrameEnd();
+    result.written = out.Write(buffer, bytes);
+    ++result.frames;
+    progress.Update(result.frames);
+    if (silence && silence->Heard(buffer, bytes)) break;
+  }
+  // A call still running is counted up to where the CPU stands.
+  if (run.profile) run.profile->Finish(result.frames * kFrameCycles + machine.cycleCount);
+  FrameCloseTrace();
+  progress.Finish();
+  host.SetBeforeMessage(nullptr);
+  result.written = out.Close() && result.written;
+  return result;
+}
+
+}  // namespace brimtone::render
