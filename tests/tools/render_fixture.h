@@ -41,6 +41,11 @@ inline std::string SoundFileBytes(const std::string& path, SF_INFO& info) {
   return bytes;
 }
 
+inline std::string SoundFileBytes(const std::string& path) {
+  SF_INFO info;
+  return SoundFileBytes(path, info);
+}
+
 // brimtone-render tests in a fresh folder of their own.
 class RenderCliTest : public ::testing::Test {
  protected:

@@ -124,6 +124,15 @@ std::string PlayerBytes(const std::string& file, int track, int frames, const st
   return run.status == 0 ? run.out : "reference failed with status " + std::to_string(run.status);
 }
 
+std::vector<int16_t> PcmSamples(const std::string& bytes) {
+  std::vector<int16_t> samples;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                           (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+  }
+  return samples;
+}
+
 std::optional<std::string> RunRenderOnTerminal(const std::vector<std::string>& args) {
   int terminal = -1;
   const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);

@@ -38,6 +38,9 @@ std::string PlayerBytes(const std::string& file, int track, int frames,
                         const std::string& logPath = "", uint32_t from = 0, uint32_t to = 0,
                         bool overwrite = true);
 
+// Signed 16-bit little-endian samples.
+std::vector<int16_t> PcmSamples(const std::string& bytes);
+
 // Runs it with standard error on a terminal and returns what the terminal
 // showed; none when no terminal can be opened.
 std::optional<std::string> RunRenderOnTerminal(const std::vector<std::string>& args);

@@ -1,0 +1,140 @@
+// brimtone-render --info and --info --json on headers built in the test.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/test_paths.h"
+#include "tools/nsf_image.h"
+#include "tools/tool_runner.h"
+
+namespace brimtone {
+namespace {
+
+using test::NsfImage;
+using test::RunRender;
+using test::ToolRun;
+
+// A header field changed after the image is built.
+struct Patch {
+  int offset;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+struct InfoCase {
+  const char* name;
+  std::vector<Patch> patches;
+  std::vector<std::string> lines;  // of the text report
+  nlohmann::json fields;           // of the JSON object
+};
+
+TEST(RenderInfoTest, ReportsEveryHeaderCaseAsTextAndAsJson) {
+  const std::vector<InfoCase> cases = {
+      {"plain",
+       {{0x0E, Text("Song")}, {0x2E, Text("Someone")}, {0x4E, Text("2024 Us")}},
+       {"Title:          Song", "Artist:         Someone", "Copyright:      2024 Us",
+        "Version:        1", "Tracks:         1", "Starting track: 1", "Load address:   $8000",
+        "Init address:   $8000", "Play address:   $8003", "Expansion:      none",
+        "Bank-switched:  no", "Region:         NTSC", "NTSC speed:     16639 us (60.0998 Hz)",
+        "PAL speed:      0 (not set)", "Play rate used: 60.0978 Hz (PLAY every 29781 CPU cycles)"},
+       {{"title", "Song"},
+        {"artist", "Someone"},
+        {"copyright", "2024 Us"},
+        {"version", 1},
+        {"tracks", 1},
+        {"loadAddress", 0x8000},
+        {"initAddress", 0x8000},
+        {"playAddress", 0x8003},
+        {"expansion", 0},
+        {"chips", nlohmann::json::array()},
+        {"bankSwitched", false},
+        {"region", "NTSC"},
+        {"ntscSpeed", 16639},
+        {"palSpeed", 0},
+        {"playPeriodCycles", 29781}}},
+      {"empty title, bytes that do not print",
+       {{0x2E, {'A', 0x01, '\\', 0xE9, 'z'}}},
+       {"Title:          \n", "Artist:         A\\x01\\\\\\xE9z"},
+       {{"title", ""}, {"artist", "A\\x01\\\\\\xE9z"}}},
+      {"a title of all 32 bytes has no terminator",
+       {{0x0E, Text(std::string(32, 'T'))}, {0x2E, Text("next")}},
+       {"Title:          " + std::string(32, 'T') + "\n"},
+       {{"title", std::string(32, 'T')}}},
+      {"one chip", {{0x7B, {0x10}}}, {"Expansion:      Namco 163\n"}, {{"chips", {"Namco 163"}}}},
+      {"a chip without voices",
+       {{0x7B, {0x02}}},
+       {"Expansion:      VRC7 (no voices in Brimtone: only the 2A03 plays)"},
+       {{"expansion", 2}, {"chips", {"VRC7"}}}},
+      {"several chips",
+       {{0x7B, {0x19}}},
+       {"Expansion:      VRC6, MMC5, Namco 163 (several chips: Brimtone plays only the 2A03)"},
+       {{"expansion", 0x19}, {"chips", {"VRC6", "MMC5", "Namco 163"}}}},
+      {"bank-switched",
+       {{0x70, {0, 1, 2, 3, 4, 5, 6, 0x1F}}},
+       {"Bank-switched:  yes, initial banks 00 01 02 03 04 05 06 1F"},
+       {{"bankSwitched", true}, {"banks", {0, 1, 2, 3, 4, 5, 6, 31}}}},
+      {"PAL",
+       {{0x7A, {0x01}}, {0x78, {0x1D, 0x4E}}},
+       {"Region:         PAL", "PAL speed:      19997 us (50.0075 Hz)"},
+       {{"region", "PAL"}, {"palSpeed", 19997}}},
+      {"NTSC and PAL",
+       {{0x7A, {0x03}}},
+       {"Region:         NTSC and PAL"},
+       {{"region", "NTSC and PAL"}}},
+      {"an odd play rate",
+       {{0x6E, {0x8D, 0x20}}},
+       {"NTSC speed:     8333 us (120.0048 Hz)",
+        "Play rate used: 60.0978 Hz (PLAY every 29781 CPU cycles)"},
+       {{"ntscSpeed", 8333}, {"playPeriodCycles", 29781}}},
+      {"zero tracks and a zero starting track",
+       {{0x06, {0}}, {0x07, {0}}},
+       {"Tracks:         255 (stored as 0)", "Starting track: 1 (stored as 0)"},
+       {{"tracks", 255}, {"tracksStored", 0}, {"startingTrack", 1}, {"startingTrackStored", 0}}},
+  };
+  const test::ScratchDir dir;
+  for (const InfoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    NsfImage image{{0x60, 0x00, 0x00, 0x60}};
+    image.play = 0x8003;
+    std::vector<uint8_t> bytes = image.Bytes();
+    for (const Patch& patch : c.patches) {
+      std::copy(patch.bytes.begin(), patch.bytes.end(), bytes.begin() + patch.offset);
+    }
+    const std::string file = dir.File("info.nsf");
+    test::WriteFileBytes(file, std::string(bytes.begin(), bytes.end()));
+
+    const ToolRun text = RunRender({file, "--info", "-o", dir.File("never.wav")});
+    EXPECT_EQ(text.status, 0) << text.err;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(text.out.find(line), std::string::npos) << "no line " << line << " in\n"
+                                                        << text.out;
+    }
+    const ToolRun json = RunRender({file, "--info", "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const nlohmann::json parsed = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_TRUE(parsed.is_object()) << json.out;
+    for (const auto& [key, value] : c.fields.items()) {
+      EXPECT_EQ(parsed.value(key, nlohmann::json()), value) << key;
+    }
+    EXPECT_NEAR(parsed.value("playRateHz", 0.0), 60.0978, 1e-4);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("never.wav"))) << "--info rendered";
+  }
+}
+
+TEST(RenderInfoTest, RefusedFilesAndMisusedOptions) {
+  const test::ScratchDir dir;
+  test::WriteFileBytes(dir.File("junk.nsf"), std::string(300, 'x'));
+  const ToolRun refused = RunRender({dir.File("junk.nsf"), "--info"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(refused.out.empty());
+  const std::string file = NsfImage{{0x60}}.WriteTo(dir.File("ok.nsf"));
+  const ToolRun json = RunRender({file, "--json"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_NE(json.err.find("--json requires --info"), std::string::npos) << json.err;
+}
+
+}  // namespace
+}  // namespace brimtone

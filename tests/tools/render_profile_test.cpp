@@ -1,0 +1,152 @@
+// brimtone-render --profile on routines of known length: the report, its
+// CSV and its SVG.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_paths.h"
+#include "tools/nsf_image.h"
+#include "tools/tool_runner.h"
+
+namespace brimtone {
+namespace {
+
+using test::ReadFileBytes;
+using test::RunRender;
+using test::ToolRun;
+
+struct CsvCall {
+  long call, frame, start, cycles, returned;
+};
+
+std::vector<CsvCall> ReadCsv(const std::string& text, std::string& heading) {
+  std::istringstream lines(text);
+  std::getline(lines, heading);
+  std::vector<CsvCall> calls;
+  for (std::string line; std::getline(lines, line);) {
+    CsvCall c{};
+    char comma[4];
+    std::istringstream fields(line);
+    fields >> c.call >> comma[0] >> c.frame >> comma[1] >> c.start >> comma[2] >> c.cycles >>
+        comma[3] >> c.returned;
+    EXPECT_TRUE(fields && fields.peek() == EOF) << line;
+    calls.push_back(c);
+  }
+  return calls;
+}
+
+TEST(RenderProfileTest, RoutinesOfKnownLengthAreCountedExactly) {
+  const test::ScratchDir dir;
+  const ToolRun run =
+      RunRender({test::FixturePath("profile_steady.nsf"), "--frames", "50", "-o", dir.File("a.wav"),
+                 "--profile", "--profile-csv", dir.File("calls.csv")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string& report = run.out;
+  for (const char* line : {
+           "INIT:          63 cycles    0.2%\n",
+           "PLAY calls: 49\n",
+           "  minimum     1013 cycles    3.4%\n",
+           "  median      1013 cycles    3.4%\n",
+           "  99th %      1013 cycles    3.4%\n",
+           "  maximum     1013 cycles    3.4%\n",
+           "PLAY calls that did not return within their frame: 0\n",
+       }) {
+    EXPECT_NE(report.find(line), std::string::npos) << line << "in\n" << report;
+  }
+  std::string heading;
+  const std::vector<CsvCall> calls = ReadCsv(ReadFileBytes(dir.File("calls.csv")), heading);
+  EXPECT_EQ(heading, "call,frame,start_cycle,cycles,returned");
+  ASSERT_EQ(calls.size(), 50u);  // INIT and one PLAY per later frame
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].call, static_cast<long>(i));
+    EXPECT_EQ(calls[i].frame, static_cast<long>(i));
+    EXPECT_EQ(calls[i].start, 0);
+    EXPECT_EQ(calls[i].cycles, i == 0 ? 63 : 1013);
+    EXPECT_EQ(calls[i].returned, 1);
+  }
+}
+
+TEST(RenderProfileTest, CallsThatOverrunTheirFrameAreTheSlowestAndCounted) {
+  const test::ScratchDir dir;
+  const ToolRun run =
+      RunRender({test::FixturePath("profile_overrun.nsf"), "--frames", "41", "-o", "-", "--profile",
+                 "--profile-csv", dir.File("calls.csv"), "--profile-svg", dir.File("calls.svg")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // With the audio on standard output the report goes to standard error.
+  const std::string& report = run.err;
+  std::string heading;
+  const std::vector<CsvCall> calls = ReadCsv(ReadFileBytes(dir.File("calls.csv")), heading);
+  // Every third PLAY runs into the next frame, so PLAY restarts a frame late.
+  std::vector<long> slow;
+  for (const CsvCall& c : calls) {
+    if (c.call > 0 && c.call % 3 == 0) slow.push_back(c.call);
+    EXPECT_EQ(c.cycles > 29781, c.call > 0 && c.call % 3 == 0) << c.call;
+  }
+  // Call 30 begins in frame 39 and returns in the last frame, 40.
+  ASSERT_EQ(slow.size(), 10u);
+  EXPECT_EQ(calls.back().call, 30);
+  EXPECT_EQ(calls.back().returned, 1);
+  EXPECT_NE(report.find("PLAY calls that did not return within their frame: " +
+                        std::to_string(slow.size()) + "\n"),
+            std::string::npos)
+      << report;
+  // The ten slowest are the overruns, in call order.
+  const size_t table = report.find("      call     frame    cycles   share\n");
+  ASSERT_NE(table, std::string::npos) << report;
+  std::istringstream rows(report.substr(table));
+  std::string line;
+  std::getline(rows, line);
+  for (size_t i = 0; i < 10; ++i) {
+    ASSERT_TRUE(std::getline(rows, line));
+    std::istringstream row(line);
+    long call = 0, frame = 0, cycles = 0;
+    row >> call >> frame >> cycles;
+    EXPECT_EQ(call, slow[i]) << line;
+    EXPECT_NE(line.find("overran its frame"), std::string::npos) << line;
+    const auto match = std::find_if(calls.begin(), calls.end(),
+                                    [call](const CsvCall& c) { return c.call == call; });
+    ASSERT_NE(match, calls.end());
+    EXPECT_EQ(frame, match->frame);
+    EXPECT_EQ(cycles, match->cycles);
+  }
+
+  // The picture is well-formed XML with one point per call and the budget.
+  const std::string check = std::string(BRIMTONE_XMLLINT) + " --noout " + dir.File("calls.svg");
+  EXPECT_EQ(std::system(check.c_str()), 0);
+  const std::string svg = ReadFileBytes(dir.File("calls.svg"));
+  const size_t points = svg.find("points=\"");
+  ASSERT_NE(points, std::string::npos);
+  const std::string list = svg.substr(points, svg.find('"', points + 8) - points);
+  EXPECT_EQ(std::count(list.begin(), list.end(), ','), static_cast<long>(calls.size()));
+  EXPECT_NE(svg.find("id=\"budget\""), std::string::npos);
+}
+
+TEST(RenderProfileTest, ACallStillRunningWhenTheRenderEndsIsReportedAsSuch) {
+  const test::ScratchDir dir;
+  // INIT runs for about 51000 cycles; PLAY hangs in a loop that never ends.
+  const ToolRun init =
+      RunRender({test::FixturePath("cpu_stub_calls.nsf"), "--frames", "1", "-o", dir.File("a.wav"),
+                 "--profile", "--profile-csv", dir.File("init.csv")});
+  ASSERT_EQ(init.status, 0) << init.err;
+  EXPECT_NE(init.out.find("(had not returned when the render ended)"), std::string::npos)
+      << init.out;
+  EXPECT_EQ(ReadFileBytes(dir.File("init.csv")).substr(39), "0,0,0,29781,0\n");
+
+  test::NsfImage hang{{0x60, 0x4C, 0x01, 0x80}};  // INIT: RTS; PLAY: JMP to itself
+  hang.play = 0x8001;
+  const ToolRun run = RunRender(
+      {hang.WriteTo(dir.File("hang.nsf")), "--frames", "5", "-o", dir.File("b.wav"), "--profile"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("PLAY calls: 1, 0 returned\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("call 1 (frame 1) had not returned when the render ended"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("did not return within their frame: 1\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brimtone

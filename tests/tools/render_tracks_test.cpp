@@ -1,0 +1,177 @@
+// brimtone-render --all and --stems: every file is what a render of it alone
+// gives, and the voices add up to the mix.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/test_paths.h"
+#include "tools/nsf_image.h"
+#include "tools/render_fixture.h"
+#include "tools/tool_runner.h"
+
+namespace brimtone {
+namespace {
+
+using test::PcmSamples;
+using test::PlayerBytes;
+using test::RunRender;
+using test::SoundFileBytes;
+using test::ToolRun;
+
+std::set<std::string> FilesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(RenderTracksTest, AllWritesEveryTrackAsItsOwnRenderWouldIntoAFolder) {
+  const test::ScratchDir dir;
+  struct Case {
+    std::string file;
+    std::vector<std::string> names;
+  };
+  const std::string untitled = test::NsfImage{{0x60}, 0x8000, 0x8000, 2}.WriteTo(dir.File("u.nsf"));
+  const Case cases[] = {
+      {test::FixturePath("three_tracks.nsf"),
+       {"01 Three_Tracks_ A_B.flac", "02 Three_Tracks_ A_B.flac", "03 Three_Tracks_ A_B.flac"}},
+      {untitled, {"01.flac", "02.flac"}},
+      // DMC, sweeps and envelopes that a track leaves behind for the next.
+      {test::DemoPath("demo.nsf"),
+       {"01 Brimtone Demo.flac", "02 Brimtone Demo.flac", "03 Brimtone Demo.flac"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string out = dir.File("tracks/inner");  // created with its parent
+    const ToolRun run =
+        RunRender({c.file, "--all", "--format", "flac", "--frames", "90", "-o", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FilesIn(out), std::set<std::string>(c.names.begin(), c.names.end()));
+    for (size_t t = 0; t < c.names.size(); ++t) {
+      const std::string alone =
+          RunRender({c.file, "-t", std::to_string(t + 1), "--frames", "90", "-o", "-"}).out;
+      EXPECT_TRUE(SoundFileBytes(out + "/" + c.names[t]) == alone) << c.names[t];
+      EXPECT_TRUE(alone == PlayerBytes(c.file, static_cast<int>(t), 90));
+    }
+    std::filesystem::remove_all(dir.File("tracks"));
+  }
+}
+
+TEST(RenderTracksTest, AllWithoutOutIsAFolderNamedAfterTheFile) {
+  const test::ScratchDir dir;
+  const ToolRun run =
+      RunRender({test::FixturePath("three_tracks.nsf"), "--all", "--frames", "2"}, {dir.path, ""});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesIn(dir.File("three_tracks")).size(), 3u);
+}
+
+// Each stem mutes all other voices through the engine's channel settings.
+// The mix adds the voices' averages and truncates once where the DMC's level
+// attenuates the triangle and noise: trunc(g*(t+n)). The triangle and noise
+// stems keep that attenuation and truncate each on its own, trunc(g*t) and
+// trunc(g*n), which differ from it by at most 1; every other voice is added
+// unchanged in both. So the stems add up to the mix within 1 per sample
+// wherever the mix does not clip, and exactly while the gain is 1 (a file
+// without DMC output).
+TEST(RenderTracksTest, StemsAddUpToTheMixWithinItsRounding) {
+  const test::ScratchDir dir;
+  struct Case {
+    std::string file;
+    std::vector<std::string> voices;
+    int bound;
+  };
+  const std::vector<std::string> apu = {"square1", "square2", "triangle", "noise", "dmc"};
+  auto with = [&apu](std::vector<std::string> more) {
+    more.insert(more.begin(), apu.begin(), apu.end());
+    return more;
+  };
+  const Case cases[] = {
+      {test::DemoPath("demo.nsf"), apu, 1},
+      {test::DemoPath("vrc6_demo.nsf"), with({"vrc6_pulse1", "vrc6_pulse2", "vrc6_saw"}), 0},
+      {test::DemoPath("mmc5_demo.nsf"), with({"mmc5_square1", "mmc5_square2", "mmc5_pcm"}), 0},
+      {test::DemoPath("n163_demo.nsf"),
+       with({"n163_1", "n163_2", "n163_3", "n163_4", "n163_5", "n163_6", "n163_7", "n163_8"}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string out = dir.File("song.wav");
+    const ToolRun run = RunRender({c.file, "--stems", "-s", "4", "-o", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::set<std::string> expected = {"song.wav"};
+    for (const std::string& voice : c.voices) expected.insert("song." + voice + ".wav");
+    EXPECT_EQ(FilesIn(dir.path), expected);
+
+    const std::string mixBytes = SoundFileBytes(out);
+    EXPECT_TRUE(mixBytes == PlayerBytes(c.file, -1, 241)) << "the mix is not the plain render";
+    const std::vector<int16_t> mix = PcmSamples(mixBytes);
+    std::vector<int> sum(mix.size(), 0);
+    std::vector<int> heard(c.voices.size(), 0);  // samples where the voice is not silent
+    for (size_t v = 0; v < c.voices.size(); ++v) {
+      const std::vector<int16_t> stem =
+          PcmSamples(SoundFileBytes(dir.File("song." + c.voices[v] + ".wav")));
+      ASSERT_EQ(stem.size(), mix.size()) << c.voices[v];
+      for (size_t i = 0; i < stem.size(); ++i) {
+        sum[i] += stem[i];
+        heard[v] += stem[i] != stem[0];
+      }
+    }
+    int worst = 0;
+    for (size_t i = 0; i < mix.size(); ++i) worst = std::max(worst, std::abs(sum[i] - mix[i]));
+    EXPECT_LE(worst, c.bound);
+    // The stems are not all silence: the demos play at least square 1 and
+    // one voice of each expansion chip.
+    EXPECT_GT(heard[0], 0);
+    if (c.voices.size() > apu.size()) {
+      EXPECT_GT(*std::max_element(heard.begin() + static_cast<long>(apu.size()), heard.end()), 0);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+      std::filesystem::remove(entry.path());
+    }
+  }
+}
+
+TEST(RenderTracksTest, StemsWithAllNameEachTracksVoices) {
+  const test::ScratchDir dir;
+  const ToolRun run = RunRender(
+      {test::FixturePath("three_tracks.nsf"), "--all", "--stems", "--frames", "3", "-o", dir.path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::set<std::string> files = FilesIn(dir.path);
+  EXPECT_EQ(files.size(), 18u);
+  EXPECT_EQ(files.count("02 Three_Tracks_ A_B.triangle.wav"), 1u);
+}
+
+TEST(RenderTracksTest, SeveralFilesNeedANameAndAFolderThatCanBeMade) {
+  const test::ScratchDir dir;
+  const std::string file = test::FixturePath("three_tracks.nsf");
+  test::WriteFileBytes(dir.File("plain"), "a file, not a folder");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--all", "-o", "-"}, 1, "--all writes several files: OUT must be a name, not -"},
+      {{"--stems", "-o", "-"}, 1, "--stems writes several files"},
+      {{"--format", "flac"}, 1, "--format requires --all"},
+      {{"--all", "--format", "mp3"}, 1, "mp3"},
+      {{"--all", "-o", dir.File("plain")}, 3, "cannot create the folder " + dir.File("plain")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = {file, "--frames", "2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = RunRender(args, {dir.path, ""});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(FilesIn(dir.path), std::set<std::string>{"plain"});
+}
+
+}  // namespace
+}  // namespace brimtone
