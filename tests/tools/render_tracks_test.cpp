@@ -146,6 +146,17 @@ TEST(RenderTracksTest, StemsWithAllNameEachTracksVoices) {
   EXPECT_EQ(files.count("02 Three_Tracks_ A_B.triangle.wav"), 1u);
 }
 
+TEST(RenderTracksTest, ProgressNamesTheFileAndShowsTheWholeJob) {
+  const test::ScratchDir dir;
+  const auto shown = test::RunRenderOnTerminal({test::FixturePath("three_tracks.nsf"), "--all",
+                                                "--stems", "--frames", "100", "-o", dir.path});
+  if (!shown) GTEST_SKIP() << "no terminal available";
+  for (const char* part :
+       {"track 1/3 [", "track 3/3 noise [", "100%  all  33%", "100%  all 100%"}) {
+    EXPECT_NE(shown->find(part), std::string::npos) << part << " not in\n" << *shown;
+  }
+}
+
 TEST(RenderTracksTest, SeveralFilesNeedANameAndAFolderThatCanBeMade) {
   const test::ScratchDir dir;
   const std::string file = test::FixturePath("three_tracks.nsf");
