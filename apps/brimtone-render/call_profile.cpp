@@ -5,8 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "player/frame_loop.h"
-
 namespace brimtone::render {
 namespace {
 
@@ -22,7 +20,7 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-double Share(uint64_t cycles, uint32_t budget) {
+double Share(uint64_t cycles, double budget) {
   return 100.0 * static_cast<double>(cycles) / budget;
 }
 
@@ -61,11 +59,12 @@ CallProfile::CallProfile() { SetCallObserver(this); }
 
 CallProfile::~CallProfile() { SetCallObserver(nullptr); }
 
-void CallProfile::CallBegan(int32_t call, uint64_t start, uint64_t deadline) {
+void CallProfile::CallBegan(int32_t call, uint64_t frame, uint32_t cycle, uint64_t start,
+                            uint64_t deadline) {
   CallRecord record;
   record.call = call;
-  record.frame = start / kFrameCycles;
-  record.startCycle = static_cast<uint32_t>(start - record.frame * kFrameCycles);
+  record.frame = frame;
+  record.startCycle = cycle;
   calls_.push_back(record);
   start_ = start;
   deadline_ = deadline;
@@ -89,12 +88,12 @@ void CallProfile::Finish(uint64_t renderCycles) {
   running_ = false;
 }
 
-std::string ProfileText(const std::vector<CallRecord>& calls, uint32_t budget) {
+std::string ProfileText(const std::vector<CallRecord>& calls, double budget) {
   std::string text;
   auto cyclesText = [budget](uint64_t cycles) {
     return Format("%8" PRIu64 " cycles %6.1f%%", cycles, Share(cycles, budget));
   };
-  text += Format("Budget: %" PRIu32 " cycles per call\n", budget);
+  text += Format("Budget: %.7g cycles per call\n", budget);
   if (calls.empty() || calls.front().call != 0) {
     text += "INIT: not called\n";
   } else {
@@ -157,20 +156,31 @@ std::string ProfileCsv(const std::vector<CallRecord>& calls) {
   return csv;
 }
 
-std::string ProfileSvg(const std::vector<CallRecord>& calls, uint32_t budget,
+std::string ProfileSvg(const std::vector<CallRecord>& calls, double budget,
                        const std::string& title) {
   constexpr int kWidth = 900, kHeight = 360, kLeft = 70, kRight = 20, kTop = 40, kBottom = 50;
   constexpr int kPlotWidth = kWidth - kLeft - kRight, kPlotHeight = kHeight - kTop - kBottom;
-  uint64_t most = budget;
-  for (const CallRecord& record : calls) most = std::max(most, record.cycles);
-  const double top = static_cast<double>(most) * 1.1;
-  const size_t count = std::max<size_t>(calls.size(), 1);
+  // At most two points per unit of width, each the slowest of its calls, so
+  // that a long render stays a picture a browser opens at once.
+  constexpr size_t kMostPoints = 2 * kPlotWidth;
+  const size_t points = std::min(calls.size(), kMostPoints);
+  struct Point {
+    uint64_t cycles = 0;
+    bool overran = false;
+  };
+  std::vector<Point> shown(points);
+  for (size_t i = 0; i < calls.size(); ++i) {
+    Point& point = shown[i * points / calls.size()];
+    point.cycles = std::max(point.cycles, calls[i].cycles);
+    point.overran = point.overran || calls[i].overran;
+  }
+  double most = budget;
+  for (const Point& point : shown) most = std::max(most, static_cast<double>(point.cycles));
+  const double top = most * 1.1;
   auto x = [&](size_t i) {
-    return kLeft + kPlotWidth * (static_cast<double>(i) + 0.5) / static_cast<double>(count);
+    return kLeft + kPlotWidth * (static_cast<double>(i) + 0.5) / static_cast<double>(points);
   };
-  auto y = [&](uint64_t cycles) {
-    return kTop + kPlotHeight * (1.0 - static_cast<double>(cycles) / top);
-  };
+  auto y = [&](double cycles) { return kTop + kPlotHeight * (1.0 - cycles / top); };
 
   std::string svg = Format(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -179,33 +189,33 @@ std::string ProfileSvg(const std::vector<CallRecord>& calls, uint32_t budget,
       kWidth, kHeight, kWidth, kHeight);
   svg += "<title>" + XmlEscaped(title) + "</title>\n";
   svg += Format("<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", kWidth, kHeight);
-  svg += "<text x=\"" + std::to_string(kLeft) + "\" y=\"24\" font-size=\"14\">" +
-         XmlEscaped(title) + "</text>\n";
+  svg +=
+      Format("<text x=\"%d\" y=\"24\" font-size=\"14\">", kLeft) + XmlEscaped(title) + "</text>\n";
   svg += Format(
       "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n"
       "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n",
       kLeft, kTop, kLeft, kTop + kPlotHeight, kLeft, kTop + kPlotHeight, kLeft + kPlotWidth,
       kTop + kPlotHeight);
-  // The calls, one point each, as one line; calls that did not return in red.
+  // The calls as one line; those that overran their frame marked in red.
   svg += "<polyline id=\"calls\" fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"1\" points=\"";
-  for (size_t i = 0; i < calls.size(); ++i) {
-    svg += Format("%s%.1f,%.1f", i ? " " : "", x(i), y(calls[i].cycles));
+  for (size_t i = 0; i < points; ++i) {
+    svg += Format("%s%.1f,%.1f", i ? " " : "", x(i), y(static_cast<double>(shown[i].cycles)));
   }
   svg += "\"/>\n";
-  for (size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].overran) {
+  for (size_t i = 0; i < points; ++i) {
+    if (shown[i].overran) {
       svg += Format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"2.5\" fill=\"#c02020\"/>\n", x(i),
-                    y(calls[i].cycles));
+                    y(static_cast<double>(shown[i].cycles)));
     }
   }
   svg += Format(
       "<line id=\"budget\" x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#c02020\" "
       "stroke-dasharray=\"6 4\"/>\n",
       kLeft, y(budget), kLeft + kPlotWidth, y(budget));
-  svg += Format("<text x=\"%d\" y=\"%.1f\" fill=\"#c02020\">budget %" PRIu32 "</text>\n", kLeft + 4,
+  svg += Format("<text x=\"%d\" y=\"%.1f\" fill=\"#c02020\">budget %.7g</text>\n", kLeft + 4,
                 y(budget) - 4, budget);
-  svg += Format("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%" PRIu64 "</text>\n", kLeft - 6,
-                kTop + 4, static_cast<uint64_t>(top));
+  svg +=
+      Format("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%.0f</text>\n", kLeft - 6, kTop + 4, top);
   svg += Format("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">0</text>\n", kLeft - 6,
                 kTop + kPlotHeight);
   svg +=

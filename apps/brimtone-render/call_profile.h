@@ -29,7 +29,8 @@ class CallProfile final : public CallObserver {
   CallProfile(const CallProfile&) = delete;
   CallProfile& operator=(const CallProfile&) = delete;
 
-  void CallBegan(int32_t call, uint64_t start, uint64_t deadline) override;
+  void CallBegan(int32_t call, uint64_t frame, uint32_t cycle, uint64_t start,
+                 uint64_t deadline) override;
   void CallReturned(uint64_t end) override;
   // The render has ended after this many cycles: a call still running is
   // counted up to there.
@@ -46,11 +47,11 @@ class CallProfile final : public CallObserver {
 
 // The report of --profile: INIT, the PLAY calls' spread as cycles and as a
 // share of the budget, the overruns and the slowest calls.
-std::string ProfileText(const std::vector<CallRecord>& calls, uint32_t budget);
+std::string ProfileText(const std::vector<CallRecord>& calls, double budget);
 // One line per call: call,frame,start_cycle,cycles,returned, under a heading.
 std::string ProfileCsv(const std::vector<CallRecord>& calls);
 // The cycles of each call over the render, with the budget as a line.
-std::string ProfileSvg(const std::vector<CallRecord>& calls, uint32_t budget,
+std::string ProfileSvg(const std::vector<CallRecord>& calls, double budget,
                        const std::string& title);
 
 }  // namespace brimtone::render

@@ -40,7 +40,8 @@ void AddFeatureOptions(CLI::App& app, FeatureOptions& options, FeatureArgs& args
   auto* info = app.add_flag("--info", options.info, "print the file's header and exit");
   app.add_flag("--json", options.json, "with --info: the header as one JSON object")->needs(info);
   auto* all = app.add_flag("--all", options.all,
-                           "render every track; OUT is then a folder of \"NN Title.wav\" files");
+                           "render every track; OUT is then a folder of \"NN Title.wav\" files")
+                  ->excludes("--track");
   app.add_option("--format", options.format, "the files' format with --all (default wav)")
       ->type_name("wav|flac")
       ->check(CLI::IsMember({"wav", "flac"}))

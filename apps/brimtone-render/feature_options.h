@@ -38,6 +38,7 @@ struct FeatureArgs {
   const CLI::Option* silenceOption = nullptr;
 };
 
+// Adds the options to the app, after --track.
 void AddFeatureOptions(CLI::App& app, FeatureOptions& options, FeatureArgs& args);
 
 // Checks the values and sets the default output for --all (FILE's name

@@ -136,7 +136,7 @@ std::string HeaderInfoText(const NsfHeader& stored, const NsfHeader& loaded) {
   line("NTSC speed:", Speed(Le16(stored.ntscSpeed)));
   line("PAL speed:", Speed(Le16(stored.palSpeed)));
   char used[96];
-  std::snprintf(used, sizeof used, "%.4f Hz (PLAY every %" PRIu32 " CPU cycles)", rate.hertz,
+  std::snprintf(used, sizeof used, "%.4f Hz (PLAY every %.7g CPU cycles)", rate.hertz,
                 rate.periodCycles);
   line("Play rate used:", used);
   return text;

@@ -10,6 +10,8 @@ constexpr double kCpuClockHz = 1789772.75;
 }  // namespace
 
 // PLAY is started once per frame, whatever the header asks for.
-PlayRate PlayRateFor(const NsfHeader&) { return {kCpuClockHz / kFrameCycles, kFrameCycles}; }
+PlayRate PlayRateFor(const NsfHeader&) {
+  return {kCpuClockHz / kFrameCycles, static_cast<double>(kFrameCycles)};
+}
 
 }  // namespace brimtone::render

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "machine/machine_state.h"
 
 namespace brimtone::render {
@@ -10,7 +8,7 @@ namespace brimtone::render {
 // cycles: the budget each call has.
 struct PlayRate {
   double hertz;
-  uint32_t periodCycles;
+  double periodCycles;
 };
 
 PlayRate PlayRateFor(const NsfHeader& header);

@@ -23,7 +23,7 @@ bool WriteText(const std::string& path, const std::string& text, std::string& er
 bool WriteProfileReports(const CallProfile& profile, const FeatureOptions& features,
                          std::FILE* text, const std::string& heading, const std::string& suffix,
                          std::string& error) {
-  const uint32_t budget = PlayRateFor(machine.header).periodCycles;
+  const double budget = PlayRateFor(machine.header).periodCycles;
   if (features.profile) {
     if (!heading.empty()) std::fprintf(text, "%s\n", heading.c_str());
     std::fputs(ProfileText(profile.calls(), budget).c_str(), text);

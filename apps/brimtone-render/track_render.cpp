@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "call_profile.h"
-#include "machine/machine_state.h"
+#include "player/call_clock.h"
 #include "player/frame_loop.h"
 #include "sound_shaping.h"
 
@@ -34,7 +34,7 @@ TrackRunResult RenderTrack(const TrackRun& run, const FeatureOptions& features, 
     if (silence && silence->Heard(buffer, bytes)) break;
   }
   // A call still running is counted up to where the CPU stands.
-  if (run.profile) run.profile->Finish(result.frames * kFrameCycles + machine.cycleCount);
+  if (run.profile) run.profile->Finish(CallClockNow());
   FrameCloseTrace();
   progress.Finish();
   host.SetBeforeMessage(nullptr);

@@ -1,7 +1,6 @@
 #include "player/call_clock.h"
 
 #include "machine/machine_state.h"
-#include "player/frame_loop.h"
 
 namespace brimtone {
 namespace {
@@ -11,17 +10,22 @@ namespace {
 constexpr uint32_t kStubJumpCycles = 3;
 
 CallObserver* observer = nullptr;
+uint64_t frame = 0;
 uint64_t frameStart = 0;  // the current frame's first cycle, counted from the track start
 
 }  // namespace
 
 void SetCallObserver(CallObserver* callObserver) { observer = callObserver; }
 
-void CallClockReset() { frameStart = 0; }
+void CallClockReset() {
+  frame = 0;
+  frameStart = 0;
+}
 
-void CallClockBegan(uint32_t cycle) {
+void CallClockBegan(uint32_t cycle, uint64_t deadline) {
   if (observer) {
-    observer->CallBegan(machine.callCounter, frameStart + cycle, frameStart + kFrameCycles);
+    observer->CallBegan(machine.callCounter, frame, cycle, frameStart + cycle,
+                        frameStart + deadline);
   }
 }
 
@@ -32,6 +36,15 @@ void CallClockStopped(uint32_t cycle) {
   }
 }
 
-void CallClockFrameEnded() { frameStart += kFrameCycles; }
+void CallClockFrameEnded(uint32_t frameCycles) {
+  frame += 1;
+  frameStart += frameCycles;
+}
+
+}  // namespace brimtone
+
+namespace brimtone {
+
+uint64_t CallClockNow() { return frameStart + machine.cycleCount; }
 
 }  // namespace brimtone

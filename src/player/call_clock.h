@@ -9,21 +9,26 @@ namespace brimtone {
 class CallObserver {
  public:
   virtual ~CallObserver() = default;
-  // call: 0 is INIT, n the n-th PLAY. start: the cycle at which the stub's
-  // JSR begins; deadline: the cycle at which the call's frame ends.
-  virtual void CallBegan(int32_t call, uint64_t start, uint64_t deadline) = 0;
+  // call: 0 is INIT, n the n-th PLAY; frame: the frame it begins in,
+  // counted from 0, and cycle: where in that frame. start: the cycle at
+  // which the stub's JSR begins; deadline: the cycle by which it should
+  // have returned (its frame's end, or when the next call is due).
+  virtual void CallBegan(int32_t call, uint64_t frame, uint32_t cycle, uint64_t start,
+                         uint64_t deadline) = 0;
   // end: the cycle at which the routine's RTS has returned into the stub.
   virtual void CallReturned(uint64_t end) = 0;
 };
 
-// None by default: the frame loop then only keeps its count of cycles.
+// None by default: the frame loop then only keeps its count of frames.
 void SetCallObserver(CallObserver* observer);
 
-// The frame loop's side. Cycles are those of the CPU's counter within the
-// current frame.
+// The frame loop's side. Cycles are those of the CPU's counter, counted
+// from the current frame's start.
 void CallClockReset();
-void CallClockBegan(uint32_t cycle);
+void CallClockBegan(uint32_t cycle, uint64_t deadline);
 void CallClockStopped(uint32_t cycle);
-void CallClockFrameEnded();
+void CallClockFrameEnded(uint32_t frameCycles);
+// Where the CPU stands, counted from the track start.
+uint64_t CallClockNow();
 
 }  // namespace brimtone

@@ -54,7 +54,7 @@ void StartCall() {
   FrameBeginTracedCall();
   machine.haltState = Running;
   PassCallsDueBy(machine.cycleCount);  // this call's time used up
-  CallClockBegan(machine.cycleCount);
+  CallClockBegan(machine.cycleCount, NextCallCycle());
 }
 
 // And every call that returns to the stub ends here; the calls due while it
@@ -124,7 +124,7 @@ int FrameEnd() {
   nextCallAt -= int64_t{timing.bufferCycles} * kCallTimeUnits;
   // The overshoot and the DMC stall open the next frame.
   machine.cycleCount = renderedTo + renderStall - timing.bufferCycles;
-  CallClockFrameEnded();
+  CallClockFrameEnded(timing.bufferCycles);
   return SoundTakeBytes(0);
 }
 

@@ -170,6 +170,7 @@ TEST(RenderTracksTest, SeveralFilesNeedANameAndAFolderThatCanBeMade) {
       {{"--all", "-o", "-"}, 1, "--all writes several files: OUT must be a name, not -"},
       {{"--stems", "-o", "-"}, 1, "--stems writes several files"},
       {{"--format", "flac"}, 1, "--format requires --all"},
+      {{"--all", "-t", "2"}, 1, "--track excludes --all"},
       {{"--all", "--format", "mp3"}, 1, "mp3"},
       {{"--all", "-o", dir.File("plain")}, 3, "cannot create the folder " + dir.File("plain")},
   };
