@@ -25,8 +25,6 @@ struct FeatureOptions {
   std::optional<std::string> profileCsv;
   std::optional<std::string> profileSvg;
 
-  // Whether the run needs more than the plain frame-by-frame render.
-  bool ShapesSound() const { return fadeSeconds > 0 || silenceSeconds.has_value(); }
   bool CountsCalls() const { return profile || profileCsv || profileSvg; }
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,30 @@ TEST(RenderProfileTest, RoutinesOfKnownLengthAreCountedExactly) {
     EXPECT_EQ(calls[i].cycles, i == 0 ? 63 : 1013);
     EXPECT_EQ(calls[i].returned, 1);
   }
+  // Counting changes nothing that sounds.
+  EXPECT_TRUE(test::SoundFileBytes(dir.File("a.wav")) ==
+              test::PlayerBytes(test::FixturePath("profile_steady.nsf"), -1, 50));
+}
+
+TEST(RenderProfileTest, WithAllEachTrackHasItsReportAndFiles) {
+  const test::ScratchDir dir;
+  const ToolRun run = RunRender({test::FixturePath("three_tracks.nsf"), "--all", "--frames", "10",
+                                 "-o", dir.File("out"), "--profile", "--profile-csv",
+                                 dir.File("calls.csv"), "--profile-svg", dir.File("calls.svg")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* number : {"01", "02", "03"}) {
+    SCOPED_TRACE(number);
+    std::string heading;
+    EXPECT_EQ(
+        ReadCsv(ReadFileBytes(dir.File(std::string("calls.") + number + ".csv")), heading).size(),
+        10u);
+    EXPECT_TRUE(std::filesystem::exists(dir.File(std::string("calls.") + number + ".svg")));
+  }
+  const size_t first = run.out.find("track 1/3\nBudget: 29781 cycles per call\n");
+  const size_t last = run.out.find("track 3/3\nBudget: 29781 cycles per call\n");
+  EXPECT_NE(first, std::string::npos) << run.out;
+  EXPECT_NE(last, std::string::npos) << run.out;
+  EXPECT_LT(first, last);
 }
 
 TEST(RenderProfileTest, CallsThatOverrunTheirFrameAreTheSlowestAndCounted) {
