@@ -6,6 +6,12 @@
 
 namespace brimtone::render {
 
+std::string TrackNumber(unsigned track) {
+  char number[12];
+  std::snprintf(number, sizeof number, "%02u", track);
+  return number;
+}
+
 std::string TrackFileName(unsigned track, const char (&title)[32], const std::string& extension) {
   std::string name;
   for (const char c : title) {
@@ -17,9 +23,7 @@ std::string TrackFileName(unsigned track, const char (&title)[32], const std::st
   const size_t first = name.find_first_not_of(" .");
   name = first == std::string::npos ? std::string() : name.substr(first);
   name.erase(name.find_last_not_of(" .") + 1);
-  char number[8];
-  std::snprintf(number, sizeof number, "%02u", track);
-  return std::string(number) + (name.empty() ? "" : " " + name) + "." + extension;
+  return TrackNumber(track) + (name.empty() ? "" : " " + name) + "." + extension;
 }
 
 std::string WithSuffix(const std::string& path, const std::string& suffix) {

@@ -4,6 +4,9 @@
 
 namespace brimtone::render {
 
+// The track number, counted from 1, in at least two digits.
+std::string TrackNumber(unsigned track);
+
 // "NN Title.ext" for a track counted from 1, the title taken up to its first
 // zero byte with every character that is unsafe in a file name (anything
 // but printable ASCII, and / \ : * ? " < > |) replaced by _, spaces and dots

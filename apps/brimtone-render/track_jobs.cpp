@@ -144,7 +144,6 @@ int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost&
   }
   const std::string extension = format == AudioFormat::Flac ? "flac" : "wav";
   for (const unsigned track : tracks) {
-    const std::string number = (track + 1 < 10 ? "0" : "") + std::to_string(track + 1);
     const std::string mixPath = features.all
                                     ? (std::filesystem::path(options.output) /
                                        TrackFileName(track + 1, machine.header.songName, extension))
@@ -154,8 +153,12 @@ int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost&
         features.all ? "track " + std::to_string(track + 1) + "/" + std::to_string(tracks.size())
                      : "mix";
     machine.currentTrack = static_cast<uint8_t>(track);
-    const FileRun mixFile{
-        mixPath, label, options.frames, true, track == tracks.front(), features.all ? number : ""};
+    const FileRun mixFile{mixPath,
+                          label,
+                          options.frames,
+                          true,
+                          track == tracks.front(),
+                          features.all ? TrackNumber(track + 1) : ""};
     const RunOutcome mix = RunFresh([&] { return RenderFile(job, mixFile); });
     if (mix.status != kExitOk) return mix.status;
     job.framesDone += options.frames;
