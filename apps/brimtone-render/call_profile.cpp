@@ -71,12 +71,12 @@ void CallProfile::CallBegan(int32_t call, uint64_t frame, uint32_t cycle, uint64
   running_ = true;
 }
 
-void CallProfile::CallReturned(uint64_t end) {
+void CallProfile::CallReturned(uint64_t end, bool late) {
   if (!running_) return;
   CallRecord& record = calls_.back();
   record.cycles = end - start_;
   record.returned = true;
-  record.overran = end > deadline_;
+  record.overran = late;
   running_ = false;
 }
 
@@ -84,16 +84,17 @@ void CallProfile::Finish(uint64_t renderCycles) {
   if (!running_) return;
   CallRecord& record = calls_.back();
   record.cycles = renderCycles - start_;
-  record.overran = renderCycles > deadline_;
+  record.overran = renderCycles >= deadline_;
   running_ = false;
 }
 
-std::string ProfileText(const std::vector<CallRecord>& calls, double budget) {
+std::string ProfileText(const std::vector<CallRecord>& calls, double budget, bool frameBudget) {
+  const char* const period = frameBudget ? "frame" : "play period";
   std::string text;
   auto cyclesText = [budget](uint64_t cycles) {
     return Format("%8" PRIu64 " cycles %6.1f%%", cycles, Share(cycles, budget));
   };
-  text += Format("Budget: %.7g cycles per call\n", budget);
+  text += Format("Budget: %.7g cycles per call (one %s)\n", budget, period);
   if (calls.empty() || calls.front().call != 0) {
     text += "INIT: not called\n";
   } else {
@@ -128,7 +129,7 @@ std::string ProfileText(const std::vector<CallRecord>& calls, double budget) {
                  record->call, record->frame);
     }
   }
-  text += Format("PLAY calls that did not return within their frame: %zu\n", overruns);
+  text += Format("PLAY calls that did not return within their %s: %zu\n", period, overruns);
 
   if (plays.empty()) return text;
   // Slowest first; among equals the earlier call.
@@ -141,7 +142,7 @@ std::string ProfileText(const std::vector<CallRecord>& calls, double budget) {
     text += Format("%10" PRId32 "%10" PRIu64 "%10" PRIu64 "%7.1f%%%s\n", record.call, record.frame,
                    record.cycles, Share(record.cycles, budget),
                    !record.returned ? "  did not return"
-                   : record.overran ? "  overran its frame"
+                   : record.overran ? (frameBudget ? "  overran its frame" : "  overran its period")
                                     : "");
   }
   return text;

@@ -18,7 +18,7 @@ struct CallRecord {
   uint32_t startCycle = 0;  // within that frame
   uint64_t cycles = 0;
   bool returned = false;
-  bool overran = false;  // did not return within its frame
+  bool overran = false;  // did not return in time for the next call
 };
 
 // Records every call of one render through the frame loop's call clock.
@@ -31,7 +31,7 @@ class CallProfile final : public CallObserver {
 
   void CallBegan(int32_t call, uint64_t frame, uint32_t cycle, uint64_t start,
                  uint64_t deadline) override;
-  void CallReturned(uint64_t end) override;
+  void CallReturned(uint64_t end, bool late) override;
   // The render has ended after this many cycles: a call still running is
   // counted up to there.
   void Finish(uint64_t renderCycles);
@@ -46,8 +46,9 @@ class CallProfile final : public CallObserver {
 };
 
 // The report of --profile: INIT, the PLAY calls' spread as cycles and as a
-// share of the budget, the overruns and the slowest calls.
-std::string ProfileText(const std::vector<CallRecord>& calls, double budget);
+// share of the budget (a frame, or the play period of a file with a play
+// speed of its own), the overruns and the slowest calls.
+std::string ProfileText(const std::vector<CallRecord>& calls, double budget, bool frameBudget);
 // One line per call: call,frame,start_cycle,cycles,returned, under a heading.
 std::string ProfileCsv(const std::vector<CallRecord>& calls);
 // The cycles of each call over the render, with the budget as a line.

@@ -136,8 +136,9 @@ std::string HeaderInfoText(const NsfHeader& stored, const NsfHeader& loaded) {
   line("NTSC speed:", Speed(Le16(stored.ntscSpeed)));
   line("PAL speed:", Speed(Le16(stored.palSpeed)));
   char used[96];
-  std::snprintf(used, sizeof used, "%.4f Hz (PLAY every %.7g CPU cycles)", rate.hertz,
-                rate.periodCycles);
+  std::snprintf(used, sizeof used, "%.4f Hz (PLAY every %.7g cycles of the %s CPU clock%s)",
+                rate.hertz, rate.periodCycles, rate.pal ? "PAL" : "NTSC",
+                rate.usual ? ", once a frame" : "");
   line("Play rate used:", used);
   return text;
 }
@@ -165,6 +166,8 @@ std::string HeaderInfoJson(const NsfHeader& stored, const NsfHeader& loaded) {
   json["palSpeed"] = Le16(stored.palSpeed);
   json["playRateHz"] = rate.hertz;
   json["playPeriodCycles"] = rate.periodCycles;
+  json["playOncePerFrame"] = rate.usual;
+  json["machine"] = rate.pal ? "PAL" : "NTSC";
   return json.dump(2) + "\n";
 }
 

@@ -1,17 +1,17 @@
 #include "play_rate.h"
 
-#include "player/frame_loop.h"
+#include "player/play_timing.h"
 
 namespace brimtone::render {
-namespace {
 
-constexpr double kCpuClockHz = 1789772.75;
-
-}  // namespace
-
-// PLAY is started once per frame, whatever the header asks for.
-PlayRate PlayRateFor(const NsfHeader&) {
-  return {kCpuClockHz / kFrameCycles, static_cast<double>(kFrameCycles)};
+PlayRate PlayRateFor(const NsfHeader& header) {
+  const PlayTiming timing = PlayTimingFor(header);
+  // A header without play speeds is called once a frame.
+  NsfHeader unset = header;
+  unset.ntscSpeed[0] = unset.ntscSpeed[1] = unset.palSpeed[0] = unset.palSpeed[1] = 0;
+  const double period = static_cast<double>(timing.callPeriod) / kCallTimeUnits;
+  return {timing.cpuClockHz / period, period, PlayTimingFor(unset).callPeriod == timing.callPeriod,
+          timing.pal};
 }
 
 }  // namespace brimtone::render

@@ -23,10 +23,11 @@ bool WriteText(const std::string& path, const std::string& text, std::string& er
 bool WriteProfileReports(const CallProfile& profile, const FeatureOptions& features,
                          std::FILE* text, const std::string& heading, const std::string& suffix,
                          std::string& error) {
-  const double budget = PlayRateFor(machine.header).periodCycles;
+  const PlayRate rate = PlayRateFor(machine.header);
+  const double budget = rate.periodCycles;
   if (features.profile) {
     if (!heading.empty()) std::fprintf(text, "%s\n", heading.c_str());
-    std::fputs(ProfileText(profile.calls(), budget).c_str(), text);
+    std::fputs(ProfileText(profile.calls(), budget, rate.usual).c_str(), text);
     std::fflush(text);
   }
   auto named = [&suffix](const std::string& path) {

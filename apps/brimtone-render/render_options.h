@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "player/play_timing.h"
 #include "feature_options.h"
+#include "player/play_timing.h"
 
 namespace brimtone::render {
 

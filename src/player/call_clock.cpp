@@ -12,6 +12,7 @@ constexpr uint32_t kStubJumpCycles = 3;
 CallObserver* observer = nullptr;
 uint64_t frame = 0;
 uint64_t frameStart = 0;  // the current frame's first cycle, counted from the track start
+uint64_t deadline = 0;    // of the call in progress
 
 }  // namespace
 
@@ -22,17 +23,17 @@ void CallClockReset() {
   frameStart = 0;
 }
 
-void CallClockBegan(uint32_t cycle, uint64_t deadline) {
-  if (observer) {
-    observer->CallBegan(machine.callCounter, frame, cycle, frameStart + cycle,
-                        frameStart + deadline);
-  }
+void CallClockBegan(uint32_t cycle, uint64_t dueBy) {
+  deadline = frameStart + dueBy;
+  if (observer)
+    observer->CallBegan(machine.callCounter, frame, cycle, frameStart + cycle, deadline);
 }
 
 void CallClockStopped(uint32_t cycle) {
   if (observer) {
     const uint32_t jump = machine.callCounter > 0 ? kStubJumpCycles : 0;
-    observer->CallReturned(frameStart + cycle - jump);
+    const uint64_t stop = frameStart + cycle;
+    observer->CallReturned(stop - jump, stop >= deadline);
   }
 }
 

@@ -29,6 +29,7 @@ struct InfoCase {
   std::vector<Patch> patches;
   std::vector<std::string> lines;  // of the text report
   nlohmann::json fields;           // of the JSON object
+  double playRateHz = 1789772.75 / 29781;
 };
 
 TEST(RenderInfoTest, ReportsEveryHeaderCaseAsTextAndAsJson) {
@@ -39,7 +40,9 @@ TEST(RenderInfoTest, ReportsEveryHeaderCaseAsTextAndAsJson) {
         "Version:        1", "Tracks:         1", "Starting track: 1", "Load address:   $8000",
         "Init address:   $8000", "Play address:   $8003", "Expansion:      none",
         "Bank-switched:  no", "Region:         NTSC", "NTSC speed:     16639 us (60.0998 Hz)",
-        "PAL speed:      0 (not set)", "Play rate used: 60.0978 Hz (PLAY every 29781 CPU cycles)"},
+        "PAL speed:      0 (not set)",
+        "Play rate used: 60.0978 Hz (PLAY every 29781 cycles of the NTSC CPU clock, once a "
+        "frame)"},
        {{"title", "Song"},
         {"artist", "Someone"},
         {"copyright", "2024 Us"},
@@ -54,7 +57,9 @@ TEST(RenderInfoTest, ReportsEveryHeaderCaseAsTextAndAsJson) {
         {"region", "NTSC"},
         {"ntscSpeed", 16639},
         {"palSpeed", 0},
-        {"playPeriodCycles", 29781}}},
+        {"playPeriodCycles", 29781},
+        {"playOncePerFrame", true},
+        {"machine", "NTSC"}}},
       {"empty title, bytes that do not print",
        {{0x2E, {'A', 0x01, '\\', 0xE9, 'z'}}},
        {"Title:          \n", "Artist:         A\\x01\\\\\\xE9z"},
@@ -78,17 +83,29 @@ TEST(RenderInfoTest, ReportsEveryHeaderCaseAsTextAndAsJson) {
        {{"bankSwitched", true}, {"banks", {0, 1, 2, 3, 4, 5, 6, 31}}}},
       {"PAL",
        {{0x7A, {0x01}}, {0x78, {0x1D, 0x4E}}},
-       {"Region:         PAL", "PAL speed:      19997 us (50.0075 Hz)"},
-       {{"region", "PAL"}, {"palSpeed", 19997}}},
+       {"Region:         PAL", "PAL speed:      19997 us (50.0075 Hz)",
+        "Play rate used: 50.0070 Hz (PLAY every 33247.5 cycles of the PAL CPU clock, once a "
+        "frame)"},
+       {{"region", "PAL"},
+        {"palSpeed", 19997},
+        {"machine", "PAL"},
+        {"playPeriodCycles", 33247.5},
+        {"playOncePerFrame", true}},
+       1662607.0 / 33247.5},
       {"NTSC and PAL",
        {{0x7A, {0x03}}},
-       {"Region:         NTSC and PAL"},
-       {{"region", "NTSC and PAL"}}},
+       {"Region:         NTSC and PAL", "cycles of the NTSC CPU clock"},
+       {{"region", "NTSC and PAL"}, {"machine", "NTSC"}}},
       {"an odd play rate",
        {{0x6E, {0x8D, 0x20}}},
        {"NTSC speed:     8333 us (120.0048 Hz)",
-        "Play rate used: 60.0978 Hz (PLAY every 29781 CPU cycles)"},
-       {{"ntscSpeed", 8333}, {"playPeriodCycles", 29781}}},
+        "Play rate used: 120.0048 Hz (PLAY every 14914.18 cycles of the NTSC CPU clock)\n"},
+       {{"ntscSpeed", 8333}, {"playOncePerFrame", false}},
+       1e6 / 8333},
+      {"a speed near the usual one is once a frame",
+       {{0x6E, {0x1A, 0x41}}},
+       {"NTSC speed:     16666 us (60.0024 Hz)", "Play rate used: 60.0978 Hz"},
+       {{"playPeriodCycles", 29781}, {"playOncePerFrame", true}}},
       {"zero tracks and a zero starting track",
        {{0x06, {0}}, {0x07, {0}}},
        {"Tracks:         255 (stored as 0)", "Starting track: 1 (stored as 0)"},
@@ -119,7 +136,7 @@ TEST(RenderInfoTest, ReportsEveryHeaderCaseAsTextAndAsJson) {
     for (const auto& [key, value] : c.fields.items()) {
       EXPECT_EQ(parsed.value(key, nlohmann::json()), value) << key;
     }
-    EXPECT_NEAR(parsed.value("playRateHz", 0.0), 60.0978, 1e-4);
+    EXPECT_NEAR(parsed.value("playRateHz", 0.0), c.playRateHz, 1e-9);
     EXPECT_FALSE(std::filesystem::exists(dir.File("never.wav"))) << "--info rendered";
   }
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_paths.h"
@@ -88,11 +90,58 @@ TEST(RenderProfileTest, WithAllEachTrackHasItsReportAndFiles) {
         10u);
     EXPECT_TRUE(std::filesystem::exists(dir.File(std::string("calls.") + number + ".svg")));
   }
-  const size_t first = run.out.find("track 1/3\nBudget: 29781 cycles per call\n");
-  const size_t last = run.out.find("track 3/3\nBudget: 29781 cycles per call\n");
+  const size_t first = run.out.find("track 1/3\nBudget: 29781 cycles per call (one frame)\n");
+  const size_t last = run.out.find("track 3/3\nBudget: 29781 cycles per call (one frame)\n");
   EXPECT_NE(first, std::string::npos) << run.out;
   EXPECT_NE(last, std::string::npos) << run.out;
   EXPECT_LT(first, last);
+}
+
+// The same routines with another play speed, and on the PAL machine: the
+// calls keep their length, fall where they are due (several in a frame at
+// 8333 us) and are measured against their period.
+TEST(RenderProfileTest, CallsAtTheFilesOwnRateAreMeasuredAgainstItsPeriod) {
+  const test::ScratchDir dir;
+  std::string bytes = ReadFileBytes(test::FixturePath("profile_steady.nsf"));
+  struct Case {
+    const char* name;
+    std::vector<std::pair<size_t, char>> patches;
+    double period;  // cycles
+    uint32_t frameCycles;
+    const char* budget;
+  };
+  const Case cases[] = {
+      {"8333 us",
+       {{0x6E, '\x8D'}, {0x6F, '\x20'}},
+       8333 * 1.78977275,
+       29781,
+       "Budget: 14914.18 cycles per call (one play period)\n"},
+      {"PAL", {{0x7A, '\x01'}}, 33247.5, 27665, "Budget: 33247.5 cycles per call (one frame)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string patched = bytes;
+    for (const auto& [at, value] : c.patches) patched[at] = value;
+    test::WriteFileBytes(dir.File("rate.nsf"), patched);
+    const ToolRun run = RunRender({dir.File("rate.nsf"), "--frames", "60", "-o", dir.File("a.wav"),
+                                   "--profile", "--profile-csv", dir.File("calls.csv")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(c.budget), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("not return within"), std::string::npos) << run.out;
+    std::string heading;
+    const std::vector<CsvCall> calls = ReadCsv(ReadFileBytes(dir.File("calls.csv")), heading);
+    ASSERT_GT(calls.size(), 2u);
+    for (const CsvCall& call : calls) {
+      SCOPED_TRACE(call.call);
+      EXPECT_EQ(call.cycles, call.call == 0 ? 63 : 1013);
+      // Call n is due n periods after INIT, at the first whole cycle.
+      const auto due =
+          static_cast<long>(std::ceil(static_cast<double>(call.call) * c.period - 1e-6));
+      EXPECT_EQ(call.frame * static_cast<long>(c.frameCycles) + call.start, due);
+    }
+    const double frames = 60.0 * c.frameCycles / c.period;
+    EXPECT_NEAR(static_cast<double>(calls.size()), frames, 1.0);
+  }
 }
 
 TEST(RenderProfileTest, CallsThatOverrunTheirFrameAreTheSlowestAndCounted) {
