@@ -18,6 +18,7 @@
 #include "profile_output.h"
 #include "progress_bar.h"
 #include "render_options.h"
+#include "sound_shaping.h"
 #include "terminal_host.h"
 #include "track_jobs.h"
 #include "track_render.h"
@@ -132,7 +133,8 @@ int Render(int argc, const char* const* argv) {
   // Both outputs are created before the first frame, so that a destination
   // that cannot be written fails at once.
   std::string error;
-  const auto sink = OpenAudioSink(options.output, format, error);
+  const auto sink =
+      WithFade(OpenAudioSink(options.output, format, error), options.features.fadeSeconds);
   const std::string outputName = format == AudioFormat::Raw ? "standard output" : options.output;
   if (!sink) return Fail(kExitOutput, "cannot write " + outputName + ": " + error);
   std::optional<OutputFile> log;
@@ -160,6 +162,7 @@ int Render(int argc, const char* const* argv) {
   if (Interruption() != 0) return kExitOutput;
   if (!written) return outputFailed(sink->error());
   if (host.logFailed()) return kExitOutput;  // the host has said so
+  if (!sink->Close()) return outputFailed(sink->error());
   if (log && !log->Finish(error)) return logFailed(error);
   // Both are complete; a signal that came meanwhile still keeps them out.
   if (Interruption() != 0) return kExitOutput;

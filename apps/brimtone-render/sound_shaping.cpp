@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "player/frame_loop.h"
 
@@ -21,8 +22,13 @@ uint64_t SamplesForSeconds(double seconds) {
   return static_cast<uint64_t>(std::llround(seconds * kSampleRate));
 }
 
-FadeSink::FadeSink(AudioSink& sink, uint64_t fadeSamples)
-    : sink_(sink), fadeSamples_(static_cast<size_t>(fadeSamples)) {}
+FadeSink::FadeSink(std::unique_ptr<AudioSink> sink, uint64_t fadeSamples)
+    : sink_(std::move(sink)), fadeSamples_(static_cast<size_t>(fadeSamples)) {}
+
+std::unique_ptr<AudioSink> WithFade(std::unique_ptr<AudioSink> sink, double fadeSeconds) {
+  if (!sink || fadeSeconds <= 0) return sink;
+  return std::make_unique<FadeSink>(std::move(sink), SamplesForSeconds(fadeSeconds));
+}
 
 bool FadeSink::Pass(const int16_t* samples, size_t count) {
   uint8_t bytes[kChunkSamples * 2];
@@ -33,7 +39,7 @@ bool FadeSink::Pass(const int16_t* samples, size_t count) {
       bytes[2 * i] = static_cast<uint8_t>(sample & 0xFF);
       bytes[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
     }
-    if (!sink_.Write(bytes, static_cast<int>(2 * n))) return false;
+    if (!sink_->Write(bytes, static_cast<int>(2 * n))) return false;
     done += n;
   }
   return true;
@@ -61,7 +67,7 @@ bool FadeSink::Close() {
   }
   const bool written = Pass(held_.data(), held_.size());
   held_.clear();
-  return sink_.Close() && written;
+  return sink_->Close() && written;
 }
 
 bool SilenceWatch::Heard(const uint8_t* bytes, int count) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "audio_sink.h"
@@ -17,17 +18,21 @@ uint64_t SamplesForSeconds(double seconds);
 // the fade fades as a whole.
 class FadeSink final : public AudioSink {
  public:
-  FadeSink(AudioSink& sink, uint64_t fadeSamples);
+  FadeSink(std::unique_ptr<AudioSink> sink, uint64_t fadeSamples);
   bool Write(const uint8_t* bytes, int count) override;
   bool Close() override;
 
  private:
   bool Pass(const int16_t* samples, size_t count);
 
-  AudioSink& sink_;
+  std::unique_ptr<AudioSink> sink_;
   size_t fadeSamples_;
   std::vector<int16_t> held_;
 };
+
+// The sink, behind a fade of the given length when there is one; none
+// stays none.
+std::unique_ptr<AudioSink> WithFade(std::unique_ptr<AudioSink> sink, double fadeSeconds);
 
 // Watches a track's output for the moment it has held one level for a
 // given number of samples after its first sound. Sound begins where the

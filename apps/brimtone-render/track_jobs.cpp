@@ -17,6 +17,7 @@
 #include "player/frame_loop.h"
 #include "profile_output.h"
 #include "progress_bar.h"
+#include "sound_shaping.h"
 #include "track_render.h"
 #include "voice_stems.h"
 
@@ -93,7 +94,7 @@ RunOutcome RenderFile(Job& job, const FileRun& file) {
   const std::string& path = file.path;
   const RenderOptions& options = job.options;
   std::string error;
-  const auto sink = OpenAudioSink(path, job.format, error);
+  const auto sink = WithFade(OpenAudioSink(path, job.format, error), options.features.fadeSeconds);
   if (!sink) return {Fail(kExitOutput, "cannot write " + path + ": " + error), 0};
   ProgressBar progress(stderr, file.frames, !options.quiet);
   progress.SetJob(file.label, job.framesDone, job.jobFrames);
@@ -107,7 +108,9 @@ RunOutcome RenderFile(Job& job, const FileRun& file) {
   TrackRun run{file.frames, file.mix, nullptr};
   if (file.mix && options.features.CountsCalls()) run.profile = &profile.emplace();
   const TrackRunResult result = RenderTrack(run, options.features, *sink, job.host, progress);
-  if (!result.written) return {Fail(kExitOutput, "cannot write " + path), result.frames};
+  if (!sink->Close() || !result.written) {
+    return {Fail(kExitOutput, "cannot write " + path), result.frames};
+  }
   if (job.host.logFailed()) {
     return {Fail(kExitOutput, "cannot write the trace log " + *options.tracePath), result.frames};
   }

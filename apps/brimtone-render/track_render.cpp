@@ -1,6 +1,5 @@
 #include "track_render.h"
 
-#include <memory>
 #include <optional>
 
 #include "call_profile.h"
@@ -13,9 +12,6 @@ namespace brimtone::render {
 TrackRunResult RenderTrack(const TrackRun& run, const FeatureOptions& features, AudioSink& sink,
                            TerminalHost& host, ProgressBar& progress) {
   host.SetBeforeMessage([&progress] { progress.Finish(); });
-  std::optional<FadeSink> fade;
-  if (features.fadeSeconds > 0) fade.emplace(sink, SamplesForSeconds(features.fadeSeconds));
-  AudioSink& out = fade ? static_cast<AudioSink&>(*fade) : sink;
   std::optional<SilenceWatch> silence;
   if (run.stopOnSilence && features.silenceSeconds) {
     silence.emplace(SamplesForSeconds(*features.silenceSeconds));
@@ -28,7 +24,7 @@ TrackRunResult RenderTrack(const TrackRun& run, const FeatureOptions& features, 
   while (result.frames < run.frames && result.written) {
     FrameRun(buffer, kBufferBytes);
     const int bytes = FrameEnd();
-    result.written = out.Write(buffer, bytes);
+    result.written = sink.Write(buffer, bytes);
     ++result.frames;
     progress.Update(result.frames);
     if (silence && silence->Heard(buffer, bytes)) break;
@@ -38,7 +34,6 @@ TrackRunResult RenderTrack(const TrackRun& run, const FeatureOptions& features, 
   FrameCloseTrace();
   progress.Finish();
   host.SetBeforeMessage(nullptr);
-  result.written = out.Close() && result.written;
   return result;
 }
 

@@ -13,8 +13,8 @@ namespace brimtone::render {
 class CallProfile;
 
 // One render of the current track through the frame loop: at most `frames`
-// frames, ending early where the sound falls silent when asked to, faded at
-// its end when asked to, its calls counted into a profile if one is given.
+// frames, ending early where the sound falls silent when asked to, its
+// calls counted into a profile if one is given.
 struct TrackRun {
   uint64_t frames = 0;
   bool stopOnSilence = false;
@@ -26,8 +26,8 @@ struct TrackRunResult {
   uint64_t frames = 0;  // rendered
 };
 
-// Renders the frames exactly as the play thread fills its buffers; the sink
-// is closed at the end.
+// Renders the frames exactly as the play thread fills its buffers, until
+// the last or a failed write; the sink is the caller's to close.
 TrackRunResult RenderTrack(const TrackRun& run, const FeatureOptions& features, AudioSink& sink,
                            TerminalHost& host, ProgressBar& progress);
 
