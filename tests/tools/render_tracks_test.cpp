@@ -63,6 +63,22 @@ TEST(RenderTracksTest, AllWritesEveryTrackAsItsOwnRenderWouldIntoAFolder) {
   }
 }
 
+TEST(RenderTracksTest, AllTracesEveryTracksCallsIntoTheOneLog) {
+  const test::ScratchDir dir;
+  const std::string file = test::FixturePath("three_tracks.nsf");
+  test::WriteFileBytes(dir.File("player.log"), "earlier\r\n");
+  for (int track = 0; track < 3; ++track) {
+    PlayerBytes(file, track, 4, dir.File("player.log"), 1, 2, track == 0);
+  }
+  const ToolRun run =
+      RunRender({file, "--all", "--stems", "--frames", "4", "-o", dir.File("out"), "--trace",
+                 dir.File("tool.log"), "--trace-from", "1", "--trace-to", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = test::ReadFileBytes(dir.File("tool.log"));
+  EXPECT_TRUE(log == test::ReadFileBytes(dir.File("player.log"))) << "the logs differ";
+  EXPECT_NE(log.find("track"), std::string::npos);
+}
+
 TEST(RenderTracksTest, AllWithoutOutIsAFolderNamedAfterTheFile) {
   const test::ScratchDir dir;
   const ToolRun run =
