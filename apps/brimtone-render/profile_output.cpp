@@ -1,46 +1,71 @@
 #include "profile_output.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "machine/machine_state.h"
+#include "output_file.h"
 #include "output_names.h"
 #include "play_rate.h"
 
 namespace brimtone::render {
 namespace {
 
-bool WriteText(const std::string& path, const std::string& text, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (out) return true;
-  error = "cannot write " + path;
-  return false;
+bool Put(OutputFile& file, const std::string& text, std::string& why) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = write(file.fd(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return file.Finish(why) && file.Commit(why);
 }
 
 }  // namespace
 
-bool WriteProfileReports(const CallProfile& profile, const FeatureOptions& features,
-                         std::FILE* text, const std::string& heading, const std::string& suffix,
-                         std::string& error) {
-  const PlayRate rate = PlayRateFor(machine.header);
-  const double budget = rate.periodCycles;
-  if (features.profile) {
-    if (!heading.empty()) std::fprintf(text, "%s\n", heading.c_str());
-    std::fputs(ProfileText(profile.calls(), budget, rate.usual).c_str(), text);
-    std::fflush(text);
-  }
+ProfileReports::ProfileReports(const FeatureOptions& features, std::string heading,
+                               const std::string& suffix)
+    : features_(features), heading_(std::move(heading)) {
   auto named = [&suffix](const std::string& path) {
     return suffix.empty() ? path : WithSuffix(path, suffix);
   };
-  if (features.profileCsv &&
-      !WriteText(named(*features.profileCsv), ProfileCsv(profile.calls()), error)) {
-    return false;
+  if (features.profileCsv) csv_.emplace().path = named(*features.profileCsv);
+  if (features.profileSvg) svg_.emplace().path = named(*features.profileSvg);
+}
+
+bool ProfileReports::Open(std::string& error) {
+  for (std::optional<File>* file : {&csv_, &svg_}) {
+    std::string why;
+    if (*file && !(*file)->output.Create((*file)->path, false, why)) {
+      error = "cannot write " + (*file)->path + ": " + why;
+      return false;
+    }
   }
-  if (features.profileSvg) {
-    const std::string title = "CPU cycles per call" + (heading.empty() ? "" : ": " + heading);
-    if (!WriteText(named(*features.profileSvg), ProfileSvg(profile.calls(), budget, title),
-                   error)) {
+  return true;
+}
+
+bool ProfileReports::Write(const CallProfile& profile, std::FILE* text, std::string& error) {
+  const PlayRate rate = PlayRateFor(machine.header);
+  if (features_.profile) {
+    if (!heading_.empty()) std::fprintf(text, "%s\n", heading_.c_str());
+    std::fputs(ProfileText(profile.calls(), rate.periodCycles, rate.usual).c_str(), text);
+    std::fflush(text);
+  }
+  const std::string title = "CPU cycles per call" + (heading_.empty() ? "" : ": " + heading_);
+  for (std::optional<File>* file : {&csv_, &svg_}) {
+    if (!*file) continue;
+    const std::string content = file == &csv_
+                                    ? ProfileCsv(profile.calls())
+                                    : ProfileSvg(profile.calls(), rate.periodCycles, title);
+    std::string why;
+    if (!Put((*file)->output, content, why)) {
+      error = "cannot write " + (*file)->path + ": " + why;
       return false;
     }
   }

@@ -8,6 +8,7 @@
 #include "audio_sink.h"
 #include "call_profile.h"
 #include "exit_status.h"
+#include "failure_report.h"
 #include "header_info.h"
 #include "interruption.h"
 #include "machine/loader.h"
@@ -25,11 +26,6 @@
 
 namespace brimtone::render {
 namespace {
-
-int Fail(int status, const std::string& text) {
-  std::fprintf(stderr, "brimtone-render: %s\n", text.c_str());
-  return status;
-}
 
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
@@ -84,10 +80,6 @@ int PrintInfo(const RenderOptions& options) {
                                                  : HeaderInfoText(stored, machine.header);
   std::fputs(info.c_str(), stdout);
   return std::fflush(stdout) == 0 ? kExitOk : Fail(kExitOutput, "cannot write standard output");
-}
-
-std::string LogFailure(const char* message, const std::string& path, const std::string& why) {
-  return std::string(message) + ": " + path + " (" + why + ")";
 }
 
 // Everything but the end by a signal; the files begun are removed when the
@@ -153,6 +145,9 @@ int Render(int argc, const char* const* argv) {
     return Fail(kExitOutput, LogFailure(kLogWriteFailureMessage, *options.tracePath, why));
   };
 
+  ProfileReports reports(options.features, "", "");
+  if (!reports.Open(error)) return Fail(kExitOutput, error);
+
   ApplyTraceOptions(options);
   std::optional<CallProfile> profile;
   TrackRun run{options.frames, true, nullptr};
@@ -169,9 +164,7 @@ int Render(int argc, const char* const* argv) {
   if (!sink->Commit()) return outputFailed(sink->error());
   if (log && !log->Commit(error)) return logFailed(error);
   // The report goes beside the audio when that is on standard output.
-  if (profile &&
-      !WriteProfileReports(*profile, options.features, format == AudioFormat::Raw ? stderr : stdout,
-                           "", "", error)) {
+  if (profile && !reports.Write(*profile, format == AudioFormat::Raw ? stderr : stdout, error)) {
     return Fail(kExitOutput, error);
   }
   return kExitOk;

@@ -30,6 +30,11 @@ std::unique_ptr<AudioSink> WithFade(std::unique_ptr<AudioSink> sink, double fade
   return std::make_unique<FadeSink>(std::move(sink), SamplesForSeconds(fadeSeconds));
 }
 
+bool FadeSink::Took(bool done) {
+  if (!done) error_ = sink_->error();
+  return done;
+}
+
 bool FadeSink::Pass(const int16_t* samples, size_t count) {
   uint8_t bytes[kChunkSamples * 2];
   for (size_t done = 0; done < count;) {
@@ -39,7 +44,7 @@ bool FadeSink::Pass(const int16_t* samples, size_t count) {
       bytes[2 * i] = static_cast<uint8_t>(sample & 0xFF);
       bytes[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
     }
-    if (!sink_->Write(bytes, static_cast<int>(2 * n))) return false;
+    if (!Took(sink_->Write(bytes, static_cast<int>(2 * n)))) return false;
     done += n;
   }
   return true;
@@ -67,8 +72,10 @@ bool FadeSink::Close() {
   }
   const bool written = Pass(held_.data(), held_.size());
   held_.clear();
-  return sink_->Close() && written;
+  return written && Took(sink_->Close());
 }
+
+bool FadeSink::Commit() { return Took(sink_->Commit()); }
 
 bool SilenceWatch::Heard(const uint8_t* bytes, int count) {
   for (int i = 0; i < count / 2; ++i) {

@@ -21,9 +21,12 @@ class FadeSink final : public AudioSink {
   FadeSink(std::unique_ptr<AudioSink> sink, uint64_t fadeSamples);
   bool Write(const uint8_t* bytes, int count) override;
   bool Close() override;
+  bool Commit() override;
 
  private:
   bool Pass(const int16_t* samples, size_t count);
+  // The sink's result, with its reason when it failed.
+  bool Took(bool done);
 
   std::unique_ptr<AudioSink> sink_;
   size_t fadeSamples_;

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -12,7 +14,10 @@
 
 #include "call_profile.h"
 #include "exit_status.h"
+#include "failure_report.h"
+#include "interruption.h"
 #include "machine/machine_state.h"
+#include "output_file.h"
 #include "output_names.h"
 #include "player/frame_loop.h"
 #include "profile_output.h"
@@ -24,14 +29,28 @@
 namespace brimtone::render {
 namespace {
 
-int Fail(int status, const std::string& text) {
-  std::fprintf(stderr, "brimtone-render: %s\n", text.c_str());
-  return status;
-}
-
 struct RunOutcome {
   int status = kExitOutput;
   uint64_t frames = 0;
+};
+
+// Reads or waits again after a signal, passing an interruption on to the
+// child once, so that it stops and removes what it began.
+class ChildWait {
+ public:
+  explicit ChildWait(pid_t pid) : pid_(pid) {}
+  bool Retry() {
+    if (errno != EINTR) return false;
+    if (Interruption() != 0 && !forwarded_) {
+      kill(pid_, Interruption());
+      forwarded_ = true;
+    }
+    return true;
+  }
+
+ private:
+  pid_t pid_;
+  bool forwarded_ = false;
 };
 
 // Runs one render in a child process, which starts from the state the
@@ -56,13 +75,19 @@ RunOutcome RunFresh(const std::function<RunOutcome()>& render) {
     close(ends[0]);
     return outcome;
   }
-  if (read(ends[0], &outcome.frames, sizeof outcome.frames) !=
-      static_cast<ssize_t>(sizeof outcome.frames)) {
-    outcome.frames = 0;
-  }
+  ChildWait wait(pid);
+  ssize_t got;
+  do {
+    got = read(ends[0], &outcome.frames, sizeof outcome.frames);
+  } while (got < 0 && wait.Retry());
+  if (got != static_cast<ssize_t>(sizeof outcome.frames)) outcome.frames = 0;
   close(ends[0]);
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return {};
+  pid_t waited;
+  do {
+    waited = waitpid(pid, &status, 0);
+  } while (waited < 0 && wait.Retry());
+  if (waited != pid) return {};
   if (WIFEXITED(status)) {
     outcome.status = WEXITSTATUS(status);
   } else {
@@ -107,16 +132,21 @@ RunOutcome RenderFile(Job& job, const FileRun& file) {
   std::optional<CallProfile> profile;
   TrackRun run{file.frames, file.mix, nullptr};
   if (file.mix && options.features.CountsCalls()) run.profile = &profile.emplace();
+  ProfileReports reports(options.features, options.features.all ? file.label : "",
+                         file.reportSuffix);
+  if (profile && !reports.Open(error)) return {Fail(kExitOutput, error), 0};
   const TrackRunResult result = RenderTrack(run, options.features, *sink, job.host, progress);
-  if (!sink->Close() || !result.written) {
-    return {Fail(kExitOutput, "cannot write " + path), result.frames};
-  }
-  if (job.host.logFailed()) {
-    return {Fail(kExitOutput, "cannot write the trace log " + *options.tracePath), result.frames};
-  }
-  if (profile &&
-      !WriteProfileReports(*profile, options.features, stdout,
-                           options.features.all ? file.label : "", file.reportSuffix, error)) {
+  const auto failed = [&](const std::string& why) {
+    return RunOutcome{Fail(kExitOutput, "cannot write " + path + ": " + why), result.frames};
+  };
+  // What is not committed is removed with the sink.
+  if (Interruption() != 0) return {kExitOutput, result.frames};
+  if (!result.written) return failed(sink->error());
+  if (job.host.logFailed()) return {kExitOutput, result.frames};  // the host has said so
+  if (!sink->Close()) return failed(sink->error());
+  if (Interruption() != 0) return {kExitOutput, result.frames};
+  if (!sink->Commit()) return failed(sink->error());
+  if (profile && !reports.Write(*profile, stdout, error)) {
     return {Fail(kExitOutput, error), result.frames};
   }
   return {kExitOk, result.frames};
@@ -145,6 +175,17 @@ int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost&
                                    (error ? ": " + error.message() : ""));
     }
   }
+  // One log for every track's calls, in place only once all are rendered.
+  std::optional<OutputFile> log;
+  std::string error;
+  if (options.tracePath) {
+    log.emplace();
+    if (!log->Create(*options.tracePath, options.append, error)) {
+      return Fail(kExitOutput, LogFailure(kLogOpenFailureMessage, *options.tracePath, error));
+    }
+    host.SetLogFile(log->temporaryPath());
+  }
+
   const std::string extension = format == AudioFormat::Flac ? "flac" : "wav";
   for (const unsigned track : tracks) {
     const std::string mixPath = features.all
@@ -163,7 +204,7 @@ int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost&
                           track == tracks.front(),
                           features.all ? TrackNumber(track + 1) : ""};
     const RunOutcome mix = RunFresh([&] { return RenderFile(job, mixFile); });
-    if (mix.status != kExitOk) return mix.status;
+    if (mix.status != kExitOk || Interruption() != 0) return mix.status;
     job.framesDone += options.frames;
     // The stems are as long as the mix, wherever silence ended it.
     for (const Voice& voice : voices) {
@@ -177,9 +218,12 @@ int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost&
         IsolateVoice(voice.channel);
         return RenderFile(job, stemFile);
       });
-      if (stem.status != kExitOk) return stem.status;
+      if (stem.status != kExitOk || Interruption() != 0) return stem.status;
       job.framesDone += options.frames;
     }
+  }
+  if (log && !(log->Finish(error) && log->Commit(error))) {
+    return Fail(kExitOutput, LogFailure(kLogWriteFailureMessage, *options.tracePath, error));
   }
   return kExitOk;
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "call_profile.h"
+#include "interruption.h"
 #include "player/call_clock.h"
 #include "player/frame_loop.h"
 #include "sound_shaping.h"
@@ -26,6 +27,7 @@ TrackRunResult RenderTrack(const TrackRun& run, const FeatureOptions& features, 
     const int bytes = FrameEnd();
     result.written = sink.Write(buffer, bytes);
     ++result.frames;
+    if (host.logFailed() || Interruption() != 0) break;
     progress.Update(result.frames);
     if (silence && silence->Heard(buffer, bytes)) break;
   }

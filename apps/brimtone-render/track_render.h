@@ -27,7 +27,8 @@ struct TrackRunResult {
 };
 
 // Renders the frames exactly as the play thread fills its buffers, until
-// the last or a failed write; the sink is the caller's to close.
+// the last, a failed write, a failed log or an interruption; the sink is
+// the caller's to close.
 TrackRunResult RenderTrack(const TrackRun& run, const FeatureOptions& features, AudioSink& sink,
                            TerminalHost& host, ProgressBar& progress);
 

@@ -13,6 +13,7 @@
 
 #include "support/test_paths.h"
 #include "tools/nsf_image.h"
+#include "tools/render_fixture.h"
 #include "tools/tool_runner.h"
 
 namespace brimtone {
@@ -74,6 +75,20 @@ TEST(RenderProfileTest, RoutinesOfKnownLengthAreCountedExactly) {
   // Counting changes nothing that sounds.
   EXPECT_TRUE(test::SoundFileBytes(dir.File("a.wav")) ==
               test::PlayerBytes(test::FixturePath("profile_steady.nsf"), -1, 50));
+}
+
+TEST(RenderProfileTest, AReportFileThatCannotBeWrittenFailsBeforeTheRender) {
+  const test::ScratchDir dir;
+  for (const char* option : {"--profile-csv", "--profile-svg"}) {
+    SCOPED_TRACE(option);
+    const ToolRun run = RunRender({test::FixturePath("profile_steady.nsf"), "-o", dir.File("a.wav"),
+                                   option, dir.File("no/such.txt")});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err.rfind("brimtone-render: cannot write " + dir.File("no/such.txt") + ": ", 0),
+              0u)
+        << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+  }
 }
 
 TEST(RenderProfileTest, WithAllEachTrackHasItsReportAndFiles) {

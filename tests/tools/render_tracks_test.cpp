@@ -1,12 +1,16 @@
 // brimtone-render --all and --stems: every file is what a render of it alone
 // gives, and the voices add up to the mix.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/test_paths.h"
@@ -171,6 +175,32 @@ TEST(RenderTracksTest, ProgressNamesTheFileAndShowsTheWholeJob) {
        {"track 1/3 [", "track 3/3 noise [", "100%  all  33%", "100%  all 100%"}) {
     EXPECT_NE(shown->find(part), std::string::npos) << part << " not in\n" << *shown;
   }
+}
+
+TEST(RenderTracksTest, AnInterruptedJobLeavesOnlyWholeFilesAndEndsByTheSignal) {
+  const test::ScratchDir dir;
+  const std::string out = dir.File("out");
+  const int pid =
+      test::StartRender({test::DemoPath("demo.nsf"), "--all", "--stems", "-s", "43200", "-o", out,
+                         "--trace", dir.File("t.log"), "--trace-to", "4000000000"});
+  ASSERT_GT(pid, 0);
+  // The first track's file begun and growing in its child.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool rendering = false;
+  while (!rendering && std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(out, error)) {
+      rendering = rendering || entry.file_size() > 100000;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(rendering);
+  kill(pid, SIGTERM);  // the job, not its child: it passes the signal on
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_EQ(FilesIn(out), std::set<std::string>{});
+  EXPECT_EQ(FilesIn(dir.path), std::set<std::string>{"out"});
 }
 
 TEST(RenderTracksTest, SeveralFilesNeedANameAndAFolderThatCanBeMade) {
