@@ -42,9 +42,8 @@ void AddFeatureOptions(CLI::App& app, FeatureOptions& options, FeatureArgs& args
   auto* all = app.add_flag("--all", options.all,
                            "render every track; OUT is then a folder of \"NN Title.wav\" files")
                   ->excludes("--track");
-  app.add_option("--format", options.format, "the files' format with --all (default wav)")
-      ->type_name("wav|flac")
-      ->check(CLI::IsMember({"wav", "flac"}))
+  app.add_option("--format", options.format, "with --all: wav or flac (default wav)")
+      ->type_name("FORMAT")
       ->needs(all);
   app.add_flag("--stems", options.stems,
                "also one file per voice, named after OUT with the voice: OUT.square1.wav");
@@ -60,12 +59,15 @@ void AddFeatureOptions(CLI::App& app, FeatureOptions& options, FeatureArgs& args
                  "write one line per call to FILE: call, frame, start cycle, cycles, returned")
       ->type_name("FILE");
   app.add_option("--profile-svg", options.profileSvg,
-                 "draw the cycles of each call against the frame's budget into FILE")
+                 "draw the cycles of each call against the budget into FILE")
       ->type_name("FILE");
 }
 
 std::string CheckFeatureOptions(const FeatureArgs& args, const std::string& nsfFile,
                                 FeatureOptions& options, std::string& output) {
+  if (options.format != "wav" && options.format != "flac") {
+    return "--format \"" + options.format + "\" is not wav or flac";
+  }
   if (args.fadeOption->count() && !ParseLength(args.fade, options.fadeSeconds)) {
     return NotALength("--fade", args.fade);
   }
