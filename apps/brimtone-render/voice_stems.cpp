@@ -7,7 +7,8 @@
 namespace brimtone::render {
 namespace {
 
-constexpr int kChannelCount = 19;
+// Above every mixing channel the engine has; it ignores the numbers it has not.
+constexpr int kChannelBound = 32;
 constexpr int kDmcChannel = 4;
 constexpr int kFullVolume = 255;
 
@@ -15,6 +16,8 @@ constexpr Voice kApuVoices[] = {
     {"square1", 0}, {"square2", 1}, {"triangle", 2}, {"noise", 3}, {"dmc", 4}};
 constexpr Voice kVrc6Voices[] = {{"vrc6_pulse1", 5}, {"vrc6_pulse2", 6}, {"vrc6_saw", 7}};
 constexpr Voice kMmc5Voices[] = {{"mmc5_square1", 8}, {"mmc5_square2", 9}, {"mmc5_pcm", 10}};
+constexpr Voice kVrc7Voices[] = {{"vrc7_1", 20}, {"vrc7_2", 21}, {"vrc7_3", 22},
+                                 {"vrc7_4", 23}, {"vrc7_5", 24}, {"vrc7_6", 25}};
 constexpr Voice kN163Voices[] = {{"n163_1", 11}, {"n163_2", 12}, {"n163_3", 13}, {"n163_4", 14},
                                  {"n163_5", 15}, {"n163_6", 16}, {"n163_7", 17}, {"n163_8", 18}};
 
@@ -32,6 +35,9 @@ std::vector<Voice> VoicesFor(uint8_t expansion) {
     case 0x01:
       Append(voices, kVrc6Voices);
       break;
+    case 0x02:
+      Append(voices, kVrc7Voices);
+      break;
     case 0x08:
       Append(voices, kMmc5Voices);
       break;
@@ -45,7 +51,7 @@ std::vector<Voice> VoicesFor(uint8_t expansion) {
 }
 
 void IsolateVoice(int channel) {
-  for (int c = 0; c < kChannelCount; ++c) {
+  for (int c = 0; c < kChannelBound; ++c) {
     SoundSetChannelEnable(c, c == channel || c == kDmcChannel);
   }
   SoundSetChannelVolume(kDmcChannel, channel == kDmcChannel ? kFullVolume : 0);

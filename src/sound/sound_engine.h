@@ -7,9 +7,10 @@ namespace brimtone {
 // The sound engine: one module over one state, driven in CPU cycles.
 void SoundInit();
 void SoundSetOutputOptions(float volume, int smoothing, int triangleSymmetric);
-// One mixing channel (0-18) in or out of the mix, and its volume 0-255 (its
-// tables are rebuilt). Values out of range are ignored. A channel left out
-// still has its sums cleared at every sample.
+// One mixing channel in or out of the mix, and its volume 0-255 (its tables
+// are rebuilt). A channel the engine does not have, or a volume out of
+// range, is ignored. A channel left out still has its sums cleared at every
+// sample.
 void SoundSetChannelEnable(int channel, int enable);
 void SoundSetChannelVolume(int channel, int volume);
 void SoundSetClocks(int palFlag, float cpuClockHz, float frameStepCycles);
