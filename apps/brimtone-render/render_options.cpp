@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "help_format.h"
+#include "cli/help_format.h"
 #include "machine/loader.h"
 #include "player/frame_loop.h"
 

@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+
+#include "cli/help_format.h"
 
 namespace brimtone {
 namespace {
@@ -21,7 +24,9 @@ PlayerCommandLine ParsePlayerCommandLine(int argc, const char* const* argv,
                                          const std::string& demoFolder) {
   CLI::App app{"Plays NSF music files (NES Sound Format) in a small dialog.", "brimtone"};
   if (!demoFolder.empty()) app.footer("Demo NSF files to try are in " + demoFolder + "/.");
-  app.set_version_flag("--version", "brimtone " BRIMTONE_VERSION);
+  app.formatter(std::make_shared<HelpFormatter>(true));
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.set_version_flag("--version", "brimtone " BRIMTONE_VERSION, "print the version and exit");
   PlayerCommandLine result;
   std::string file;
   auto* fileOption = app.add_option("FILE", file,

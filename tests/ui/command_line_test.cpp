@@ -61,6 +61,8 @@ TEST(PlayerCommandLine, HelpVersionAndMistakes) {
     const PlayerCommandLine parsed = Parse(c.args);
     EXPECT_EQ(parsed.kind, c.kind);
     EXPECT_NE(parsed.text.find(c.shown), std::string::npos) << parsed.text;
+    // The help lays out FILE once, as brimtone-render's does.
+    EXPECT_EQ(parsed.text.find("FILE FILE"), std::string::npos) << parsed.text;
     // A mistake is followed by the usage.
     if (c.kind == PlayerCommandLine::Error) {
       EXPECT_NE(parsed.text.find("Usage: brimtone"), std::string::npos) << parsed.text;

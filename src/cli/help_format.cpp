@@ -1,8 +1,8 @@
-#include "help_format.h"
+#include "cli/help_format.h"
 
 #include <sstream>
 
-namespace brimtone::render {
+namespace brimtone {
 namespace {
 
 constexpr size_t kLineWidth = 80;
@@ -41,7 +41,8 @@ std::string HelpFormatter::make_option_opts(const CLI::Option* option) const {
 }
 
 std::string HelpFormatter::make_option_usage(const CLI::Option* option) const {
-  return make_option_name(option, true);
+  const std::string name = make_option_name(option, true);
+  return optionalPositionals_ ? "[" + name + "]" : name;
 }
 
-}  // namespace brimtone::render
+}  // namespace brimtone
