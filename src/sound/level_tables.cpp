@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "sound/fds/fds.h"
 #include "sound/n163/n163.h"
 #include "sound/pending_writes.h"
 #include "sound/sound_engine.h"
@@ -25,6 +26,9 @@ constexpr uint16_t kN163FullScale = 8192;
 // +-255, swings as far as a 2A03 square at volume 15. No measured ratio of
 // the cartridge's mix to the 2A03's is documented; this one is chosen.
 constexpr uint16_t kVrc7FullScale = 8192;
+// The FDS at full volume is taken as twice as loud as a 2A03 square at full
+// volume, peak to peak: no measured ratio is documented.
+constexpr uint16_t kFdsFullScale = 8192;
 
 // The master volume is applied in double precision; a product beyond the
 // 32-bit range is held at its top instead of wrapping.
@@ -144,6 +148,12 @@ void SoundRebuildTables(int mask) {
     int32_t right = 0;
     ChannelGain(kChVrc7First + voice, kVrc7FullScale, left, right);
     BuildVrc7Tables(voice, TableGain(left), TableGain(right));
+  }
+  if (bits & (1u << kChFds)) {
+    int32_t left = 0;
+    int32_t right = 0;
+    ChannelGain(kChFds, kFdsFullScale, left, right);
+    BuildFdsTables(TableGain(left), TableGain(right));
   }
 }
 

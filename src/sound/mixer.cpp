@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sound/fds/fds_voice.h"
 #include "sound/n163/n163_chip.h"
 #include "sound/render/sample_divider.h"
 #include "sound/render/segment_mix.h"
@@ -66,6 +67,9 @@ Mix MixChannels(const ChannelSums& sums, int32_t cycles, uint8_t gainIndex) {
         Add<kStereo>(mix, sums, channel, h);
       }
       break;
+    case kChipFds:
+      Add<kStereo>(mix, sums, kChFds, h);
+      break;
     default:
       break;
   }
@@ -99,6 +103,7 @@ void TakeAllSums(ChannelSums& sums) {
   if (sound.expansionChip == kChipVrc7) {
     for (int k = 0; k < kVrc7Channels; ++k) Take(sums, kChVrc7First + k, vrc7Voices.voice[k]);
   }
+  if (sound.expansionChip == kChipFds) Take(sums, kChFds, fdsVoice);
   if (sound.expansionChip == kChipN163) {
     N163Chip& chip = n163Chip;
     for (int k = 0; k < 8; ++k) {

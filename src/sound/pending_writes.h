@@ -29,7 +29,8 @@ enum class WriteOwner : uint8_t {
   kMmc5Square2,
   kMmc5Pcm,
   kN163,
-  kVrc7,     // the two ports: a register select and the data it takes
+  kVrc7,  // the two ports: a register select and the data it takes
+  kFds,
   kSeveral,  // $4015, $4017, $5015: never held back
   // Not a write: a frame-sequencer step inside a segment, whose value holds
   // what it clocks. A voice whose sound the step may change stops there.

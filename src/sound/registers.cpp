@@ -1,5 +1,6 @@
 #include "sound/apu/frame_clocks.h"
 #include "sound/apu/voices.h"
+#include "sound/fds/fds.h"
 #include "sound/mmc5/mmc5.h"
 #include "sound/n163/n163.h"
 #include "sound/pending_writes.h"
@@ -143,6 +144,9 @@ WriteOwner OwnerOf(uint16_t address) {
       return address == kVrc7AddressPort || address == kVrc7DataPort || address == kVrc7ControlPort
                  ? WriteOwner::kVrc7
                  : WriteOwner::kNone;
+    case kChipFds:
+      return address >= 0x4040 && address <= 0x408A && address != 0x4081 ? WriteOwner::kFds
+                                                                         : WriteOwner::kNone;
     default:
       return WriteOwner::kNone;
   }
@@ -165,6 +169,9 @@ void ApplyWrite(uint16_t address, uint8_t value) {
       break;
     case kChipVrc7:
       Vrc7Write(address, value);
+      break;
+    case kChipFds:
+      FdsWrite(address, value);
       break;
     default:
       break;
@@ -195,6 +202,7 @@ int SoundWrite(uint16_t address, uint8_t value, uint32_t cycle) {
 
 int SoundRead(uint16_t address, uint8_t* value, uint32_t cycle) {
   const int stall = CatchUp(cycle);
+  if (sound.expansionChip == kChipFds && FdsRead(address, value)) return stall;
   switch (address) {
     case 0x4015:
       *value = ReadStatus();

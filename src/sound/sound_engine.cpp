@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "sound/apu/voices.h"
+#include "sound/fds/fds.h"
 #include "sound/n163/n163.h"
 #include "sound/pending_writes.h"
 #include "sound/sound_state.h"
@@ -196,6 +197,7 @@ void SoundReset(int expansion) {
   ResetMmc5();
   N163Reset();
   Vrc7Reset();
+  FdsReset();
 }
 
 void SoundSetBuffer(uint8_t* buffer, int capacityBytes) {

@@ -23,7 +23,7 @@ enum MixChannel : int {
   kChMmc5Square2 = 9,
   kChMmc5Pcm = 10,
   kChN163First = 11,
-  // 19 is the FDS's.
+  kChFds = 19,
   kChVrc7First = 20,  // its channels 0-5 on 20-25
   kMixChannelCount = 26,
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sound/engine_fixture.h"
+#include "sound/fds/fds_voice.h"
 #include "sound/n163/n163_chip.h"
 #include "sound/render/render_loop.h"
 #include "sound/sound_engine.h"
@@ -27,7 +28,60 @@ struct Event {
   uint32_t delay;  // cycles after the previous event
   uint16_t address;
   uint8_t value;
+  bool read = false;  // a read of the address, whose answer is kept
 };
+
+// FDS writes: wave RAM in bursts inside the write-enable window, the mod
+// table in bursts while it is halted, envelopes (their master speed low
+// enough that they tick often), pitches, the mod counter and frequency,
+// now and then forced steps or a halted wave; and its three reads.
+template <typename Pick, typename Byte, typename Write, typename Read>
+void FdsEvents(Pick pick, Byte byte, Write write, Read read) {
+  const auto master = static_cast<uint8_t>(pick(4));
+  switch (pick(12)) {
+    case 0:
+      write(0x4089, static_cast<uint8_t>(0x80 | master));
+      for (int n = 1 + static_cast<int>(pick(8)); n > 0; --n) {
+        write(static_cast<uint16_t>(0x4040 + pick(64)), byte());
+      }
+      write(0x4089, master);
+      break;
+    case 1:
+      write(0x4087, static_cast<uint8_t>(0x80 | byte()));
+      for (int n = 0; n < 8; ++n) write(0x4088, byte());
+      write(0x4087, static_cast<uint8_t>(byte() & (pick(8) == 0 ? 0x4F : 0x0F)));
+      break;
+    case 2:
+      write(0x4080, pick(2) ? byte() : static_cast<uint8_t>(byte() & 0x43));
+      break;
+    case 3:
+      write(0x4082, byte());
+      break;
+    case 4:
+      write(0x4083, pick(6) == 0 ? byte() : static_cast<uint8_t>(byte() & 0x0F));
+      break;
+    case 5:
+      write(0x4084, pick(2) ? byte() : static_cast<uint8_t>(byte() & 0x47));
+      break;
+    case 6:
+      write(0x4085, byte());
+      break;
+    case 7:
+      write(pick(2) ? 0x4086 : 0x4087, pick(3) == 0 ? byte() : static_cast<uint8_t>(byte() & 0x0F));
+      break;
+    case 8:
+      write(0x408A, pick(2) ? byte() : static_cast<uint8_t>(byte() & 3));
+      break;
+    case 9:
+      write(0x4089, pick(8) == 0 ? byte() : master);
+      break;
+    default: {
+      static constexpr uint16_t kReads[] = {0x4040, 0x4059, 0x407F, 0x4090, 0x4092};
+      read(kReads[pick(5)]);
+      break;
+    }
+  }
+}
 
 // Register writes shaped like a music driver's: bursts of writes a few cycles
 // apart, then quiet stretches of up to a frame, over the 2A03 and the chip.
@@ -84,6 +138,10 @@ std::vector<Event> Script(int chip, uint32_t seed) {
           const auto reg = static_cast<uint8_t>(group + pick(group == 0 ? 8 : 7));
           write(0x9010, reg);
           if (pick(10) != 0) write(pick(20) == 0 ? 0x9031 : 0x9030, byte());
+        } else if (chip == kChipFds) {
+          FdsEvents(pick, byte, write, [&](uint16_t address) {
+            events.push_back({pick(200), address, 0, true});
+          });
         } else if (chip == kChipMmc5) {
           static constexpr uint16_t kMmc5[] = {0x5000, 0x5002, 0x5003, 0x5004, 0x5006,
                                                0x5007, 0x5010, 0x5011, 0x5015};
@@ -133,6 +191,7 @@ class SegmentRenderTest : public SoundEngineTest,
     Vrc6Voices vrc6;
     N163Chip n163;
     Vrc7Voices vrc7;
+    FdsVoice fds;
   };
 
   Run Play(const std::vector<Event>& events, bool spanBySpan) {
@@ -140,6 +199,7 @@ class SegmentRenderTest : public SoundEngineTest,
     vrc6Voices = Vrc6Voices{};
     n163Chip = N163Chip{};
     vrc7Voices = Vrc7Voices{};
+    fdsVoice = FdsVoice{};
     StartEngine(setup.chip, setup.smoothing);
     SoundSetClocks(setup.pal ? 1 : 0, setup.clock, setup.pal ? 8313.5f : 7457.5f);
     for (size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
@@ -169,7 +229,7 @@ class SegmentRenderTest : public SoundEngineTest,
       int stall;
       if (event.address == 0) {
         stall = SoundRenderTo(cycle - 3);
-      } else if (event.address == 0x4015 && event.value == 0) {
+      } else if (event.read || (event.address == 0x4015 && event.value == 0)) {
         uint8_t value = 0;
         stall = SoundRead(event.address, &value, cycle);
         run.stalls.push_back(value);
@@ -192,6 +252,7 @@ class SegmentRenderTest : public SoundEngineTest,
     run.vrc6 = vrc6Voices;
     run.n163 = n163Chip;
     run.vrc7 = vrc7Voices;
+    run.fds = fdsVoice;
     return run;
   }
 
@@ -226,6 +287,7 @@ TEST_P(SegmentRenderTest, MatchesTheSpanBySpanLoop) {
     EXPECT_TRUE(SameBytes(plain.vrc6, segments.vrc6));
     EXPECT_TRUE(SameBytes(plain.n163, segments.n163));
     EXPECT_TRUE(SameBytes(plain.vrc7, segments.vrc7));
+    EXPECT_TRUE(SameBytes(plain.fds, segments.fds));
     EXPECT_EQ(plain.engine.sampleCountdown, segments.engine.sampleCountdown);
     EXPECT_EQ(plain.engine.frameCountdown, segments.engine.frameCountdown);
     EXPECT_EQ(plain.engine.cyclesInSample, segments.engine.cyclesInSample);
@@ -411,7 +473,11 @@ std::vector<RenderSetup> AllSetups() {
       // 33.44 CPU cycles a chip sample.
       RenderSetup{"Vrc7PalClock", kChipVrc7, 44100, 16, 1, 1, 1 << 20, false, 1662607.0f},
       RenderSetup{"Mmc5", kChipMmc5, 44100, 16, 1, 1, 1 << 20, false},
-      RenderSetup{"Mmc5Mono8BitOptions", kChipMmc5, 44100, 8, 1, 0, 1 << 20, true}};
+      RenderSetup{"Mmc5Mono8BitOptions", kChipMmc5, 44100, 8, 1, 0, 1 << 20, true},
+      RenderSetup{"Fds", kChipFds, 44100, 16, 1, 1, 1 << 20, false},
+      RenderSetup{"FdsStereoOptions", kChipFds, 44100, 16, 2, 0, 1 << 20, true},
+      RenderSetup{"FdsSmallBuffer8Bit", kChipFds, 44100, 8, 1, 0, 500, false},
+      RenderSetup{"FdsAt3000Hz", kChipFds, 3000, 16, 1, 0, 1 << 20, false}};
   setups.insert(setups.end(), std::begin(kN163Setups), std::end(kN163Setups));
   return setups;
 }

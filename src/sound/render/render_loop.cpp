@@ -4,6 +4,7 @@
 
 #include "sound/apu/frame_clocks.h"
 #include "sound/apu/voices.h"
+#include "sound/fds/fds.h"
 #include "sound/mixer.h"
 #include "sound/mmc5/mmc5.h"
 #include "sound/n163/n163.h"
@@ -48,6 +49,9 @@ void RenderExpansion(uint32_t n) {
       break;
     case kChipVrc7:
       RenderVrc7(n);
+      break;
+    case kChipFds:
+      RenderFds(n);
       break;
     default:
       break;

@@ -8,6 +8,7 @@
 #include "sound/apu/frame_clocks.h"
 #include "sound/apu/noise_bits.h"
 #include "sound/apu/voices.h"
+#include "sound/fds/fds_voice.h"
 #include "sound/n163/n163_chip.h"
 #include "sound/n163/n163_segment.h"
 #include "sound/pending_writes.h"
@@ -59,6 +60,9 @@ class SegmentStepper {
         break;
       case kChipVrc7:
         StepVrc7();
+        break;
+      case kChipFds:
+        StepFds();
         break;
       default:
         break;
@@ -406,6 +410,19 @@ class SegmentStepper {
       Vrc7Voice& voice = vrc7Voices.voice[k];
       walking[k]->Finish(voice.sumLeft, voice.sumRight);
     }
+  }
+
+  // Only its own writes change the FDS.
+  void StepFds() {
+    FdsVoice& fds = fdsVoice;
+    Step(fds, kChFds, shares_.rest, [&](Walker& walker) {
+      auto run = [&](uint32_t n) { RunFds(fds, n, walker); };
+      if (Owns(WriteOwner::kFds)) {
+        ThroughOwnWrites(walker, WriteOwner::kFds, run);
+      } else {
+        run(grid_.length);
+      }
+    });
   }
 
   const SampleGrid& grid_;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+// The FDS voice, driven by the engine core. The core calls these only when
+// the engine's expansion chip is the FDS, after catching up to the access's
+// cycle; they decode exact addresses themselves.
+namespace brimtone {
+
+// Mixing channel 19.
+// Leaves the chip as the disk BIOS leaves it before a tune starts.
+void FdsReset();
+// $4040-$407F (wave RAM, only while writable) and $4080-$408A.
+void FdsWrite(uint16_t address, uint8_t value);
+// Answers $4040-$407F, $4090 and $4092 and returns true; other addresses
+// are left alone.
+bool FdsRead(uint16_t address, uint8_t* value);
+void RenderFds(uint32_t cycles);
+void BuildFdsTables(int16_t gainLeft, int16_t gainRight);
+
+}  // namespace brimtone
