@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cpu/cpu_tables.h"
+#include "machine/fds_memory.h"
 #include "machine/machine_state.h"
 #include "machine/page_handlers.h"
 
@@ -82,6 +83,8 @@ BRIMTONE_INLINE uint8_t* HostByte(uintptr_t base, uint16_t address) {
       writable = machine.ram;
     } else if (writeHandler == WriteSram) {
       writable = machine.sram + ((page & 1) << 12) + half;
+    } else if (writeHandler == WriteFdsRam) {
+      writable = machine.fdsRam + ((page - 8) << 12) + half;
     }
     chunkWriteBase[chunk] = ChunkBase(writable, chunk);
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "machine/fds_memory.h"
 #include "machine/host.h"
 #include "machine/machine_state.h"
 #include "machine/page_handlers.h"
@@ -65,7 +66,9 @@ bool ReadNsf(FILE* file) {
     return false;
   }
   const uint16_t loadAddress = Le16(header.loadAddress);
-  if (loadAddress < 0x8000) {
+  // An FDS file may load into its RAM from $6000 up.
+  const uint16_t lowestLoad = header.expansion == kFdsExpansion ? 0x6000 : 0x8000;
+  if (loadAddress < lowestLoad) {
     ShowOk("Error:\nLoad address is below $8000.\nBrimtone does not support this type of NSF.");
     return false;
   }

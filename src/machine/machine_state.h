@@ -43,6 +43,14 @@ inline uint16_t Le16(const uint8_t (&bytes)[2]) {
 // set, bit 1 clear); dual-region and NTSC files play on the NTSC machine.
 inline bool IsPalOnly(const NsfHeader& header) { return (header.palNtscFlags & 0x03) == 0x01; }
 
+// A file is bank-switched when any of its initial banks is not zero.
+inline bool IsBankSwitched(const NsfHeader& header) {
+  for (uint8_t bank : header.bankInit) {
+    if (bank != 0) return true;
+  }
+  return false;
+}
+
 // What the last instruction touched, for its trace line.
 struct TraceContext {
   uint16_t effectiveAddress;
@@ -56,6 +64,8 @@ struct MachineState {
   uint8_t ram[2048];
   uint8_t sram[8192];
   uint8_t page5[4096];
+  // An FDS file's RAM at $8000-$DFFF; sram is its RAM at $6000-$7FFF.
+  uint8_t fdsRam[0x6000];
   uint8_t* romImage;
   int32_t romCapacity;
   int32_t bankCount;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "machine/fds_memory.h"
 #include "machine/machine_state.h"
 #include "machine/rom_image.h"
 #include "sound/sound_engine.h"
@@ -51,6 +52,9 @@ void InstallPageHandlers(uint8_t expansion) {
     machine.writeHandlers[14] = WriteSoundPort;  // $E000, the sound reset
   }
   if (expansion == kNamco163) machine.writeHandlers[15] = WriteSoundPort;
+  if (expansion == kFdsExpansion) {
+    for (int page = 8; page < 14; ++page) machine.writeHandlers[page] = WriteFdsRam;
+  }
 }
 
 uint8_t ReadOpenBus(uint16_t address) { return static_cast<uint8_t>(address >> 8); }
@@ -91,7 +95,10 @@ void WritePage5(uint16_t address, uint8_t value) {
                                                 machine.page5[kMmc5MultiplierHigh & 0x0FFF]);
   }
   // Out-of-range bank numbers keep the slot's bank; the register still reads back the byte.
-  if (address >= kFirstBankRegister && value < machine.bankCount) {
+  if (machine.expansion == kFdsExpansion && address >= kFirstFdsBankRegister &&
+      address < kFirstFdsBankRegister + 8) {
+    if (value < machine.bankCount) CopyFdsBank(address, value);
+  } else if (address >= kFirstBankRegister && value < machine.bankCount) {
     const int slot = address & 7;
     SetBankSlot(slot, machine.romImage + value * kRomBankBytes);
   }

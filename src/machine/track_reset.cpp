@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "machine/fds_memory.h"
 #include "machine/machine_state.h"
 #include "machine/rom_image.h"
 #include "sound/sound_engine.h"
@@ -11,13 +12,6 @@ namespace {
 
 // page5 offsets 0-15 hold the DriverStub and stay as they are.
 constexpr int kPage5Kept = 16;
-
-bool IsBankSwitched(const NsfHeader& header) {
-  for (uint8_t bank : header.bankInit) {
-    if (bank != 0) return true;
-  }
-  return false;
-}
 
 // Bank numbers outside the image select bank 0.
 int InitialBank(int slot) {
@@ -42,12 +36,20 @@ void ResetTrack() {
   SoundWrite(0x4015, 0x00, 0);
   SoundWrite(0x4015, 0x0F, 0);
   SoundWrite(0x4017, 0x00, 0);
+  if (machine.expansion == kFdsExpansion) {
+    // As the disk BIOS leaves the chip: volume envelope off at gain 0, the
+    // envelopes' master speed at $E8.
+    SoundWrite(0x4080, 0x80, 0);
+    SoundWrite(0x408A, 0xE8, 0);
+  }
 
   for (int slot = 0; slot < kBankSlotCount; ++slot) {
     SetBankSlot(slot, machine.romImage != nullptr
                           ? machine.romImage + InitialBank(slot) * kRomBankBytes
                           : nullptr);
   }
+  // The FDS's RAM is cleared and filled after sram's clearing above.
+  if (machine.expansion == kFdsExpansion) FillFdsRam();
 
   machine.a = machine.currentTrack;
   machine.x = IsPalOnly(machine.header) ? 1 : 0;  // the region INIT plays in

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "machine/fds_memory.h"
 #include "machine/machine_state.h"
 #include "sound/sound_engine.h"
 #include "support/rom_image_loan.h"
@@ -81,10 +82,15 @@ TEST_F(PageHandlers, InstallFillsEverySlotAndRoutesOnlySingleChips) {
         expansion == 1 || expansion == 2 ? WriteSoundPort : WriteIgnored;
     const PageWriteHandler n163Page = expansion == 16 ? WriteSoundPort : WriteIgnored;
     const PageWriteHandler vrc7ControlPage = expansion == 2 ? WriteSoundPort : WriteIgnored;
+    // The FDS's RAM runs on to $DFFF.
+    const PageWriteHandler fds = expansion == 4 ? WriteFdsRam : WriteIgnored;
+    const PageWriteHandler page9 = expansion == 4 ? WriteFdsRam : vrc7Page;
+    const PageWriteHandler pages10To11 = expansion == 4 ? WriteFdsRam : vrc6Pages;
     const std::array<PageWriteHandler, 16> writes = {
-        WriteRam,     WriteRam,     WriteIgnored,    WriteIgnored, WriteSoundPort, WritePage5,
-        WriteSram,    WriteSram,    WriteIgnored,    vrc7Page,     vrc6Pages,      vrc6Pages,
-        WriteIgnored, WriteIgnored, vrc7ControlPage, n163Page};
+        WriteRam,    WriteRam,    WriteIgnored, WriteIgnored, WriteSoundPort,
+        WritePage5,  WriteSram,   WriteSram,    fds,          page9,
+        pages10To11, pages10To11, fds,          fds,          vrc7ControlPage,
+        n163Page};
     // Start from the other chip's routing so that a stale slot would show.
     InstallPageHandlers(expansion == 1 ? 16 : 1);
     InstallPageHandlers(expansion);
