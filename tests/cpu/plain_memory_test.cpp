@@ -166,6 +166,29 @@ TEST_F(PlainMemoryCpu, StoresReachRamAndSramAndLeaveRomAlone) {
   }
 }
 
+// On an FDS file $8000-$DFFF is RAM, seen through slots 0-5: code running
+// there stores into RAM and into its own next operand, reads both back, and
+// leaves $E000-$FFFF's ROM alone.
+TEST_F(PlainMemoryCpu, FdsRamTakesStoresUpToDfff) {
+  InstallPageHandlers(4);
+  std::memset(machine.fdsRam, 0xFF, sizeof machine.fdsRam);
+  for (int slot = 0; slot < 6; ++slot) machine.bankSlots[slot] = machine.fdsRam + slot * 4096;
+  const std::vector<uint8_t> code = {0xA9, 0xA5, 0x8D, 0xFF, 0xD7,  // LDA #$A5, STA $D7FF
+                                     0x8D, 0x00, 0xE1,              // STA $E100
+                                     0x8D, 0x10, 0x90,  // STA $9010: the operand of the LDA # below
+                                     0xA9, 0x00,        // LDA #$00
+                                     0xAE, 0xFF, 0xD7,  // LDX $D7FF
+                                     0xAC, 0x00, 0xE1, 0x02};  // LDY $E100, HLT
+  std::copy(code.begin(), code.end(), machine.fdsRam + 0x1004);
+  RunFrom(0x9004);
+  EXPECT_EQ(machine.a, 0xA5);
+  EXPECT_EQ(machine.x, 0xA5);
+  EXPECT_EQ(machine.y, 0xFF);
+  EXPECT_EQ(machine.fdsRam[0x57FF], 0xA5);
+  EXPECT_EQ(std::count(rom_.begin(), rom_.end(), 0xA5), 0);
+  InstallPageHandlers(0);
+}
+
 // A slot with no bank reads as zero, for code as for data.
 TEST_F(PlainMemoryCpu, AnEmptyBankSlotReadsZero) {
   machine.bankSlots[2] = nullptr;

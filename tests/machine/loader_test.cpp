@@ -219,6 +219,17 @@ TEST_F(Loader, EveryRefusalEndsWithNothingLoadedAndThePreviousLoadIntact) {
        Nsf({.version = 0, .load = 0x7FFF}, Data(16)),
        {MessageAnswer::Yes},
        {{kBadVersion, kAsk}, {kLowLoad, kOk}}},
+      // Only a file of the FDS alone may load into its RAM below $8000.
+      {"FDS, load $5FFF",
+       Source::Bytes,
+       Nsf({.load = 0x5FFF, .expansion = 4}, Data(16)),
+       {},
+       {{kLowLoad, kOk}}},
+      {"FDS and VRC6, load $6000",
+       Source::Bytes,
+       Nsf({.load = 0x6000, .expansion = 5}, Data(16)),
+       {},
+       {{kLowLoad, kOk}}},
       {"load $0000 with zero tracks: the address is checked first",
        Source::Bytes,
        Nsf({.totalSongs = 0, .load = 0x0000}, Data(16)),
@@ -300,6 +311,20 @@ TEST_F(Loader, ImageHoldsTheDataAtTheLoadOffsetInWholeBanks) {
     std::copy(data.begin(), data.end(), expected.begin() + (c.load & 0x0FFF));
     EXPECT_TRUE(Image() == expected);
   }
+}
+
+TEST_F(Loader, FdsFileLoadsFromItsRamAt6000) {
+  for (const uint16_t load : {uint16_t{0x6000}, uint16_t{0x7ABC}}) {
+    SCOPED_TRACE(load);
+    const std::vector<uint8_t> data = Data(9000);
+    Load(Place("fds.nsf", Nsf({.load = load, .expansion = 4}, data)));
+    ASSERT_TRUE(machine.loaded);
+    EXPECT_TRUE(host_.messages().empty());
+    std::vector<uint8_t> expected(static_cast<size_t>(machine.romCapacity), 0);
+    std::copy(data.begin(), data.end(), expected.begin() + (load & 0x0FFF));
+    EXPECT_TRUE(Image() == expected);
+  }
+  InstallPageHandlers(0);
 }
 
 TEST_F(Loader, ImageOnlyGrowsAndIsClearedForEachFile) {
