@@ -14,8 +14,10 @@
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "player/frame_loop.h"
+#include "sound/fds/fds_voice.h"
 #include "sound/n163/n163_chip.h"
 #include "sound/sound_engine.h"
+#include "sound/sound_state.h"
 #include "sound/vrc6/vrc6_voices.h"
 #include "sound/vrc7/vrc7_voices.h"
 #include "support/pcm.h"
@@ -42,12 +44,15 @@ struct FrameOutput {
   uint8_t n163Volume, n163Length, n163Voices;
   Vrc7Channel vrc7[kVrc7Channels];
   uint8_t vrc7Custom[8];
+  uint16_t fdsPitch;  // as bent
+  uint8_t fdsVolume, fdsMaster, fdsHalted;
 };
 
 // Loads the file and plays frames through the play thread's frame loop, one
-// 1570-byte buffer each; with a channel given, only that mixing channel is
-// heard.
-std::vector<FrameOutput> PlayFile(const std::string& path, int frames, int alone = -1) {
+// 1570-byte buffer each; with a channel alone given, only that mixing channel
+// is heard, and with one muted, all but that one.
+std::vector<FrameOutput> PlayFile(const std::string& path, int frames, int alone = -1,
+                                  int muted = -1) {
   test::RecordingHost host;
   std::snprintf(nsfPath, sizeof nsfPath, "%s", path.c_str());
   LoadNsf();
@@ -58,10 +63,8 @@ std::vector<FrameOutput> PlayFile(const std::string& path, int frames, int alone
   vrc7Voices = {};
   SoundInit();
   SoundSetOutputOptions(1.5f, 1, 0);
-  if (alone >= 0) {
-    for (int channel = 0; channel < kMixChannelCount; ++channel) {
-      sound.ChannelEnable[channel] = channel == alone ? 1 : 0;
-    }
+  for (int channel = 0; channel < kMixChannelCount; ++channel) {
+    sound.ChannelEnable[channel] = (alone < 0 || channel == alone) && channel != muted;
   }
   FramePlaySetup();
 
@@ -83,6 +86,10 @@ std::vector<FrameOutput> PlayFile(const std::string& path, int frames, int alone
               frameOut.vrc7);
     std::copy(std::begin(vrc7Voices.chip.custom), std::end(vrc7Voices.chip.custom),
               frameOut.vrc7Custom);
+    frameOut.fdsPitch = fdsVoice.pitch;
+    frameOut.fdsVolume = fdsVoice.outVolume;
+    frameOut.fdsMaster = fdsVoice.master;
+    frameOut.fdsHalted = fdsVoice.waveHalt;
   }
   return out;
 }
@@ -136,6 +143,8 @@ TEST(ExpansionDemos, EveryVoiceSoundsItsNoteAndTheSongLoops) {
       {"n163_demo.nsf", 16, 0, {5, -4, -19}, {-2, 1, 3}},
       // Lead F5, FM channel 1 B3, channel 2 G4, bass D3.
       {"vrc7_demo.nsf", 2, 10, {8, -10, -2, -19}, {4, -6, 1}},
+      // Lead F5, bass C3.
+      {"fds_demo.nsf", 4, 4, {8, -21}, {0, -4, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -157,6 +166,34 @@ TEST(ExpansionDemos, EveryVoiceSoundsItsNoteAndTheSongLoops) {
       EXPECT_GT(quietest, 20 * loudestAbsent);
     }
   }
+}
+
+// The FDS lead heard alone holds each note at its pitch, E5 for three
+// steps from step 24 as its volume decays; and with it muted the song
+// sounds otherwise for nearly every frame.
+TEST(ExpansionDemos, FdsLeadHoldsItsPitchAndSoundsAllSongLong) {
+  const std::string path = test::DemoPath("fds_demo.nsf");
+  const std::vector<FrameOutput> lead = PlayFile(path, kSongFrames + 2, kChFds);
+  ASSERT_EQ(lead.size(), static_cast<size_t>(kSongFrames + 2));
+  struct Held {
+    int step, steps, semitones;
+  } notes[] = {{0, 2, 7}, {4, 2, 8}, {6, 4, 10}, {14, 2, 5}, {16, 4, 3}, {24, 3, 7}, {28, 3, 5}};
+  for (const Held& note : notes) {
+    SCOPED_TRACE(note.step);
+    std::vector<int16_t> samples;
+    // From the frame after the note starts to the frame before the next.
+    const int first = 2 + note.step * kFramesPerStep + 1;
+    for (int f = first; f < first + note.steps * kFramesPerStep - 2; ++f) {
+      samples.insert(samples.end(), lead[f].samples.begin(), lead[f].samples.end());
+    }
+    const double cents = 1200.0 * std::log2(Fundamental(samples) / Note(note.semitones));
+    EXPECT_LT(std::abs(cents), 5.0);
+  }
+  const std::vector<FrameOutput> all = PlayFile(path, kSongFrames);
+  const std::vector<FrameOutput> muted = PlayFile(path, kSongFrames, -1, kChFds);
+  int differing = 0;
+  for (int f = 0; f < kSongFrames; ++f) differing += all[f].samples != muted[f].samples ? 1 : 0;
+  EXPECT_GT(differing, kSongFrames * 9 / 10);
 }
 
 TEST(SharedFiles, Vrc6SawVolumeFollowsItsRateAtThePitchOfItsPeriod) {
@@ -221,6 +258,14 @@ TEST(SharedFiles, FullVolumeTonesSoundAtThePitchTheCodeWrites) {
                     : 0.0;
        },
        5398 + 6169},
+      // A square wave of 32 steps at 63 and 32 at 0, at full volume.
+      {"db_fds.nsf",
+       [](const FrameOutput& f) {
+         return !f.fdsHalted && f.fdsVolume == 32 && f.fdsMaster == 0
+                    ? 1789772.75 * f.fdsPitch / 4194304.0
+                    : 0.0;
+       },
+       11904 + 12288},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

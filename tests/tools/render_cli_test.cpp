@@ -232,6 +232,37 @@ TEST_F(RenderCliTest, OtherRegionsAndSpeedsRenderAsThePlayerQueuesThem) {
   }
 }
 
+// db_fds plays a 2A03 square for about 3 s, then an FDS tone for about 3 s,
+// in turn: with its expansion byte cleared, or naming a second chip, only
+// the square sounds.
+TEST_F(RenderCliTest, FdsVoiceSoundsOnlyInAFileOfTheFdsAlone) {
+  BRIMTONE_SHARED_NSF_OR_SKIP(original, "db_fds.nsf");
+  constexpr int kFrames = 900;
+  auto render = [&](uint8_t expansion) {
+    std::string bytes = ReadFileBytes(original);
+    bytes[0x7B] = static_cast<char>(expansion);
+    const std::string path = Path("fds_" + std::to_string(expansion) + ".nsf");
+    WriteFileBytes(path, bytes);
+    const ToolRun run = RunRender({path, "--frames", std::to_string(kFrames), "-o", "-", "-q"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+  };
+  const std::string fds = render(4), none = render(0), twoChips = render(4 | 1);
+  ASSERT_EQ(fds.size(), none.size());
+  EXPECT_TRUE(twoChips == none);
+  // Frame-long pieces (735 samples) that differ, and the longest run of them.
+  constexpr size_t kPiece = 2 * 735;
+  int differing = 0, run = 0, longest = 0;
+  for (size_t at = 0; at + kPiece <= fds.size(); at += kPiece) {
+    const bool differs = fds.compare(at, kPiece, none, at, kPiece) != 0;
+    differing += differs ? 1 : 0;
+    run = differs ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_GT(differing, kFrames * 4 / 10);
+  EXPECT_GT(longest, 180) << "3 s of the FDS tone";
+}
+
 TEST_F(RenderCliTest, SoundFilesHoldTheRawSamplesAndRepeatByteForByte) {
   const std::string demo = Demo();
   const std::string raw = RunRender({demo, "-t", "3", "--frames", "300", "-o", "-"}).out;
