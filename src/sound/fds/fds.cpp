@@ -50,7 +50,6 @@ void WritePitchHigh(FdsVoice& fds, uint8_t value) {
     fds.wavePos = 0;
     LatchVolume(fds);
   }
-  UpdatePitch(fds);
 }
 
 void WriteModHigh(FdsVoice& fds, uint8_t value) {
@@ -100,6 +99,8 @@ void FdsReset() {
   WriteEnvelope(fds.volume, kBiosVolume, fds.masterSpeed);
   WriteEnvelope(fds.sweep, 0x80, fds.masterSpeed);
   fds.sumLeft = fds.sumRight = 0;
+  RetimeWave(fds);
+  RetimeMod(fds);
 }
 
 void FdsWrite(uint16_t address, uint8_t value) {
@@ -115,19 +116,16 @@ void FdsWrite(uint16_t address, uint8_t value) {
       break;
     case 0x4082:
       fds.wavePitch = static_cast<uint16_t>((fds.wavePitch & 0xF00) | value);
-      UpdatePitch(fds);
       break;
     case 0x4083:
       WritePitchHigh(fds, value);
       break;
     case 0x4084:
       WriteEnvelope(fds.sweep, value, fds.masterSpeed);
-      UpdatePitch(fds);
       break;
     case 0x4085:
       // The table position stays where it is.
       fds.modCounter = SignExtend7(value);
-      UpdatePitch(fds);
       break;
     case 0x4086:
       fds.modFreq = static_cast<uint16_t>((fds.modFreq & 0xF00) | value);
@@ -146,8 +144,12 @@ void FdsWrite(uint16_t address, uint8_t value) {
       fds.masterSpeed = value;
       break;
     default:
-      break;
+      return;
   }
+  // Any of the units' rates, and whether they run, may have changed.
+  fds.pitch = BentPitch(fds.wavePitch, fds.modCounter, fds.sweep.gain);
+  RetimeWave(fds);
+  RetimeMod(fds);
 }
 
 bool FdsRead(uint16_t address, uint8_t* value) {

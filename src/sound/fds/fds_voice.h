@@ -11,6 +11,9 @@
 // The chip is modelled one CPU cycle at a time, but run from event to event:
 // between a wave step, a modulation step and an envelope tick nothing
 // changes, so a run adds the accumulators over the whole stretch at once.
+// The cycles to each unit's next step are kept beside its accumulator, so
+// that finding the next event takes no division; they are worked out afresh
+// from the accumulator whenever the unit's rate changes.
 // Within a cycle the wave accumulator adds the pitch first, then the
 // modulation unit steps and the envelopes tick; what they change takes
 // effect from the next cycle. (The chip itself appears to update in groups
@@ -34,7 +37,9 @@ inline constexpr int kFdsMasters = 4;
 // Levels by (master x 33 + output volume) x 64 + wave sample.
 inline constexpr int kFdsLevels = kFdsMasters * kFdsVolumes * kFdsWaveSteps;
 
-struct FdsVoice {
+// Everything of the chip that moves as it runs: a run steps a copy of it in
+// locals, out of reach of what the sink stores.
+struct FdsUnits {
   uint8_t wave[kFdsWaveSteps];  // 6-bit samples, $4040-$407F
   uint8_t modTable[32];         // 3-bit entries, each used on two steps
   uint16_t wavePitch;           // 12 bits, $4082/$4083
@@ -56,6 +61,15 @@ struct FdsVoice {
   uint8_t writeEnable;  // $4089.7: wave RAM writable, output held
   uint8_t heldSample;   // the sample the output holds while the wave RAM is writable
   uint8_t outVolume;    // the volume gain (up to 32) as latched at wave position 0
+  // Cycles to the next wave step and modulation step (UINT32_MAX: none
+  // comes), and 65536 divided by each rate, quotient and remainder.
+  uint32_t waveLeft;
+  uint32_t modLeft;
+  uint32_t pitchSteps, modSteps;
+  uint16_t pitchRest, modRest;
+};
+
+struct FdsVoice : FdsUnits {
   int16_t tableLeft[kFdsLevels];
   int16_t tableRight[kFdsLevels];
   int32_t sumLeft;
@@ -95,27 +109,23 @@ inline int8_t ApplyModEntry(int8_t counter, uint8_t entry) {
 // Cycles between two envelope ticks at speed v with master speed s.
 inline int32_t FdsEnvelopePeriod(uint8_t v, uint8_t s) { return 8 * (v + 1) * (s + 1); }
 
-inline void UpdatePitch(FdsVoice& fds) {
-  fds.pitch = BentPitch(fds.wavePitch, fds.modCounter, fds.sweep.gain);
-}
-
 // The output volume follows the gain while the wave stands at position 0.
-inline void LatchVolume(FdsVoice& fds) {
+inline void LatchVolume(FdsUnits& fds) {
   if (fds.wavePos == 0) fds.outVolume = std::min<uint8_t>(fds.volume.gain, 32);
 }
 
-inline uint8_t SoundingSample(const FdsVoice& fds) {
+inline uint8_t SoundingSample(const FdsUnits& fds) {
   return fds.writeEnable ? fds.heldSample : fds.wave[fds.wavePos];
 }
 
-inline int FdsLevelIndex(const FdsVoice& fds) {
+inline int FdsLevelIndex(const FdsUnits& fds) {
   return (fds.master * kFdsVolumes + fds.outVolume) * kFdsWaveSteps + SoundingSample(fds);
 }
 
-inline bool EnvelopeRuns(const FdsVoice& fds, const FdsEnvelope& envelope) {
+inline bool EnvelopeRuns(const FdsUnits& fds, const FdsEnvelope& envelope) {
   return envelope.off == 0 && fds.envelopeHalt == 0;
 }
-inline bool ModRuns(const FdsVoice& fds) { return fds.modHalt == 0 && fds.waveHalt == 0; }
+inline bool ModRuns(const FdsUnits& fds) { return fds.modHalt == 0 && fds.waveHalt == 0; }
 
 namespace fds_detail {
 
@@ -126,27 +136,65 @@ inline uint32_t CyclesToOverflow(uint16_t acc, uint32_t rate) {
   return rate == 0 ? kNever : (0x10000u - acc + rate - 1) / rate;
 }
 
-// The envelopes tick four times as fast while the wave is halted.
-inline int32_t EnvelopeRate(const FdsVoice& fds) { return fds.waveHalt ? 4 : 1; }
+// The same just after an overflow, when acc is below the rate: 65536 =
+// steps x rate + rest, so the count is steps, one more while acc < rest.
+inline uint32_t CyclesToNextOverflow(uint16_t acc, uint32_t steps, uint16_t rest) {
+  return steps + (acc < rest ? 1u : 0u);
+}
 
-inline uint32_t CyclesToTick(const FdsVoice& fds, const FdsEnvelope& envelope) {
+inline void Divide(uint32_t rate, uint32_t& steps, uint16_t& rest) {
+  steps = rate == 0 ? 0 : 0x10000u / rate;
+  rest = rate == 0 ? 0 : static_cast<uint16_t>(0x10000u % rate);
+}
+
+}  // namespace fds_detail
+
+// After a change of the wave's rate, or of whether it runs.
+inline void RetimeWave(FdsUnits& fds) {
+  const bool runs = !fds.waveHalt && fds.pitch != 0;
+  fds.waveLeft = runs ? fds_detail::CyclesToOverflow(fds.waveAcc, fds.pitch) : fds_detail::kNever;
+  fds_detail::Divide(fds.pitch, fds.pitchSteps, fds.pitchRest);
+}
+
+// After a change of the modulation's rate, or of whether it runs.
+inline void RetimeMod(FdsUnits& fds) {
+  if (!ModRuns(fds)) {
+    fds.modLeft = fds_detail::kNever;
+  } else {
+    fds.modLeft = fds.modForce ? 1u : fds_detail::CyclesToOverflow(fds.modAcc, fds.modFreq);
+  }
+  fds_detail::Divide(fds.modFreq, fds.modSteps, fds.modRest);
+}
+
+// The bend follows the counter, the modulation gain and the wave pitch.
+inline void UpdatePitch(FdsUnits& fds) {
+  const uint16_t pitch = BentPitch(fds.wavePitch, fds.modCounter, fds.sweep.gain);
+  if (pitch == fds.pitch) return;
+  fds.pitch = pitch;
+  RetimeWave(fds);
+}
+
+namespace fds_detail {
+
+// The envelopes tick four times as fast while the wave is halted.
+inline int32_t EnvelopeRate(const FdsUnits& fds) { return fds.waveHalt ? 4 : 1; }
+
+// A running envelope's timer is above zero between ticks.
+inline uint32_t CyclesToTick(const FdsUnits& fds, const FdsEnvelope& envelope) {
   if (!EnvelopeRuns(fds, envelope)) return kNever;
-  const int32_t rate = EnvelopeRate(fds);
-  return envelope.timer <= 0 ? 1u : static_cast<uint32_t>((envelope.timer + rate - 1) / rate);
+  const auto timer = static_cast<uint32_t>(envelope.timer);
+  return fds.waveHalt ? (timer + 3) >> 2 : timer;
 }
 
 // Cycles to the next event of any unit, at least 1.
-inline uint32_t CyclesToEvent(const FdsVoice& fds) {
-  uint32_t next = kNever;
-  if (!fds.waveHalt) next = CyclesToOverflow(fds.waveAcc, fds.pitch);
-  if (ModRuns(fds))
-    next = std::min(next, fds.modForce ? 1u : CyclesToOverflow(fds.modAcc, fds.modFreq));
-  next = std::min(next, CyclesToTick(fds, fds.volume));
-  return std::min(next, CyclesToTick(fds, fds.sweep));
+[[gnu::always_inline]] inline uint32_t CyclesToEvent(const FdsUnits& fds) {
+  const uint32_t next = std::min(fds.waveLeft, fds.modLeft);
+  if (fds.volume.off != 0 && fds.sweep.off != 0) return next;
+  return std::min({next, CyclesToTick(fds, fds.volume), CyclesToTick(fds, fds.sweep)});
 }
 
 // Returns whether the envelope ticked at the end of the d cycles.
-inline bool RunEnvelope(FdsVoice& fds, FdsEnvelope& envelope, uint32_t d) {
+inline bool RunEnvelope(FdsUnits& fds, FdsEnvelope& envelope, uint32_t d) {
   if (!EnvelopeRuns(fds, envelope)) return false;
   envelope.timer -= EnvelopeRate(fds) * static_cast<int32_t>(d);
   if (envelope.timer > 0) return false;
@@ -161,27 +209,31 @@ inline bool RunEnvelope(FdsVoice& fds, FdsEnvelope& envelope, uint32_t d) {
 
 // d cycles, d no more than CyclesToEvent: the accumulators move on, and the
 // events due at the last cycle are taken.
-inline void Advance(FdsVoice& fds, uint32_t d) {
-  if (!fds.waveHalt && fds.pitch != 0) {
-    const uint32_t sum = fds.waveAcc + fds.pitch * d;
-    fds.waveAcc = static_cast<uint16_t>(sum);
-    if (sum > 0xFFFF) {
+[[gnu::always_inline]] inline void Advance(FdsUnits& fds, uint32_t d) {
+  if (fds.waveLeft != kNever) {
+    fds.waveAcc = static_cast<uint16_t>(fds.waveAcc + fds.pitch * d);
+    fds.waveLeft -= d;
+    if (fds.waveLeft == 0) {
       fds.wavePos = static_cast<uint8_t>((fds.wavePos + 1) & 63);
       LatchVolume(fds);
+      fds.waveLeft = CyclesToNextOverflow(fds.waveAcc, fds.pitchSteps, fds.pitchRest);
     }
   }
   bool bend = false;
-  if (ModRuns(fds)) {
-    const uint32_t sum = fds.modAcc + fds.modFreq * d;
-    fds.modAcc = static_cast<uint16_t>(sum);
-    if (sum > 0xFFFF || fds.modForce) {
+  if (fds.modLeft != kNever) {
+    fds.modAcc = static_cast<uint16_t>(fds.modAcc + fds.modFreq * d);
+    fds.modLeft -= d;
+    if (fds.modLeft == 0) {
       fds.modCounter = ApplyModEntry(fds.modCounter, fds.modTable[fds.modPos >> 1]);
       fds.modPos = static_cast<uint8_t>((fds.modPos + 1) & 63);
+      fds.modLeft = fds.modForce ? 1u : CyclesToNextOverflow(fds.modAcc, fds.modSteps, fds.modRest);
       bend = true;
     }
   }
-  if (RunEnvelope(fds, fds.volume, d)) LatchVolume(fds);
-  bend |= RunEnvelope(fds, fds.sweep, d);
+  if (fds.volume.off == 0 || fds.sweep.off == 0) [[unlikely]] {
+    if (RunEnvelope(fds, fds.volume, d)) LatchVolume(fds);
+    bend |= RunEnvelope(fds, fds.sweep, d);
+  }
   if (bend) UpdatePitch(fds);
 }
 
@@ -189,11 +241,14 @@ inline void Advance(FdsVoice& fds, uint32_t d) {
 
 // The voice over the next n cycles, in stretches of one level.
 template <typename Sink>
-void RunFds(FdsVoice& fds, uint32_t cycles, Sink& sink) {
+void RunFds(FdsVoice& voice, uint32_t cycles, Sink& sink) {
+  FdsUnits fds = voice;
+  const int16_t* const tableLeft = voice.tableLeft;
+  const int16_t* const tableRight = voice.tableRight;
   HoldStretches(sink, cycles, [&](int32_t& left, int32_t& right, uint32_t limit) {
     const int index = FdsLevelIndex(fds);
-    left = fds.tableLeft[index];
-    right = fds.tableRight[index];
+    left = tableLeft[index];
+    right = tableRight[index];
     uint32_t held = 0;
     for (;;) {
       const uint32_t d = std::min(fds_detail::CyclesToEvent(fds), limit - held);
@@ -201,11 +256,10 @@ void RunFds(FdsVoice& fds, uint32_t cycles, Sink& sink) {
       held += d;
       if (held == limit) return held;
       const int now = FdsLevelIndex(fds);
-      if (now != index && (fds.tableLeft[now] != left || fds.tableRight[now] != right)) {
-        return held;
-      }
+      if (now != index && (tableLeft[now] != left || tableRight[now] != right)) return held;
     }
   });
+  static_cast<FdsUnits&>(voice) = fds;
 }
 
 }  // namespace brimtone
