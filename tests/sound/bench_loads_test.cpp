@@ -57,6 +57,7 @@ TEST(BenchLoads, EveryVoiceSounds) {
       {"tracker_vrc6.nsf", {kChVrc6Pulse1, kChVrc6Pulse2, kChVrc6Saw, kChSquare1}},
       {"tracker_mmc5.nsf", {kChMmc5Square1, kChMmc5Square2, kChSquare1, kChTriangle}},
       {"tracker_n163_4.nsf", {n163 + 4, n163 + 5, n163 + 6, n163 + 7, kChSquare1}},
+      {"tracker_fds.nsf", {kChFds, kChSquare1, kChSquare2}},
       {"tracker_n163_8.nsf",
        {n163, n163 + 1, n163 + 2, n163 + 3, n163 + 4, n163 + 5, n163 + 6, n163 + 7, kChSquare1}},
   };
