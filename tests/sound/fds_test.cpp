@@ -79,11 +79,11 @@ TEST_F(FdsTest, RegistersDecodeAtTheirExactAddresses) {
     EXPECT_TRUE(c.took(fdsVoice));
   }
   // Next to them, and on a file of another chip, nothing changes.
-  for (const uint16_t address : {0x403F, 0x4081, 0x408B, 0x4090, 0x4092, 0x4023, 0x4097}) {
+  for (const int address : {0x403F, 0x4081, 0x408B, 0x4090, 0x4092, 0x4023, 0x4097}) {
     SCOPED_TRACE(address);
     StartEngine(kChipFds);
     const FdsVoice before = fdsVoice;
-    Write(address, 0xFF);
+    Write(static_cast<uint16_t>(address), 0xFF);
     EXPECT_TRUE(SameVoice(before, fdsVoice));
   }
   for (const int chip : {int{kChipNone}, 5, int{kChipVrc6}}) {
@@ -191,7 +191,7 @@ TEST_F(FdsTest, PitchBendFollowsTheChipsArithmetic) {
 // 2 (+2), 0 (none), then zeros.
 TEST_F(FdsTest, ModulationTableMovesTheCounterEntryByEntry) {
   Write(0x4087, 0x80);
-  for (const uint8_t entry : {3, 5, 4, 1, 7, 6, 2, 0}) Write(0x4088, entry);
+  for (const int entry : {3, 5, 4, 1, 7, 6, 2, 0}) Write(0x4088, static_cast<uint8_t>(entry));
   for (int i = 8; i < 32; ++i) Write(0x4088, 0xF8);  // only bits 2-0 count
   ASSERT_EQ(fdsVoice.modPos, 0) << "32 entries bring the position round";
   Write(0x4085, 62);
