@@ -22,28 +22,7 @@ init:
 
 play = driver_play
 
-; Y: the square's register offset.
-write_square1:
-  ldy #0
-  beq write_square
-write_square2:
-  ldy #4
-write_square:
-  lda outVolume
-  ora #$B0              ; duty 1/2, constant volume
-  sta $4000, y
-  lda outVolume
-  beq @done
-  lda outLow
-  sta $4002, y
-  lda outHigh
-  cmp lastHigh, x       ; the high byte restarts the phase: only on a change
-  beq @done
-  sta lastHigh, x
-  ora #$08
-  sta $4003, y
-@done:
-  rts
+.include "square_writers.inc"
 
 write_triangle:
   lda outVolume
