@@ -4,6 +4,7 @@
 ; and keeps its variables in the FDS's RAM at $9000.
 .include "nsf_header.inc"
 .include "step_clock.inc"
+.include "square_bass.inc"
 
 STEP_FRAMES = 8         ; frames per eighth note
 SONG_STEPS  = 32        ; four bars of eight steps; a power of two
@@ -97,23 +98,7 @@ StartStep:
   sta VOLUME
 
 @bass:
-  lda bass, x
-  beq @done
-  cmp #REST
-  bne @bassNote
-  lda #$B0
-  sta $4000
-  rts
-@bassNote:
-  tay
-  lda squareLo, y
-  sta $4002
-  lda squareHi, y
-  sta $4003             ; length index 0: a nonzero count, held by the halt bit
-  lda #$BA              ; volume 10
-  sta $4000
-@done:
-  rts
+  SQUARE_BASS squareLo, squareHi
 
 .segment "RODATA"
 lead:

@@ -3,6 +3,7 @@
 ; square 1 the bass.
 .include "nsf_header.inc"
 .include "step_clock.inc"
+.include "square_bass.inc"
 
 STEP_FRAMES = 8         ; frames per eighth note
 SONG_STEPS  = 32        ; four bars of eight steps; a power of two
@@ -132,23 +133,7 @@ StartStep:
   sta $B002
 
 @bass:
-  lda bass, x
-  beq @done
-  cmp #REST
-  bne @bassNote
-  lda #$B0
-  sta $4000
-  rts
-@bassNote:
-  tay
-  lda pulseLo, y
-  sta $4002
-  lda pulseHi, y
-  sta $4003             ; length index 0: a nonzero count, held by the halt bit
-  lda #$BA              ; volume 10
-  sta $4000
-@done:
-  rts
+  SQUARE_BASS pulseLo, pulseHi
 
 .segment "RODATA"
 lead:
