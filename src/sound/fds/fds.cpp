@@ -11,14 +11,18 @@ FdsVoice fdsVoice;
 namespace {
 
 // What the disk BIOS writes before a tune runs: the volume envelope off at
-// gain 0 ($4080 = $80) and the envelope master speed $E8.
+// gain 0 ($4080 = $80) and the envelope master speed $E8. Rips rely on it;
+// that players must set them is reported practice, not part of the format.
 constexpr uint8_t kBiosVolume = 0x80;
 constexpr uint8_t kBiosMasterSpeed = 0xE8;
 
-// Bits 7-6 of every read are open bus, the high byte of the address.
+// Bits 7-6 of every read are open bus, the high byte of the address, as for
+// the engine's other reads ($40: the documented 01, from one source).
 constexpr uint8_t kOpenBus = 0x40;
 
-// Master volume 1, 2/3, 2/4, 2/5 of full.
+// Master volume 1, 2/3, 2/4, 2/5 of full (one documentary source). Whether
+// the chip latches it at wave position 0, as it does the volume, is not
+// documented: it applies at once.
 constexpr int kMasterNumerator[kFdsMasters] = {1, 2, 2, 2};
 constexpr int kMasterDenominator[kFdsMasters] = {1, 3, 4, 5};
 
@@ -124,7 +128,7 @@ void FdsWrite(uint16_t address, uint8_t value) {
       WriteEnvelope(fds.sweep, value, fds.masterSpeed);
       break;
     case 0x4085:
-      // The table position stays where it is.
+      // The table position stays where it is (one documentary source).
       fds.modCounter = SignExtend7(value);
       break;
     case 0x4086:

@@ -7,7 +7,10 @@
 // cycle; they decode exact addresses themselves.
 namespace brimtone {
 
-// Mixing channel 19.
+// Mixing channel 19. The RAM adapter's low-pass filter on the output is not
+// modelled: its one source gives only a corner of about 1.75 kHz for a first
+// order, not enough to build it exactly. $4023, the I/O enable, is taken as
+// set, as NSF players do: tunes never write it.
 // Leaves the chip as the disk BIOS leaves it before a tune starts.
 void FdsReset();
 // $4040-$407F (wave RAM, only while writable) and $4080-$408A.

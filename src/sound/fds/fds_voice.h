@@ -99,14 +99,17 @@ inline uint16_t BentPitch(uint16_t p, int c, int g) {
 }
 
 // The counter after one modulation table entry: 4 clears it, the others
-// move it (7-bit, wrapping).
+// move it (7-bit, wrapping). The moves have a single documentary source.
 inline int8_t ApplyModEntry(int8_t counter, uint8_t entry) {
   static constexpr int8_t kMove[8] = {0, 1, 2, 4, 0, -4, -2, -1};
   if (entry == 4) return 0;
   return static_cast<int8_t>(((counter + kMove[entry & 7] + 64) & 127) - 64);
 }
 
-// Cycles between two envelope ticks at speed v with master speed s.
+// Cycles between two envelope ticks at speed v with master speed s. Two
+// descriptions differ: 8 (v + 1) s, with s = 0 stopping the envelopes, and
+// 8 (v + 1) (s + 1) from the later hardware test, taken here, with s = 0
+// the fastest. At the BIOS's $E8 they differ by 0.4%.
 inline int32_t FdsEnvelopePeriod(uint8_t v, uint8_t s) { return 8 * (v + 1) * (s + 1); }
 
 // The output volume follows the gain while the wave stands at position 0.
@@ -176,7 +179,9 @@ inline void UpdatePitch(FdsUnits& fds) {
 
 namespace fds_detail {
 
-// The envelopes tick four times as fast while the wave is halted.
+// The envelopes tick four times as fast while the wave is halted, as a
+// hardware test found; an older description has them stop instead. Only a
+// tune that halts the wave under a running envelope hears the difference.
 inline int32_t EnvelopeRate(const FdsUnits& fds) { return fds.waveHalt ? 4 : 1; }
 
 // A running envelope's timer is above zero between ticks.
