@@ -24,11 +24,11 @@ namespace brimtone {
 
 // The volume envelope ($4080) or the modulation envelope ($4084).
 struct FdsEnvelope {
-  uint8_t speed;  // 6 bits; also the gain a disabled envelope holds
-  uint8_t up;     // direction: nonzero counts up
-  uint8_t off;    // nonzero: the envelope does not run
-  uint8_t gain;   // 0..63; only a direct write goes above 32
-  int32_t timer;  // cycles to the next tick (counted 4 a cycle while the wave is halted)
+  uint8_t speed;       // 6 bits; also the gain a disabled envelope holds
+  uint8_t up;          // direction: nonzero counts up
+  uint8_t off = 0x80;  // nonzero: the envelope does not run
+  uint8_t gain;        // 0..63; only a direct write goes above 32
+  int32_t timer;       // cycles to the next tick (counted 4 a cycle while the wave is halted)
 };
 
 inline constexpr int kFdsWaveSteps = 64;
@@ -38,7 +38,8 @@ inline constexpr int kFdsMasters = 4;
 inline constexpr int kFdsLevels = kFdsMasters * kFdsVolumes * kFdsWaveSteps;
 
 // Everything of the chip that moves as it runs: a run steps a copy of it in
-// locals, out of reach of what the sink stores.
+// locals, out of reach of what the sink stores. Until its first reset the
+// chip stands still.
 struct FdsUnits {
   uint8_t wave[kFdsWaveSteps];  // 6-bit samples, $4040-$407F
   uint8_t modTable[32];         // 3-bit entries, each used on two steps
@@ -63,8 +64,8 @@ struct FdsUnits {
   uint8_t outVolume;    // the volume gain (up to 32) as latched at wave position 0
   // Cycles to the next wave step and modulation step (UINT32_MAX: none
   // comes), and 65536 divided by each rate, quotient and remainder.
-  uint32_t waveLeft;
-  uint32_t modLeft;
+  uint32_t waveLeft = UINT32_MAX;
+  uint32_t modLeft = UINT32_MAX;
   uint32_t pitchSteps, modSteps;
   uint16_t pitchRest, modRest;
 };
