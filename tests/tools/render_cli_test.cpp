@@ -232,37 +232,6 @@ TEST_F(RenderCliTest, OtherRegionsAndSpeedsRenderAsThePlayerQueuesThem) {
   }
 }
 
-// db_fds plays a 2A03 square for about 3 s, then an FDS tone for about 3 s,
-// in turn: with its expansion byte cleared, or naming a second chip, only
-// the square sounds.
-TEST_F(RenderCliTest, FdsVoiceSoundsOnlyInAFileOfTheFdsAlone) {
-  BRIMTONE_SHARED_NSF_OR_SKIP(original, "db_fds.nsf");
-  constexpr int kFrames = 900;
-  auto render = [&](uint8_t expansion) {
-    std::string bytes = ReadFileBytes(original);
-    bytes[0x7B] = static_cast<char>(expansion);
-    const std::string path = Path("fds_" + std::to_string(expansion) + ".nsf");
-    WriteFileBytes(path, bytes);
-    const ToolRun run = RunRender({path, "--frames", std::to_string(kFrames), "-o", "-", "-q"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    return run.out;
-  };
-  const std::string fds = render(4), none = render(0), twoChips = render(4 | 1);
-  ASSERT_EQ(fds.size(), none.size());
-  EXPECT_TRUE(twoChips == none);
-  // Frame-long pieces (735 samples) that differ, and the longest run of them.
-  constexpr size_t kPiece = 2 * 735;
-  int differing = 0, run = 0, longest = 0;
-  for (size_t at = 0; at + kPiece <= fds.size(); at += kPiece) {
-    const bool differs = fds.compare(at, kPiece, none, at, kPiece) != 0;
-    differing += differs ? 1 : 0;
-    run = differs ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  EXPECT_GT(differing, kFrames * 4 / 10);
-  EXPECT_GT(longest, 180) << "3 s of the FDS tone";
-}
-
 TEST_F(RenderCliTest, SoundFilesHoldTheRawSamplesAndRepeatByteForByte) {
   const std::string demo = Demo();
   const std::string raw = RunRender({demo, "-t", "3", "--frames", "300", "-o", "-"}).out;
@@ -343,34 +312,46 @@ TEST_F(RenderCliTest, ProgressBarOnlyOnATerminalAndNotWithQuiet) {
 
 // A file's expansion voices are heard: its render differs from the render
 // of the same file with the header's expansion byte cleared, in the frames
-// where the chip sounds. The demo's FM voices sound throughout; the shared
-// file sounds a VRC7 tone for 2 seconds of every 7.2 (after a 2A03 square
-// for 4 and a second of silence), 120 of each 433 frames.
+// where the chip sounds, and naming a second chip beside it gives the
+// cleared file's render. The demo's FM voices sound throughout; db_vrc7
+// sounds a VRC7 tone for 2 seconds of every 7.2 (after a 2A03 square for 4
+// and a second of silence), 120 of each 433 frames; db_fds its FDS tone for
+// 2 seconds of every 7.2, then holds its wave halted at a level for one
+// more: 194 of each 433 frames, of which the first window holds 180.
 TEST_F(RenderCliTest, ExpansionVoicesChangeTheFramesTheySoundIn) {
   struct Case {
     std::string file;
+    char expansion;
     int frames;
     int window;   // frames
     int atLeast;  // of them that differ, in every whole window
   };
-  std::vector<Case> cases = {{test::DemoPath("vrc7_demo.nsf"), 1024, 256, 254}};
+  std::vector<Case> cases = {{test::DemoPath("vrc7_demo.nsf"), 2, 1024, 256, 254}};
   if (const std::string shared = test::SharedNsfPath("db_vrc7.nsf"); !shared.empty()) {
-    cases.push_back({shared, 3600, 433, 118});
+    cases.push_back({shared, 2, 3600, 433, 118});
+  }
+  if (const std::string shared = test::SharedNsfPath("db_fds.nsf"); !shared.empty()) {
+    cases.push_back({shared, 4, 3600, 433, 175});
   }
   constexpr size_t kFrameBytes = 2 * 735;  // about a frame of 16-bit samples
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::string image = ReadFileBytes(c.file);
     ASSERT_GT(image.size(), 0x80u);
-    EXPECT_EQ(image[0x7B], 2);
+    EXPECT_EQ(image[0x7B], c.expansion);
     image[0x7B] = 0;
     WriteFileBytes(Path("cleared.nsf"), image);
+    image[0x7B] = static_cast<char>(c.expansion | 1);
+    WriteFileBytes(Path("two_chips.nsf"), image);
     const std::string frames = std::to_string(c.frames);
     const ToolRun with = RunRender({c.file, "--frames", frames, "-q", "-o", "-"});
     const ToolRun without = RunRender({Path("cleared.nsf"), "--frames", frames, "-q", "-o", "-"});
+    const ToolRun twoChips =
+        RunRender({Path("two_chips.nsf"), "--frames", frames, "-q", "-o", "-"});
     ASSERT_EQ(with.status, 0) << with.err;
     ASSERT_EQ(without.status, 0) << without.err;
     ASSERT_EQ(with.out.size(), without.out.size());
+    EXPECT_TRUE(twoChips.out == without.out) << "a second chip named: the 2A03 alone";
     const size_t blocks = with.out.size() / kFrameBytes;
     for (size_t start = 0; start + c.window <= blocks; start += c.window) {
       int differ = 0;
