@@ -33,10 +33,10 @@ std::string ChipNote(uint8_t expansion) {
     case 0x00:
     case 0x01:
     case 0x02:
+    case 0x04:
     case 0x08:
     case 0x10:
       return {};
-    case 0x04:
     case 0x20:
       return "no voices in Brimtone: only the 2A03 plays";
     default:

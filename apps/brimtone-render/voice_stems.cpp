@@ -18,6 +18,7 @@ constexpr Voice kVrc6Voices[] = {{"vrc6_pulse1", 5}, {"vrc6_pulse2", 6}, {"vrc6_
 constexpr Voice kMmc5Voices[] = {{"mmc5_square1", 8}, {"mmc5_square2", 9}, {"mmc5_pcm", 10}};
 constexpr Voice kVrc7Voices[] = {{"vrc7_1", 20}, {"vrc7_2", 21}, {"vrc7_3", 22},
                                  {"vrc7_4", 23}, {"vrc7_5", 24}, {"vrc7_6", 25}};
+constexpr Voice kFdsVoices[] = {{"fds", 19}};
 constexpr Voice kN163Voices[] = {{"n163_1", 11}, {"n163_2", 12}, {"n163_3", 13}, {"n163_4", 14},
                                  {"n163_5", 15}, {"n163_6", 16}, {"n163_7", 17}, {"n163_8", 18}};
 
@@ -37,6 +38,9 @@ std::vector<Voice> VoicesFor(uint8_t expansion) {
       break;
     case 0x02:
       Append(voices, kVrc7Voices);
+      break;
+    case 0x04:
+      Append(voices, kFdsVoices);
       break;
     case 0x08:
       Append(voices, kMmc5Voices);
