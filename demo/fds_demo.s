@@ -1,7 +1,7 @@
-; FDS demo: the opening of the Ode to Joy in C major on the FDS wavetable
-; voice, each note struck at full volume and let decay by the volume
-; envelope, over a 2A03 square bass. As an FDS tune may, it loads at $6000
-; and keeps its variables in the FDS's RAM at $9000.
+; FDS demo: the round Frere Jacques in C major on the FDS wavetable voice,
+; each note struck at full volume and let decay by the volume envelope, over
+; a 2A03 square bass. As an FDS tune may, it loads at $6000 and keeps its
+; variables in the FDS's RAM at $9000.
 .include "nsf_header.inc"
 .include "step_clock.inc"
 .include "square_bass.inc"
@@ -102,15 +102,15 @@ StartStep:
 
 .segment "RODATA"
 lead:
-  .byte L_E5, HOLD, L_E5, HOLD, L_F5, HOLD, L_G5, HOLD
-  .byte L_G5, HOLD, L_F5, HOLD, L_E5, HOLD, L_D5, HOLD
-  .byte L_C5, HOLD, L_C5, HOLD, L_D5, HOLD, L_E5, HOLD
-  .byte L_E5, HOLD, HOLD, L_D5, L_D5, HOLD, HOLD, REST
+  .byte L_C5, HOLD, L_D5, HOLD, L_E5, HOLD, L_C5, HOLD
+  .byte L_C5, HOLD, L_D5, HOLD, L_E5, HOLD, L_C5, HOLD
+  .byte L_E5, HOLD, L_F5, HOLD, L_G5, HOLD, HOLD, HOLD
+  .byte L_E5, HOLD, L_F5, HOLD, L_G5, HOLD, HOLD, REST
 bass:
   .byte B_C3, HOLD, B_G2, HOLD, B_C3, HOLD, B_G2, HOLD
-  .byte B_G2, HOLD, B_D3, HOLD, B_G2, HOLD, B_D3, HOLD
   .byte B_C3, HOLD, B_G2, HOLD, B_C3, HOLD, B_G2, HOLD
-  .byte B_G2, HOLD, B_D3, HOLD, B_G2, HOLD, HOLD, HOLD
+  .byte B_C3, HOLD, B_D3, HOLD, B_G2, HOLD, B_D3, HOLD
+  .byte B_C3, HOLD, B_D3, HOLD, B_G2, HOLD, HOLD, HOLD
 
 ; FDS pitches for C5, D5, E5, F5, G5: p = f x 2^22 / CPU clock.
 fdsLo:

@@ -101,7 +101,7 @@ TEST(GoldenRenderTest, DemoTracksRenderThePinnedBytes) {
       {"demo.nsf", 1, 0x51379a6504e77753ull},      {"demo.nsf", 2, 0xf6a4ce8a529ab718ull},
       {"demo.nsf", 3, 0xb67b4e80dca111d1ull},      {"vrc6_demo.nsf", 1, 0x367f70a1e1006d89ull},
       {"mmc5_demo.nsf", 1, 0xb24e457296f09465ull}, {"n163_demo.nsf", 1, 0x4ff70c1a9ea7a579ull},
-      {"vrc7_demo.nsf", 1, 0x9bbc582454594d8full}, {"fds_demo.nsf", 1, 0x07750640022efff3ull},
+      {"vrc7_demo.nsf", 1, 0x9bbc582454594d8full}, {"fds_demo.nsf", 1, 0x6e878087959458efull},
   };
   for (const Golden& golden : cases) {
     const std::string path = test::DemoPath(golden.file);

@@ -143,8 +143,8 @@ TEST(ExpansionDemos, EveryVoiceSoundsItsNoteAndTheSongLoops) {
       {"n163_demo.nsf", 16, 0, {5, -4, -19}, {-2, 1, 3}},
       // Lead F5, FM channel 1 B3, channel 2 G4, bass D3.
       {"vrc7_demo.nsf", 2, 10, {8, -10, -2, -19}, {4, -6, 1}},
-      // Lead F5, bass C3.
-      {"fds_demo.nsf", 4, 4, {8, -21}, {0, -4, 2}},
+      // Lead E5, bass C3.
+      {"fds_demo.nsf", 4, 4, {7, -21}, {0, -4, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -168,16 +168,17 @@ TEST(ExpansionDemos, EveryVoiceSoundsItsNoteAndTheSongLoops) {
   }
 }
 
-// The FDS lead heard alone holds each note at its pitch, E5 for three
-// steps from step 24 as its volume decays; and with it muted the song
-// sounds otherwise for nearly every frame.
+// The FDS lead heard alone holds each note at its pitch, G5 for four steps
+// from step 20 as its volume decays; and with it muted the song sounds
+// otherwise for nearly every frame.
 TEST(ExpansionDemos, FdsLeadHoldsItsPitchAndSoundsAllSongLong) {
   const std::string path = test::DemoPath("fds_demo.nsf");
   const std::vector<FrameOutput> lead = PlayFile(path, kSongFrames + 2, kChFds);
   ASSERT_EQ(lead.size(), static_cast<size_t>(kSongFrames + 2));
   struct Held {
     int step, steps, semitones;
-  } notes[] = {{0, 2, 7}, {4, 2, 8}, {6, 4, 10}, {14, 2, 5}, {16, 4, 3}, {24, 3, 7}, {28, 3, 5}};
+  } notes[] = {{0, 2, 3},  {2, 2, 5},  {4, 2, 7},   {6, 2, 3},
+               {16, 2, 7}, {18, 2, 8}, {20, 4, 10}, {28, 3, 10}};
   for (const Held& note : notes) {
     SCOPED_TRACE(note.step);
     std::vector<int16_t> samples;
