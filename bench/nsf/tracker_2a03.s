@@ -24,22 +24,6 @@ play = driver_play
 
 .include "square_writers.inc"
 
-write_triangle:
-  lda outVolume
-  beq @rest
-  lda #$FF
-  sta $4008
-  lda outLow
-  sta $400A
-  lda outHigh
-  ora #$08
-  sta $400B
-  rts
-@rest:
-  lda #$80
-  sta $4008
-  rts
-
 write_noise:
   lda outVolume
   ora #$30

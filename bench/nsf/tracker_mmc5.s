@@ -46,45 +46,15 @@ write_mmc5:
 @done:
   rts
 
-write_square:
-  lda outVolume
-  ora #$B0
-  sta $4000
-  beq @done
-  lda outLow
-  sta $4002
-  lda outHigh
-  cmp lastHigh, x
-  beq @done
-  sta lastHigh, x
-  ora #$08
-  sta $4003
-@done:
-  rts
-
-write_triangle:
-  lda outVolume
-  beq @rest
-  lda #$FF
-  sta $4008
-  lda outLow
-  sta $400A
-  lda outHigh
-  ora #$08
-  sta $400B
-  rts
-@rest:
-  lda #$80
-  sta $4008
-  rts
+.include "square_writers.inc"
 
 .segment "RODATA"
 voiceSongLow:  .byte <lead, <chords, <counter, <bass
 voiceSongHigh: .byte >lead, >chords, >counter, >bass
 voiceArpeggio: .byte 0, 1, 0, 0
 voiceNoteFrames: .byte 5, 1, 5, 7
-voiceWriterLow:  .byte <write_mmc5_1, <write_mmc5_2, <write_square, <write_triangle
-voiceWriterHigh: .byte >write_mmc5_1, >write_mmc5_2, >write_square, >write_triangle
+voiceWriterLow:  .byte <write_mmc5_1, <write_mmc5_2, <write_square1, <write_triangle
+voiceWriterHigh: .byte >write_mmc5_1, >write_mmc5_2, >write_square1, >write_triangle
 
 ; Notes from 0 = C2; G major.
 lead:    .byte 31, 35, 38, 43, 42, 38, 35, REST, 36, 40, 43, 42, 40, 38, 35, REST

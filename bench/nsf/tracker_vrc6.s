@@ -63,29 +63,15 @@ write_saw:
 @done:
   rts
 
-write_bass:
-  lda outVolume
-  ora #$B0
-  sta $4000
-  beq @done
-  lda outLow
-  sta $4002
-  lda outHigh
-  cmp lastHigh, x
-  beq @done
-  sta lastHigh, x
-  ora #$08
-  sta $4003
-@done:
-  rts
+.include "square_writers.inc"
 
 .segment "RODATA"
 voiceSongLow:  .byte <lead, <chords, <line, <bass
 voiceSongHigh: .byte >lead, >chords, >line, >bass
 voiceArpeggio: .byte 0, 1, 0, 0
 voiceNoteFrames: .byte 5, 11, 2, 7
-voiceWriterLow:  .byte <write_pulse1, <write_pulse2, <write_saw, <write_bass
-voiceWriterHigh: .byte >write_pulse1, >write_pulse2, >write_saw, >write_bass
+voiceWriterLow:  .byte <write_pulse1, <write_pulse2, <write_saw, <write_square1
+voiceWriterHigh: .byte >write_pulse1, >write_pulse2, >write_saw, >write_square1
 
 ; Notes from 0 = C2; A minor.
 lead:   .byte 33, 36, 40, 38, 36, 35, 33, REST, 40, 43, 41, 40, 38, 36, 35, REST
