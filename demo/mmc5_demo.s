@@ -173,21 +173,4 @@ bass:
   .byte N_A2, HOLD, N_E3, HOLD, N_D3, HOLD, N_A2, HOLD
   .byte N_G2, HOLD, N_D3, HOLD, N_G2, HOLD, N_B3, HOLD
 
-; Periods for equal temperament at A4 = 440 Hz, C2 to C7, for squares that
-; step 16 times per cycle.
-pulseLo:
-  .byte 0, 0
-  .byte $AD, $4D, $F3, $9D, $4C, $00, $B8, $74, $34, $F8, $BF, $89
-  .byte $56, $26, $F9, $CE, $A6, $80, $5C, $3A, $1A, $FB, $DF, $C4
-  .byte $AB, $93, $7C, $67, $52, $3F, $2D, $1C, $0C, $FD, $EF, $E1
-  .byte $D5, $C9, $BD, $B3, $A9, $9F, $96, $8E, $86, $7E, $77, $70
-  .byte $6A, $64, $5E, $59, $54, $4F, $4B, $46, $42, $3F, $3B, $38
-  .byte $34
-pulseHi:
-  .byte 0, 0
-  .byte $06, $06, $05, $05, $05, $05, $04, $04, $04, $03, $03, $03
-  .byte $03, $03, $02, $02, $02, $02, $02, $02, $02, $01, $01, $01
-  .byte $01, $01, $01, $01, $01, $01, $01, $01, $01, $00, $00, $00
-  .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
-  .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
-  .byte $00
+.include "square_periods.inc"
