@@ -128,6 +128,26 @@ class N163SegmentWalk {
     place.nextCut = NextCut(++place.w, to);
   }
 
+  // Moves the place past every cut up to cycle c, where the walk's end at
+  // to lies after c and the next cut does not: as PassCut would one by
+  // one, but in leaps that double, then halve. A music driver's writes cut
+  // a voice's spans every few cycles, and only those in a sample where the
+  // voice steps need to be looked at.
+  void PassCutsTo(Place& place, uint32_t c, uint32_t to) const {
+    int w = place.w;  // a cut at or before c
+    int leap = 1;
+    while (w + leap < writes_.count && Offset(w + leap) <= c) {
+      w += leap;
+      leap *= 2;
+    }
+    for (leap /= 2; leap > 0; leap /= 2) {
+      if (w + leap < writes_.count && Offset(w + leap) <= c) w += leap;
+    }
+    place.w = w;
+    place.nextCut = Offset(w);
+    PassCut(place, to);
+  }
+
   // Whether a data-port write to address can change what voice v sounds:
   // one of its registers, the voice count, or a byte of its wave, from the
   // sample it plays to the end of its turn or from the wave's start.
@@ -257,9 +277,13 @@ class N163SegmentWalk {
   }
 
   // The steps of a voice whose right sums are left alone, for as long as
-  // no two fall in one sample, the walk reaches the sample each falls in
-  // and the first step has no write or frame step before the close after
-  // it. whole: the open sample has sounded one level since it began.
+  // no two fall in one sample and the walk reaches the close after each.
+  // Writes and frame steps (cuts) inside a step's sample are taken as the
+  // plain loop's spans cut it, for the walk's first step too: in a music
+  // driver's burst of writes nearly every sample is cut, and the walks
+  // between a voice's own writes are short. whole: the open sample has
+  // sounded one level since it began. segment_render_test compares the
+  // result with the span-by-span loop's.
   // Returns whether the walk has reached cycle to; otherwise the next step
   // goes the long way.
   //
@@ -299,10 +323,10 @@ class N163SegmentWalk {
     // and the share last given. It is kept negated, so that the cycle it
     // falls in is a shift of it: -(-x >> s) rounds x / 2^s up.
     int64_t negStep = -((static_cast<int64_t>(place.pos) << kUnitShift) + timer);
-    // The first step goes the long way if a cut comes before the close
+    // The first step goes the long way if the walk ends before the close
     // after it: the table would then be built for nothing.
     const auto firstDue = static_cast<uint32_t>(-(negStep >> kUnitShift));
-    if (grid_.close[grid_.FirstCloseFrom(place.k, firstDue)] > place.nextCut) return false;
+    if (grid_.close[grid_.FirstCloseFrom(place.k, firstDue)] > to) return false;
 
     // The walk has no write of the chip's, so the wave stays as built. A
     // current turn that plays from elsewhere plays from a copy; at is where
@@ -359,10 +383,9 @@ class N163SegmentWalk {
       if (!isQuick) kDue += (close[from + 1] < due ? 1 : 0) + (close[from + 2] < due ? 1 : 0);
       while (close[kDue] < due) ++kDue;
       const uint32_t end = close[kDue];
-      // A write or frame step before the close: a later step goes the rare
-      // way, through the cuts, and the first the long way.
+      // A write or frame step before the close: the step goes the rare
+      // way, through the cuts.
       if (end > nextCut) {
-        if (first) return Took::kNone;
         cutSample = kDue;
         return Took::kCut;
       }
@@ -415,9 +438,12 @@ class N163SegmentWalk {
     };
     // The rare way is a call, kept out of the loops so that their values
     // stay in registers.
-    const auto stepThroughCuts = [&] {
+    const auto stepThroughCuts = [&](const FirstStep* firstStep) {
       CutState state{negStep, k, at, shareLeft, leftUnits};
-      if (!StepThroughCuts(place, to, *wave, period, steps, cutSample, state)) return false;
+      if (!StepThroughCuts(place, to, *wave, period, steps, cutSample, state, firstStep)) {
+        return false;
+      }
+      sumLeft = 0;
       negStep = state.negStep;
       k = state.k;
       from = k + skip;
@@ -428,6 +454,10 @@ class N163SegmentWalk {
       return true;
     };
     Took took = stepOnce(std::true_type{}, std::false_type{});
+    if (took == Took::kCut) {
+      const FirstStep firstStep{voice.left, sumLeft, place.pos, whole};
+      took = stepThroughCuts(&firstStep) ? Took::kStep : Took::kNone;
+    }
     while (took == Took::kStep) {
       if (quick) {
         do {
@@ -438,7 +468,7 @@ class N163SegmentWalk {
           took = stepOnce(std::false_type{}, std::false_type{});
         } while (took == Took::kStep);
       }
-      if (took == Took::kCut && stepThroughCuts()) took = Took::kStep;
+      if (took == Took::kCut && stepThroughCuts(nullptr)) took = Took::kStep;
     }
     const bool stepped = k != place.k;
     // A step's span ends at a close.
@@ -467,6 +497,17 @@ class N163SegmentWalk {
     float leftUnits;
   };
 
+  // Where a walk's first step starts: the level before it (which may be
+  // from before the wave last changed), the sums of the open sample, the
+  // cycle reached and whether the open sample has sounded that level since
+  // it began.
+  struct FirstStep {
+    int32_t level;
+    int32_t sumLeft;
+    uint32_t pos;
+    bool whole;
+  };
+
   // Takes the short path's next step, past the writes and frame steps
   // (cuts) before the close that ends its sample. Cuts among the samples
   // held whole before the step's cut spans held in integers, from a timer
@@ -474,20 +515,43 @@ class N163SegmentWalk {
   // sample, those before the step cut off whole cycles of the old level,
   // the first after it the new level's piece, and the rest whole cycles of
   // the new level, as the plain loop renders them. kDue: the sample the
-  // step falls in. Returns whether it took the step; if not, only cuts
-  // before the step's sample were passed.
+  // step falls in. A walk's first step (first) may start inside that
+  // sample, after the sums of its earlier cycles, or before it, where the
+  // open sample then closes first with its sums' average (unless it held
+  // the level whole), just as in FastSteps' own first step. Returns whether
+  // it took the step; if not, the place is left as it was.
   [[gnu::noinline]] bool StepThroughCuts(Place& place, uint32_t to, const N163WaveLevels& wave,
                                          int64_t period, int32_t* steps, intptr_t kDue,
-                                         CutState& state) const {
+                                         CutState& state, const FirstStep* first) const {
     const uint32_t* const close = grid_.close;
     const int64_t step = -state.negStep;  // where the step falls, in units
     if (kDue < 1 || kDue >= grid_.count) return false;
     const uint32_t begin = close[kDue - 1];
     const uint32_t end = close[kDue];
-    while (place.nextCut <= begin && place.nextCut != to) PassCut(place, to);
     const int64_t rest = (static_cast<int64_t>(end) << kUnitShift) - step;
     if (to < end || rest >= period) return false;
-    uint32_t lastBefore = begin;  // the last cut before the step, or the span's start
+    if (place.nextCut <= begin) PassCutsTo(place, begin, to);
+    int32_t level = wave.levels[state.at];
+    int32_t sum = 0;
+    uint32_t start = begin;  // where the sample's pieces from here on start
+    if (first != nullptr) {
+      level = first->level;
+      int32_t open = first->sumLeft;
+      bool holds = kDue > state.k;
+      if (!first->whole && holds) {
+        AddHeld(open, level, close[state.k] - first->pos);
+        const int32_t closed = DivideShort(open, close[state.k] - close[state.k - 1]);
+        steps[state.k] += closed - state.shareLeft;
+        state.shareLeft = closed;
+        open = 0;
+        holds = kDue > ++state.k;
+      }
+      if (!holds) {
+        sum = open;
+        start = std::max(begin, first->pos);
+      }
+    }
+    uint32_t lastBefore = start;  // the last cut before the step, or the span's start
     uint32_t firstAfter = end;    // the first at or after it, or the span's end
     for (; place.nextCut < end; PassCut(place, to)) {
       const uint32_t cut = place.nextCut;
@@ -497,10 +561,8 @@ class N163SegmentWalk {
         firstAfter = cut;
       }
     }
-    const int32_t level = wave.levels[state.at];
     const unsigned next = wave.next[state.at];
-    int32_t sum = 0;
-    AddHeld(sum, level, lastBefore - begin);
+    AddHeld(sum, level, lastBefore - start);
     AddTruncated(sum, state.leftUnits * static_cast<float>(step - (static_cast<int64_t>(lastBefore)
                                                                    << kUnitShift)));
     AddTruncated(sum,
