@@ -46,6 +46,20 @@ struct ShiftPowers {
   }
 };
 
+// For each four bits, the first highest: the ones among the first one, two,
+// three and four of them.
+constexpr auto kNibblePrefix = [] {
+  std::array<std::array<uint8_t, 4>, 16> prefix{};
+  for (int nibble = 0; nibble < 16; ++nibble) {
+    int ones = 0;
+    for (int i = 0; i < 4; ++i) {
+      ones += (nibble >> (3 - i)) & 1;
+      prefix[nibble][i] = static_cast<uint8_t>(ones);
+    }
+  }
+  return prefix;
+}();
+
 }  // namespace
 
 bool SkipNoise(NoiseChannel& noise, uint32_t n) {
@@ -83,16 +97,25 @@ bool NoiseBits::Start(const NoiseChannel& noise, uint32_t n) {
     const uint32_t m = bits - done < batch ? bits - done : batch;
     // Each shift's output bit, the inverse of the bit it moved past bit 14.
     const uint32_t out = ~ShiftNoiseBits(r, m, tap) & ((1u << m) - 1);
-    // The m bits, first shift leftmost, into the running count.
+    // The m bits, first shift leftmost, into the running count: four at a
+    // time from a table, then one by one, as a bit-by-bit count would.
     uint16_t ones = ones_[done];
-    for (uint32_t i = 0; i < m; ++i) {
-      ones = static_cast<uint16_t>(ones + ((out >> (m - 1 - i)) & 1u));
-      ones_[done + i + 1] = ones;
+    uint16_t* count = &ones_[done + 1];
+    uint32_t left = m;  // the next bit is bit left - 1 of out
+    for (; left >= 4; left -= 4, count += 4) {
+      const auto& prefix = kNibblePrefix[(out >> (left - 4)) & 0xF];
+      for (int i = 0; i < 4; ++i) count[i] = static_cast<uint16_t>(ones + prefix[i]);
+      ones = count[3];
+    }
+    for (; left > 0; --left) {
+      ones = static_cast<uint16_t>(ones + ((out >> (left - 1)) & 1u));
+      *count++ = ones;
     }
     done += m;
   }
   endRegister_ = r;
   startTimer_ = timer;
+  firstSounded_ = timer * Bit(0) - period_ * ones_[1];
   return true;
 }
 

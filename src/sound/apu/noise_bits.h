@@ -19,32 +19,24 @@ class NoiseBits {
   // reach (the timer is not running, or there are too many shifts).
   bool Start(const NoiseChannel& noise, uint32_t n);
 
-  // Where the pieces have got to in the run: cycles to the next shift, and
-  // the bit sounding now. Kept by the caller, so that it stays in registers.
+  // Where the pieces have got to in the run: the cycles gone and how many
+  // of them sounded. Kept by the caller, so that it stays in registers.
   struct Cursor {
-    uint32_t timer;
-    uint32_t bit;
+    uint32_t cycle;
+    uint32_t sounded;
   };
-  Cursor Begin() const { return {startTimer_, 0}; }
+  Cursor Begin() const { return {0, 0}; }
 
-  // How many of the next m cycles of the run sound: to the next shift, then
-  // whole periods, each sounding the bit of the shift that began it, then
-  // the rest of a period.
+  // How many of the next m cycles of the run sound: the count up to where
+  // they end, less the count up to where they begin. Both are exact
+  // integers, so this is the sum that the cycles' shifts, taken one after
+  // another, would give.
   uint32_t Sounding(Cursor& at, uint32_t m) const {
-    if (m < at.timer) {
-      at.timer -= m;
-      return m * Bit(at.bit);
-    }
-    uint32_t sounding = at.timer * Bit(at.bit);
-    m -= at.timer;
-    ++at.bit;
-    const auto whole = static_cast<uint32_t>((m * reciprocal_) >> 32);
-    const uint32_t rest = m - whole * period_;
-    sounding += period_ * Ones(at.bit, whole);
-    at.bit += whole;
-    sounding += rest * Bit(at.bit);
-    at.timer = period_ - rest;
-    return sounding;
+    at.cycle += m;
+    const uint32_t sounded = SoundedBefore(at.cycle);
+    const uint32_t count = sounded - at.sounded;
+    at.sounded = sounded;
+    return count;
   }
 
   // The register, output bit and timer at the end of the run.
@@ -55,9 +47,17 @@ class NoiseBits {
   // j-th shift.
   uint32_t Bit(uint32_t j) const { return static_cast<uint32_t>(ones_[j + 1] - ones_[j]); }
 
-  // Among bits j .. j + count - 1.
-  uint32_t Ones(uint32_t j, uint32_t count) const {
-    return static_cast<uint32_t>(ones_[j + count] - ones_[j]);
+  // How many of the run's first t cycles sound: bit 0 up to the first
+  // shift, then each shift's bit for a period. With s whole periods since
+  // the first shift, bits 1 .. s have sounded whole and bit s + 1 is
+  // sounding. The count wraps through firstSounded_, which is exact.
+  uint32_t SoundedBefore(uint32_t t) const {
+    if (t < startTimer_) return t * Bit(0);
+    const uint32_t since = t - startTimer_;
+    const auto s = static_cast<uint32_t>((since * reciprocal_) >> 32);
+    const uint32_t into = since - s * period_;
+    const uint32_t ones = ones_[s + 1];
+    return firstSounded_ + period_ * ones + into * (ones_[s + 2] - ones);
   }
 
   uint16_t ones_[kMaxShifts + 2];  // entry j: the ones among bits 0 .. j - 1
@@ -65,8 +65,13 @@ class NoiseBits {
   uint16_t endRegister_;
   int32_t endTimer_;
   uint32_t period_;
-  uint64_t reciprocal_;  // ceil(2^32 / period): m / period as (m * it) >> 32
+  // ceil(2^32 / period): m / period as (m * it) >> 32, exact for every m
+  // below 2^32 / period, and a run spans fewer cycles than that.
+  uint64_t reciprocal_;
   uint32_t startTimer_;
+  // The cycles sounding before the first shift, less period times the ones
+  // among bits 0 .. 0 (wrapping): the count's part that does not move.
+  uint32_t firstSounded_;
 };
 
 // Moves a noise's register, output bit and timer n cycles on, as its shifts
