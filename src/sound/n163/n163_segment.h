@@ -60,7 +60,7 @@ class N163SegmentWalk {
       const PendingWrite& write = writes_.at[*w];
       if (write.address == kN163DataPort && N163DataWriteChanges(chip, write.value)) {
         for (int v = 0; v < 8; ++v) {
-          if (!Touches(chip, v, chip.address)) continue;
+          if (!Touches(chip, v, chip.address, write.value)) continue;
           WalkVoice(v, Offset(*w));
           tracks_[v].after = *w + 1;
         }
@@ -148,14 +148,14 @@ class N163SegmentWalk {
     PassCut(place, to);
   }
 
-  // Whether a data-port write to address can change what voice v sounds:
-  // one of its registers, the voice count, or a byte of its wave, from the
-  // sample it plays to the end of its turn or from the wave's start.
-  static bool Touches(const N163Chip& chip, int v, unsigned address) {
-    if (address >= 0x40 &&
-        (address == 0x7F || ((address - 0x40) >> 3) == static_cast<unsigned>(v))) {
-      return true;
-    }
+  // Whether writing value to the data port at address can change what
+  // voice v sounds: one of its registers, the voice count, or a byte of its
+  // wave, from the sample it plays to the end of its turn or from the
+  // wave's start. Voice 7's volume byte holds the count too, and a driver
+  // writes it every frame: it changes the other voices only with the count.
+  static bool Touches(const N163Chip& chip, int v, unsigned address, uint8_t value) {
+    if (address >= 0x40 && ((address - 0x40) >> 3) == static_cast<unsigned>(v)) return true;
+    if (address == 0x7F && ((value >> 4) & 7) != chip.voiceCountMinusOne) return true;
     const int left = chip.waveLength[v] - chip.position[v];
     if (left <= 0) return true;
     const auto reads = [&](unsigned nibble, unsigned count) {
