@@ -438,12 +438,18 @@ class N163SegmentWalk {
     };
     // The rare way is a call, kept out of the loops so that their values
     // stay in registers.
-    const auto stepThroughCuts = [&](const FirstStep* firstStep) {
+    const auto stepThroughCuts = [&](auto first) {
       CutState state{negStep, k, at, shareLeft, leftUnits};
-      if (!StepThroughCuts(place, to, *wave, period, steps, cutSample, state, firstStep)) {
+      if constexpr (first) {
+        const FirstStep firstStep{voice.left, sumLeft, place.pos, whole};
+        if (!StepThroughCuts<true>(place, to, *wave, period, steps, cutSample, state, &firstStep)) {
+          return false;
+        }
+        sumLeft = 0;  // as after any step
+      } else if (!StepThroughCuts<false>(place, to, *wave, period, steps, cutSample, state,
+                                         nullptr)) {
         return false;
       }
-      sumLeft = 0;
       negStep = state.negStep;
       k = state.k;
       from = k + skip;
@@ -454,10 +460,7 @@ class N163SegmentWalk {
       return true;
     };
     Took took = stepOnce(std::true_type{}, std::false_type{});
-    if (took == Took::kCut) {
-      const FirstStep firstStep{voice.left, sumLeft, place.pos, whole};
-      took = stepThroughCuts(&firstStep) ? Took::kStep : Took::kNone;
-    }
+    if (took == Took::kCut) took = stepThroughCuts(std::true_type{}) ? Took::kStep : Took::kNone;
     while (took == Took::kStep) {
       if (quick) {
         do {
@@ -468,7 +471,7 @@ class N163SegmentWalk {
           took = stepOnce(std::false_type{}, std::false_type{});
         } while (took == Took::kStep);
       }
-      if (took == Took::kCut && stepThroughCuts(nullptr)) took = Took::kStep;
+      if (took == Took::kCut && stepThroughCuts(std::false_type{})) took = Took::kStep;
     }
     const bool stepped = k != place.k;
     // A step's span ends at a close.
@@ -515,11 +518,12 @@ class N163SegmentWalk {
   // sample, those before the step cut off whole cycles of the old level,
   // the first after it the new level's piece, and the rest whole cycles of
   // the new level, as the plain loop renders them. kDue: the sample the
-  // step falls in. A walk's first step (first) may start inside that
-  // sample, after the sums of its earlier cycles, or before it, where the
+  // step falls in. A walk's first step (kFirst, first) may start inside
+  // the sample, after the sums of its earlier cycles, or before it, where the
   // open sample then closes first with its sums' average (unless it held
   // the level whole), just as in FastSteps' own first step. Returns whether
   // it took the step; if not, the place is left as it was.
+  template <bool kFirst>
   [[gnu::noinline]] bool StepThroughCuts(Place& place, uint32_t to, const N163WaveLevels& wave,
                                          int64_t period, int32_t* steps, intptr_t kDue,
                                          CutState& state, const FirstStep* first) const {
@@ -534,7 +538,7 @@ class N163SegmentWalk {
     int32_t level = wave.levels[state.at];
     int32_t sum = 0;
     uint32_t start = begin;  // where the sample's pieces from here on start
-    if (first != nullptr) {
+    if constexpr (kFirst) {
       level = first->level;
       int32_t open = first->sumLeft;
       bool holds = kDue > state.k;
