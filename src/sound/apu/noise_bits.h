@@ -30,7 +30,8 @@ class NoiseBits {
   // How many of the next m cycles of the run sound: the count up to where
   // they end, less the count up to where they begin. Both are exact
   // integers, so this is the sum that the cycles' shifts, taken one after
-  // another, would give.
+  // another, would give (segment_render_test compares the segments that
+  // use it with the span-by-span loop's shifts).
   uint32_t Sounding(Cursor& at, uint32_t m) const {
     at.cycle += m;
     const uint32_t sounded = SoundedBefore(at.cycle);
