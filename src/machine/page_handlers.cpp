@@ -14,6 +14,7 @@ constexpr uint8_t kVrc6 = 1;
 constexpr uint8_t kVrc7 = 2;
 constexpr uint8_t kMmc5 = 8;
 constexpr uint8_t kNamco163 = 16;
+constexpr uint8_t kSunsoft5b = 32;
 
 constexpr uint16_t kFirstStoredPage5Address = 0x5200;
 constexpr uint16_t kMmc5MultiplierLow = 0x5205;
@@ -54,6 +55,10 @@ void InstallPageHandlers(uint8_t expansion) {
   if (expansion == kNamco163) machine.writeHandlers[15] = WriteSoundPort;
   if (expansion == kFdsExpansion) {
     for (int page = 8; page < 14; ++page) machine.writeHandlers[page] = WriteFdsRam;
+  }
+  if (expansion == kSunsoft5b) {
+    machine.writeHandlers[12] = WriteSoundPort;  // $C000, the address port
+    machine.writeHandlers[14] = WriteSoundPort;  // $E000, the data port
   }
 }
 

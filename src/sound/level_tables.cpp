@@ -7,6 +7,8 @@
 #include "sound/fds/fds.h"
 #include "sound/n163/n163.h"
 #include "sound/pending_writes.h"
+#include "sound/s5b/s5b.h"
+#include "sound/s5b/s5b_chip.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6.h"
@@ -29,6 +31,11 @@ constexpr uint16_t kVrc7FullScale = 8192;
 // The FDS at full volume is taken as twice as loud as a 2A03 square at full
 // volume, peak to peak: no measured ratio is documented.
 constexpr uint16_t kFdsFullScale = 8192;
+// The 5B's output is unipolar: a channel at level 31 swings from 0 to its
+// gain, as far as a 2A03 square at volume 15 swings peak to peak. The
+// chip's loudness against the 2A03 is not documented beyond "much louder";
+// the channel volumes tune it.
+constexpr uint16_t kS5bFullScale = 8192;
 
 // The master volume is applied in double precision; a product beyond the
 // 32-bit range is held at its top instead of wrapping.
@@ -154,6 +161,13 @@ void SoundRebuildTables(int mask) {
     int32_t right = 0;
     ChannelGain(kChFds, kFdsFullScale, left, right);
     BuildFdsTables(TableGain(left), TableGain(right));
+  }
+  for (int voice = 0; voice < kS5bChannels; ++voice) {
+    if (!(bits & (1u << (kChS5bFirst + voice)))) continue;
+    int32_t left = 0;
+    int32_t right = 0;
+    ChannelGain(kChS5bFirst + voice, kS5bFullScale, left, right);
+    BuildS5bTables(voice, TableGain(left), TableGain(right));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "sound/render/sample_divider.h"
 #include "sound/render/segment_mix.h"
 #include "sound/render/segment_render.h"
+#include "sound/s5b/s5b_chip.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6_voices.h"
 #include "sound/vrc7/vrc7_voices.h"
@@ -70,6 +71,11 @@ Mix MixChannels(const ChannelSums& sums, int32_t cycles, uint8_t gainIndex) {
     case kChipFds:
       Add<kStereo>(mix, sums, kChFds, h);
       break;
+    case kChipSunsoft5b:
+      for (int channel = kChS5bFirst; channel < kChS5bFirst + kS5bChannels; ++channel) {
+        Add<kStereo>(mix, sums, channel, h);
+      }
+      break;
     default:
       break;
   }
@@ -104,6 +110,9 @@ void TakeAllSums(ChannelSums& sums) {
     for (int k = 0; k < kVrc7Channels; ++k) Take(sums, kChVrc7First + k, vrc7Voices.voice[k]);
   }
   if (sound.expansionChip == kChipFds) Take(sums, kChFds, fdsVoice);
+  if (sound.expansionChip == kChipSunsoft5b) {
+    for (int k = 0; k < kS5bChannels; ++k) Take(sums, kChS5bFirst + k, s5bChip.voice[k]);
+  }
   if (sound.expansionChip == kChipN163) {
     N163Chip& chip = n163Chip;
     for (int k = 0; k < 8; ++k) {

@@ -31,6 +31,7 @@ enum class WriteOwner : uint8_t {
   kN163,
   kVrc7,  // the two ports: a register select and the data it takes
   kFds,
+  kS5b,      // the two ports: a register select and the data it takes
   kSeveral,  // $4015, $4017, $5015: never held back
   // Not a write: a frame-sequencer step inside a segment, whose value holds
   // what it clocks. A voice whose sound the step may change stops there.

@@ -5,6 +5,8 @@
 #include "sound/n163/n163.h"
 #include "sound/pending_writes.h"
 #include "sound/render/render_loop.h"
+#include "sound/s5b/s5b.h"
+#include "sound/s5b/s5b_chip.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6.h"
@@ -147,6 +149,9 @@ WriteOwner OwnerOf(uint16_t address) {
     case kChipFds:
       return address >= 0x4040 && address <= 0x408A && address != 0x4081 ? WriteOwner::kFds
                                                                          : WriteOwner::kNone;
+    case kChipSunsoft5b:
+      return address == kS5bAddressPort || address == kS5bDataPort ? WriteOwner::kS5b
+                                                                   : WriteOwner::kNone;
     default:
       return WriteOwner::kNone;
   }
@@ -172,6 +177,9 @@ void ApplyWrite(uint16_t address, uint8_t value) {
       break;
     case kChipFds:
       FdsWrite(address, value);
+      break;
+    case kChipSunsoft5b:
+      S5bWrite(address, value);
       break;
     default:
       break;

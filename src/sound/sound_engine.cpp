@@ -6,6 +6,7 @@
 #include "sound/fds/fds.h"
 #include "sound/n163/n163.h"
 #include "sound/pending_writes.h"
+#include "sound/s5b/s5b.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6.h"
 #include "sound/vrc7/vrc7.h"
@@ -198,6 +199,7 @@ void SoundReset(int expansion) {
   N163Reset();
   Vrc7Reset();
   FdsReset();
+  S5bReset();
 }
 
 void SoundSetBuffer(uint8_t* buffer, int capacityBytes) {

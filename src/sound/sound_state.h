@@ -25,7 +25,8 @@ enum MixChannel : int {
   kChN163First = 11,
   kChFds = 19,
   kChVrc7First = 20,  // its channels 0-5 on 20-25
-  kMixChannelCount = 26,
+  kChS5bFirst = 26,   // its channels A, B, C on 26, 27, 28
+  kMixChannelCount = 29,
 };
 
 // Expansion-chip codes as the NSF header's expansion byte gives them.

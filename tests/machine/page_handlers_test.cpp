@@ -68,7 +68,7 @@ class PageHandlers : public ::testing::Test {
   test::RomImageLoan loan_;
 };
 
-constexpr uint8_t kExpansions[] = {0, 1, 2, 3, 4, 8, 16, 17, 24, 32, 34, 255};
+constexpr uint8_t kExpansions[] = {0, 1, 2, 3, 4, 8, 16, 17, 24, 32, 33, 34, 48, 255};
 
 TEST_F(PageHandlers, InstallFillsEverySlotAndRoutesOnlySingleChips) {
   const std::array<PageReadHandler, 16> reads = {
@@ -81,16 +81,21 @@ TEST_F(PageHandlers, InstallFillsEverySlotAndRoutesOnlySingleChips) {
     const PageWriteHandler vrc7Page =
         expansion == 1 || expansion == 2 ? WriteSoundPort : WriteIgnored;
     const PageWriteHandler n163Page = expansion == 16 ? WriteSoundPort : WriteIgnored;
-    const PageWriteHandler vrc7ControlPage = expansion == 2 ? WriteSoundPort : WriteIgnored;
     // The FDS's RAM runs on to $DFFF.
     const PageWriteHandler fds = expansion == 4 ? WriteFdsRam : WriteIgnored;
     const PageWriteHandler page9 = expansion == 4 ? WriteFdsRam : vrc7Page;
     const PageWriteHandler pages10To11 = expansion == 4 ? WriteFdsRam : vrc6Pages;
+    // $C000 is the 5B's address port; $E000 the VRC7's sound reset and the
+    // 5B's data port.
+    const PageWriteHandler page12 = expansion == 4    ? WriteFdsRam
+                                    : expansion == 32 ? WriteSoundPort
+                                                      : WriteIgnored;
+    const PageWriteHandler page14 =
+        expansion == 2 || expansion == 32 ? WriteSoundPort : WriteIgnored;
     const std::array<PageWriteHandler, 16> writes = {
-        WriteRam,    WriteRam,    WriteIgnored, WriteIgnored, WriteSoundPort,
-        WritePage5,  WriteSram,   WriteSram,    fds,          page9,
-        pages10To11, pages10To11, fds,          fds,          vrc7ControlPage,
-        n163Page};
+        WriteRam,  WriteRam,  WriteIgnored, WriteIgnored, WriteSoundPort, WritePage5,
+        WriteSram, WriteSram, fds,          page9,        pages10To11,    pages10To11,
+        page12,    fds,       page14,       n163Page};
     // Start from the other chip's routing so that a stale slot would show.
     InstallPageHandlers(expansion == 1 ? 16 : 1);
     InstallPageHandlers(expansion);

@@ -16,6 +16,7 @@
 #include "sound/fds/fds_voice.h"
 #include "sound/n163/n163_chip.h"
 #include "sound/render/render_loop.h"
+#include "sound/s5b/s5b_chip.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6_voices.h"
@@ -142,6 +143,19 @@ std::vector<Event> Script(int chip, uint32_t seed) {
           FdsEvents(pick, byte, write, [&](uint16_t address) {
             events.push_back({pick(200), address, 0, true});
           });
+        } else if (chip == kChipSunsoft5b) {
+          // A register selected and written: tone periods, mostly short,
+          // the mixer, volumes and the envelope's level, short envelope
+          // periods and new shapes; now and then a select that locks the
+          // data port, or a write beside the ports.
+          const auto reg = static_cast<uint8_t>(pick(14));
+          write(kS5bAddressPort, static_cast<uint8_t>(pick(12) == 0 ? 0x10 | reg : reg));
+          uint8_t value = byte();
+          if (reg == 11 || (reg < 6 && (reg & 1))) {
+            value = static_cast<uint8_t>(value & (pick(4) == 0 ? 0xFF : 0x03));
+          }
+          if (reg == 12) value = static_cast<uint8_t>(value & (pick(3) == 0 ? 0x01 : 0x00));
+          if (pick(16) != 0) write(pick(20) == 0 ? 0xE001 : kS5bDataPort, value);
         } else if (chip == kChipMmc5) {
           static constexpr uint16_t kMmc5[] = {0x5000, 0x5002, 0x5003, 0x5004, 0x5006,
                                                0x5007, 0x5010, 0x5011, 0x5015};
@@ -192,6 +206,7 @@ class SegmentRenderTest : public SoundEngineTest,
     N163Chip n163;
     Vrc7Voices vrc7;
     FdsVoice fds;
+    S5bChip s5b;
   };
 
   Run Play(const std::vector<Event>& events, bool spanBySpan) {
@@ -200,6 +215,7 @@ class SegmentRenderTest : public SoundEngineTest,
     n163Chip = N163Chip{};
     vrc7Voices = Vrc7Voices{};
     fdsVoice = FdsVoice{};
+    s5bChip = S5bChip{};
     StartEngine(setup.chip, setup.smoothing);
     SoundSetClocks(setup.pal ? 1 : 0, setup.clock, setup.pal ? 8313.5f : 7457.5f);
     for (size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
@@ -253,6 +269,7 @@ class SegmentRenderTest : public SoundEngineTest,
     run.n163 = n163Chip;
     run.vrc7 = vrc7Voices;
     run.fds = fdsVoice;
+    run.s5b = s5bChip;
     return run;
   }
 
@@ -288,6 +305,7 @@ TEST_P(SegmentRenderTest, MatchesTheSpanBySpanLoop) {
     EXPECT_TRUE(SameBytes(plain.n163, segments.n163));
     EXPECT_TRUE(SameBytes(plain.vrc7, segments.vrc7));
     EXPECT_TRUE(SameBytes(plain.fds, segments.fds));
+    EXPECT_TRUE(SameBytes(plain.s5b, segments.s5b));
     EXPECT_EQ(plain.engine.sampleCountdown, segments.engine.sampleCountdown);
     EXPECT_EQ(plain.engine.frameCountdown, segments.engine.frameCountdown);
     EXPECT_EQ(plain.engine.cyclesInSample, segments.engine.cyclesInSample);
@@ -472,6 +490,10 @@ std::vector<RenderSetup> AllSetups() {
       RenderSetup{"Vrc7SmallBuffer3000Hz", kChipVrc7, 3000, 16, 1, 0, 700, false},
       // 33.44 CPU cycles a chip sample.
       RenderSetup{"Vrc7PalClock", kChipVrc7, 44100, 16, 1, 1, 1 << 20, false, 1662607.0f},
+      RenderSetup{"S5b", kChipSunsoft5b, 44100, 16, 1, 1, 1 << 20, false},
+      RenderSetup{"S5bStereoOptions", kChipSunsoft5b, 44100, 16, 2, 0, 1 << 20, true},
+      RenderSetup{"S5bSmallBuffer3000Hz", kChipSunsoft5b, 3000, 16, 1, 0, 700, false},
+      RenderSetup{"S5bPal", kChipSunsoft5b, 44100, 8, 1, 0, 1 << 20, false, 1662607.0f, true},
       RenderSetup{"Mmc5", kChipMmc5, 44100, 16, 1, 1, 1 << 20, false},
       RenderSetup{"Mmc5Mono8BitOptions", kChipMmc5, 44100, 8, 1, 0, 1 << 20, true},
       RenderSetup{"Fds", kChipFds, 44100, 16, 1, 1, 1 << 20, false},

@@ -11,6 +11,7 @@
 #include "sound/pending_writes.h"
 #include "sound/render/sample_clock.h"
 #include "sound/render/segment_render.h"
+#include "sound/s5b/s5b.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6.h"
@@ -52,6 +53,9 @@ void RenderExpansion(uint32_t n) {
       break;
     case kChipFds:
       RenderFds(n);
+      break;
+    case kChipSunsoft5b:
+      RenderS5b(n);
       break;
     default:
       break;

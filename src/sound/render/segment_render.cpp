@@ -12,6 +12,8 @@
 #include "sound/n163/n163_chip.h"
 #include "sound/n163/n163_segment.h"
 #include "sound/pending_writes.h"
+#include "sound/s5b/s5b_chip.h"
+#include "sound/s5b/s5b_run.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6_voices.h"
 #include "sound/vrc7/vrc7_segment.h"
@@ -63,6 +65,9 @@ class SegmentStepper {
         break;
       case kChipFds:
         StepFds();
+        break;
+      case kChipSunsoft5b:
+        StepS5b();
         break;
       default:
         break;
@@ -423,6 +428,28 @@ class SegmentStepper {
         run(grid_.length);
       }
     });
+  }
+
+  // The three channels share the noise and the envelope: they run together,
+  // up to each of the chip's writes.
+  void StepS5b() {
+    S5bChip& chip = s5bChip;
+    Walker walkers[kS5bChannels] = {
+        {grid_, Out(kChS5bFirst, shares_.rest), chip.voice[0].sumLeft, chip.voice[0].sumRight},
+        {grid_, Out(kChS5bFirst + 1, shares_.rest), chip.voice[1].sumLeft, chip.voice[1].sumRight},
+        {grid_, Out(kChS5bFirst + 2, shares_.rest), chip.voice[2].sumLeft, chip.voice[2].sumRight}};
+    Walker* const walking[kS5bChannels] = {&walkers[0], &walkers[1], &walkers[2]};
+    uint32_t pos = 0;
+    for (const int16_t* w = First(WriteOwner::kS5b); w != End(WriteOwner::kS5b); ++w) {
+      RunS5b(chip, Offset(*w) - pos, walking);
+      pos = Offset(*w);
+      for (Walker& walker : walkers) walker.Settle();
+      Apply(*w);
+    }
+    RunS5b(chip, grid_.length - pos, walking);
+    for (int c = 0; c < kS5bChannels; ++c) {
+      walkers[c].Finish(chip.voice[c].sumLeft, chip.voice[c].sumRight);
+    }
   }
 
   const SampleGrid& grid_;

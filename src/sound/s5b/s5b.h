@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+// The Sunsoft 5B's voices, driven by the engine core. The core calls these
+// only when the engine's expansion chip is the 5B, after catching up to the
+// access's cycle; the chip decodes its two ports' exact addresses itself.
+namespace brimtone {
+
+// Mixing channels 26-28: the chip's channels A, B and C.
+void S5bReset();
+void S5bWrite(uint16_t address, uint8_t value);
+void RenderS5b(uint32_t cycles);
+// Channel voice's level tables: the DAC's logarithmic curve, entry 31 at
+// the gain.
+void BuildS5bTables(int voice, int16_t gainLeft, int16_t gainRight);
+
+}  // namespace brimtone
