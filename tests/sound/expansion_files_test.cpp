@@ -16,6 +16,7 @@
 #include "player/frame_loop.h"
 #include "sound/fds/fds_voice.h"
 #include "sound/n163/n163_chip.h"
+#include "sound/s5b/s5b_chip.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
 #include "sound/vrc6/vrc6_voices.h"
@@ -46,6 +47,7 @@ struct FrameOutput {
   uint8_t vrc7Custom[8];
   uint16_t fdsPitch;  // as bent
   uint8_t fdsVolume, fdsMaster, fdsHalted;
+  uint8_t s5bRegisters[16];
 };
 
 // Loads the file and plays frames through the play thread's frame loop, one
@@ -90,6 +92,7 @@ std::vector<FrameOutput> PlayFile(const std::string& path, int frames, int alone
     frameOut.fdsVolume = fdsVoice.outVolume;
     frameOut.fdsMaster = fdsVoice.master;
     frameOut.fdsHalted = fdsVoice.waveHalt;
+    std::copy(std::begin(s5bChip.regs), std::end(s5bChip.regs), frameOut.s5bRegisters);
   }
   return out;
 }
@@ -145,6 +148,8 @@ TEST(ExpansionDemos, EveryVoiceSoundsItsNoteAndTheSongLoops) {
       {"vrc7_demo.nsf", 2, 10, {8, -10, -2, -19}, {4, -6, 1}},
       // Lead E5, bass C3.
       {"fds_demo.nsf", 4, 4, {7, -21}, {0, -4, 2}},
+      // Tune E5, chord C4, pluck E4, bass C3.
+      {"s5b_demo.nsf", 32, 9, {7, -9, -5, -21}, {-13, -3, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -394,6 +399,62 @@ TEST(Vrc7Files, HeldNotesSoundAtThePitchTheirFnumberGives) {
         const double expected = Vrc7Pitch(held, output[start].vrc7Custom);
         EXPECT_NEAR(Cents(PeriodicFrequency(samples, expected), expected), 0.0, 5.0)
             << "frames " << start << "-" << end << ", " << expected << " Hz";
+        ++notes;
+      }
+      start = end;
+    }
+    EXPECT_GE(notes, c.notes);
+  }
+}
+
+// The pitch a 5B channel's written period gives, CPU / (32 x period), or 0
+// while its tone is off or silent.
+double S5bPitch(const FrameOutput& f, int channel) {
+  const uint8_t* r = f.s5bRegisters;
+  const bool toneOn = (r[7] & (1 << channel)) == 0;
+  const bool loud = (r[8 + channel] & 0x1F) != 0;
+  const int period = r[2 * channel] | ((r[2 * channel + 1] & 0x0F) << 8);
+  return toneOn && loud ? 1789772.75 / (32.0 * std::max(period, 1)) : 0.0;
+}
+
+// Each channel of the 5B demo that holds notes, heard alone, and the shared
+// file's tone: every note held for at least eight frames sounds within 5
+// cents of the pitch its period gives.
+TEST(S5bFiles, HeldNotesSoundAtThePitchTheirPeriodGives) {
+  struct Case {
+    std::string path;
+    int channel;  // the chip's
+    int frames;
+    int notes;  // held notes to be found, at least
+  };
+  std::vector<Case> cases = {{test::DemoPath("s5b_demo.nsf"), 0, 300, 6},
+                             {test::DemoPath("s5b_demo.nsf"), 1, 300, 5}};
+  if (const std::string shared = test::SharedNsfPath("db_5b.nsf"); !shared.empty()) {
+    cases.push_back({shared, 0, 450, 1});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " channel " + std::to_string(c.channel));
+    const std::vector<FrameOutput> output = PlayFile(c.path, c.frames, kChS5bFirst + c.channel);
+    ASSERT_EQ(output.size(), static_cast<size_t>(c.frames)) << "not loaded";
+    EXPECT_EQ(machine.header.expansion, 32);
+    int notes = 0;
+    for (size_t start = 1; start < output.size();) {
+      const double pitch = S5bPitch(output[start], c.channel);
+      // Frames whole inside the note: the same period in the frame before
+      // and through the last.
+      size_t end = start + 1;
+      if (pitch == 0 || S5bPitch(output[start - 1], c.channel) != pitch) {
+        ++start;
+        continue;
+      }
+      while (end < output.size() && S5bPitch(output[end], c.channel) == pitch) ++end;
+      if (end - start >= 8) {
+        std::vector<int16_t> samples;
+        for (size_t f = start + 1; f < end - 1; ++f) {
+          samples.insert(samples.end(), output[f].samples.begin(), output[f].samples.end());
+        }
+        EXPECT_NEAR(Cents(Fundamental(samples), pitch), 0.0, 5.0)
+            << "frames " << start << "-" << end << ", " << pitch << " Hz";
         ++notes;
       }
       start = end;

@@ -313,11 +313,12 @@ TEST_F(RenderCliTest, ProgressBarOnlyOnATerminalAndNotWithQuiet) {
 // A file's expansion voices are heard: its render differs from the render
 // of the same file with the header's expansion byte cleared, in the frames
 // where the chip sounds, and naming a second chip beside it gives the
-// cleared file's render. The demo's FM voices sound throughout; db_vrc7
+// cleared file's render. The demos' voices sound throughout; db_vrc7
 // sounds a VRC7 tone for 2 seconds of every 7.2 (after a 2A03 square for 4
 // and a second of silence), 120 of each 433 frames; db_fds its FDS tone for
 // 2 seconds of every 7.2, then holds its wave halted at a level for one
-// more: 194 of each 433 frames, of which the first window holds 180.
+// more: 194 of each 433 frames, of which the first window holds 180; db_5b
+// its 5B tone, then its level held, alike.
 TEST_F(RenderCliTest, ExpansionVoicesChangeTheFramesTheySoundIn) {
   struct Case {
     std::string file;
@@ -326,12 +327,16 @@ TEST_F(RenderCliTest, ExpansionVoicesChangeTheFramesTheySoundIn) {
     int window;   // frames
     int atLeast;  // of them that differ, in every whole window
   };
-  std::vector<Case> cases = {{test::DemoPath("vrc7_demo.nsf"), 2, 1024, 256, 254}};
+  std::vector<Case> cases = {{test::DemoPath("vrc7_demo.nsf"), 2, 1024, 256, 254},
+                             {test::DemoPath("s5b_demo.nsf"), 32, 1024, 256, 254}};
   if (const std::string shared = test::SharedNsfPath("db_vrc7.nsf"); !shared.empty()) {
     cases.push_back({shared, 2, 3600, 433, 118});
   }
   if (const std::string shared = test::SharedNsfPath("db_fds.nsf"); !shared.empty()) {
     cases.push_back({shared, 4, 3600, 433, 175});
+  }
+  if (const std::string shared = test::SharedNsfPath("db_5b.nsf"); !shared.empty()) {
+    cases.push_back({shared, 32, 3600, 433, 178});
   }
   constexpr size_t kFrameBytes = 2 * 735;  // about a frame of 16-bit samples
   for (const Case& c : cases) {
