@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -277,6 +278,23 @@ TEST(S5bNoise, TheRegisterRepeatsAfter131071ShiftsAndShiftsEvery32PeriodCycles) 
     for (size_t k = 0; k + 1 < stretches.size(); ++k) {
       EXPECT_EQ(stretches[k].second % bitCycles, 0u) << k;
     }
+  }
+}
+
+// Unheard, the noise is moved on many shifts at once: to the same register
+// as shifting it one noise clock at a time.
+TEST(S5bNoise, ALongRunUnheardEndsWhereShortRunsDo) {
+  for (const uint32_t cycles : {32u * 47, 32u * 48, 32u * 1000 + 5, 32u * 131071 + 32u * 77}) {
+    SCOPED_TRACE(cycles);
+    S5bChip once = ChipWithLevelTables({{6, 1}});
+    S5bChip steps = once;
+    RunChip(once, cycles);
+    for (uint32_t done = 0; done < cycles; done += 16) RunChip(steps, std::min(16u, cycles - done));
+    S5bPayNoise(once);
+    S5bPayNoise(steps);
+    EXPECT_EQ(once.noiseShift, steps.noiseShift);
+    EXPECT_EQ(once.noiseOut, steps.noiseOut);
+    EXPECT_EQ(once.noiseCount, steps.noiseCount);
   }
 }
 

@@ -430,25 +430,34 @@ class SegmentStepper {
     });
   }
 
-  // The three channels share the noise and the envelope: they run together,
-  // up to each of the chip's writes.
+  // The three channels share the noise and the envelope: each runs through
+  // the segment on a chip of its own from where the chip stands, the chip's
+  // writes applied to it, the last on the chip itself. An address write
+  // changes nothing before the next data write, and stops no run.
   void StepS5b() {
     S5bChip& chip = s5bChip;
-    Walker walkers[kS5bChannels] = {
-        {grid_, Out(kChS5bFirst, shares_.rest), chip.voice[0].sumLeft, chip.voice[0].sumRight},
-        {grid_, Out(kChS5bFirst + 1, shares_.rest), chip.voice[1].sumLeft, chip.voice[1].sumRight},
-        {grid_, Out(kChS5bFirst + 2, shares_.rest), chip.voice[2].sumLeft, chip.voice[2].sumRight}};
-    Walker* const walking[kS5bChannels] = {&walkers[0], &walkers[1], &walkers[2]};
-    uint32_t pos = 0;
-    for (const int16_t* w = First(WriteOwner::kS5b); w != End(WriteOwner::kS5b); ++w) {
-      RunS5b(chip, Offset(*w) - pos, walking);
-      pos = Offset(*w);
-      for (Walker& walker : walkers) walker.Settle();
-      Apply(*w);
-    }
-    RunS5b(chip, grid_.length - pos, walking);
+    static S5bChip copy;
+    const S5bChip start = chip;
     for (int c = 0; c < kS5bChannels; ++c) {
-      walkers[c].Finish(chip.voice[c].sumLeft, chip.voice[c].sumRight);
+      const bool last = c == kS5bChannels - 1;
+      S5bChip& runs = last ? chip : (copy = start);
+      Walker walker(grid_, Out(kChS5bFirst + c, shares_.rest), start.voice[c].sumLeft,
+                    start.voice[c].sumRight);
+      uint32_t pos = 0;
+      for (const int16_t* w = First(WriteOwner::kS5b); w != End(WriteOwner::kS5b); ++w) {
+        if (writes_.at[*w].address != kS5bAddressPort) {
+          RunS5bChannel(runs, c, Offset(*w) - pos, walker);
+          pos = Offset(*w);
+          walker.Settle();
+        }
+        if (last) {
+          Apply(*w);
+        } else {
+          S5bWritePort(runs, writes_.at[*w].address, writes_.at[*w].value);
+        }
+      }
+      RunS5bChannel(runs, c, grid_.length - pos, walker);
+      walker.Finish(chip.voice[c].sumLeft, chip.voice[c].sumRight);
     }
   }
 

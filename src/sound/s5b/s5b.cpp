@@ -41,9 +41,68 @@ uint32_t S5bCount(uint16_t& count, uint32_t period, uint32_t ticks) {
     return 0;
   }
   const uint32_t after = ticks - first;
+  // Mostly the generator acts once, at the end of the ticks.
+  if (after < period) {
+    count = static_cast<uint16_t>(after);
+    return 1;
+  }
   count = static_cast<uint16_t>(after % period);
   return 1 + after / period;
 }
+
+namespace {
+
+// The noise register is a linear map of itself over GF(2): kNoiseJumps[k][j]
+// is where 2^k shifts take the register holding bit j alone, so that n
+// shifts cost one pass over n's bits instead of n shifts.
+constexpr int kNoiseBits = 17;
+constexpr uint32_t kNoiseCycle = (1u << kNoiseBits) - 1;  // states before it repeats
+
+struct NoiseJumps {
+  uint32_t column[kNoiseBits][kNoiseBits];
+
+  static uint32_t Apply(const uint32_t* columns, uint32_t state) {
+    uint32_t out = 0;
+    for (int j = 0; j < kNoiseBits; ++j) {
+      if (state & (1u << j)) out ^= columns[j];
+    }
+    return out;
+  }
+
+  NoiseJumps() {
+    for (int j = 0; j < kNoiseBits; ++j) {
+      S5bChip one{};
+      one.noiseShift = 1u << j;
+      S5bShiftNoise(one);
+      column[0][j] = one.noiseShift;
+    }
+    for (int k = 1; k < kNoiseBits; ++k) {
+      for (int j = 0; j < kNoiseBits; ++j) column[k][j] = Apply(column[k - 1], column[k - 1][j]);
+    }
+  }
+};
+
+// Short runs are shifted one by one.
+constexpr uint32_t kShiftsByJump = 48;
+
+void ShiftNoise(S5bChip& chip, uint32_t shifts) {
+  if (shifts == 0) return;
+  if (shifts < kShiftsByJump) {
+    for (; shifts != 0; --shifts) S5bShiftNoise(chip);
+    return;
+  }
+  static const NoiseJumps jumps;
+  shifts %= kNoiseCycle;
+  uint32_t state = chip.noiseShift;
+  for (int k = 0; shifts != 0; ++k, shifts >>= 1) {
+    if (shifts & 1) state = NoiseJumps::Apply(jumps.column[k], state);
+  }
+  chip.noiseShift = state;
+  // The last bit shifted in.
+  chip.noiseOut = static_cast<uint8_t>(state & 1);
+}
+
+}  // namespace
 
 void S5bStepEnvelope(S5bChip& chip, uint32_t steps) {
   while (steps != 0 && !chip.envelopeHolding) {
@@ -73,17 +132,31 @@ void S5bStepEnvelope(S5bChip& chip, uint32_t steps) {
   }
 }
 
-void S5bTick(S5bChip& chip, uint32_t ticks) {
+void S5bPayNoise(S5bChip& chip) {
+  ShiftNoise(chip, chip.noiseOwed);
+  chip.noiseOwed = 0;
+}
+
+void S5bTick(S5bChip& chip, uint32_t ticks, bool noiseHeard, unsigned parts) {
   for (int c = 0; c < kS5bChannels; ++c) {
+    if ((parts & (1u << c)) == 0) continue;
     if (S5bCount(chip.toneCount[c], S5bTonePeriod(chip, c), ticks) & 1) chip.toneOut[c] ^= 1;
   }
+  if (parts & kS5bEnvelopePart) {
+    S5bStepEnvelope(chip, S5bCount(chip.envelopeCount, S5bEnvelopePeriod(chip), ticks));
+  }
+  if ((parts & kS5bNoisePart) == 0) return;
   const uint32_t noiseTicks = (chip.noiseHalf + ticks) >> 1;
   chip.noiseHalf = static_cast<uint8_t>((chip.noiseHalf + ticks) & 1);
-  for (uint32_t shifts = S5bCount(chip.noiseCount, S5bNoisePeriod(chip), noiseTicks); shifts != 0;
-       --shifts) {
-    S5bShiftNoise(chip);
+  const uint32_t shifts = S5bCount(chip.noiseCount, S5bNoisePeriod(chip), noiseTicks);
+  if (noiseHeard) {
+    ShiftNoise(chip, chip.noiseOwed + shifts);
+    chip.noiseOwed = 0;
+  } else {
+    // The register repeats itself every kNoiseCycle shifts.
+    chip.noiseOwed += shifts;
+    if (chip.noiseOwed >= kNoiseCycle) chip.noiseOwed %= kNoiseCycle;
   }
-  S5bStepEnvelope(chip, S5bCount(chip.envelopeCount, S5bEnvelopePeriod(chip), ticks));
 }
 
 // The power-on state is not documented: everything starts at zero (all
@@ -121,16 +194,18 @@ void S5bWriteRegister(S5bChip& chip, uint8_t reg, uint8_t value) {
 
 void S5bReset() { S5bResetChip(s5bChip); }
 
-void S5bWrite(uint16_t address, uint8_t value) {
+void S5bWritePort(S5bChip& chip, uint16_t address, uint8_t value) {
   if (address == kS5bAddressPort) {
     // A nonzero high nibble selects no register of the chip's: the data
     // port then writes nothing until the next address write.
-    s5bChip.address = value & 0x0F;
-    s5bChip.locked = (value & 0xF0) != 0;
-  } else if (address == kS5bDataPort && !s5bChip.locked) {
-    S5bWriteRegister(s5bChip, s5bChip.address, value);
+    chip.address = value & 0x0F;
+    chip.locked = (value & 0xF0) != 0;
+  } else if (address == kS5bDataPort && !chip.locked) {
+    S5bWriteRegister(chip, chip.address, value);
   }
 }
+
+void S5bWrite(uint16_t address, uint8_t value) { S5bWritePort(s5bChip, address, value); }
 
 void RenderS5b(uint32_t cycles) {
   SumSink sinks[kS5bChannels] = {SumsOf(s5bChip.voice[0]), SumsOf(s5bChip.voice[1]),

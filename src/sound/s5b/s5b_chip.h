@@ -36,6 +36,9 @@ struct S5bChip {
   uint16_t noiseCount;
   uint8_t noiseOut;
   uint32_t noiseShift;  // 17 bits, never zero
+  // Shifts owed while no channel hears the noise (taken modulo the
+  // register's cycle once it passes it), made up in one jump when one does.
+  uint32_t noiseOwed;
   uint16_t envelopeCount;
   uint8_t envelopeStep;  // 0-31 within the ramp under way
   uint8_t envelopeRising;
@@ -77,6 +80,17 @@ inline uint8_t S5bLevel(const S5bChip& chip, int channel) {
   return v == 0 ? 0 : static_cast<uint8_t>(2 * v + 1);
 }
 
+// Whether a channel may hear the noise: its noise is on and its volume
+// nonzero or the envelope's, whatever level that holds. Only a write changes
+// it, so the noise's shifts are owed or made alike however the time between
+// two writes is cut.
+inline bool S5bNoiseHeard(const S5bChip& chip) {
+  for (int c = 0; c < kS5bChannels; ++c) {
+    if ((chip.regs[7] & (8 << c)) == 0 && (chip.regs[8 + c] & 0x1F) != 0) return true;
+  }
+  return false;
+}
+
 // Open while the tone is high or not used, and the noise is high or not used.
 inline bool S5bGateOpen(const S5bChip& chip, int channel) {
   const uint8_t mixer = chip.regs[7];
@@ -105,10 +119,19 @@ uint32_t S5bCount(uint16_t& count, uint32_t period, uint32_t ticks);
 // on as the shape says.
 void S5bStepEnvelope(S5bChip& chip, uint32_t steps);
 
-// Every generator moved on by ticks.
-void S5bTick(S5bChip& chip, uint32_t ticks);
+// The generators in parts moved on by ticks (bit c: channel c's tone); the
+// noise's shifts are owed unless a channel hears it. Counting on by k
+// ticks and then by l is counting on by k + l.
+inline constexpr unsigned kS5bNoisePart = 8;
+inline constexpr unsigned kS5bEnvelopePart = 16;
+inline constexpr unsigned kS5bAllParts = 31;
+void S5bTick(S5bChip& chip, uint32_t ticks, bool noiseHeard, unsigned parts = kS5bAllParts);
+// Makes the owed shifts.
+void S5bPayNoise(S5bChip& chip);
 
 void S5bResetChip(S5bChip& chip);
 void S5bWriteRegister(S5bChip& chip, uint8_t reg, uint8_t value);
+// A CPU write at one of the two ports; any other address changes nothing.
+void S5bWritePort(S5bChip& chip, uint16_t address, uint8_t value);
 
 }  // namespace brimtone

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
+#include "sound/render/level_sink.h"
 #include "sound/s5b/s5b_chip.h"
 
 namespace brimtone {
@@ -10,42 +12,87 @@ namespace s5b_detail {
 
 inline constexpr uint32_t kNever = UINT32_MAX;
 
-// Ticks until a generator acts that can change what a channel sounds: the
-// tones of the channels that use them, the noise if one uses it, the
-// envelope if one follows it while it moves. A channel whose level is
-// silent and stays so hears none of them. kNever when nothing can change.
-inline uint32_t TicksToChange(const S5bChip& chip) {
+// Ticks until a generator acts that can change what one of the channels in
+// mask sounds: the tones of those that use them, the noise if one uses it,
+// the envelope if one follows it while it moves. A channel whose level is
+// silent and stays so hears none of them, until a write. kNever when nothing
+// can change.
+inline uint32_t TicksToChange(const S5bChip& chip, unsigned mask) {
   uint32_t ticks = kNever;
   bool envelopeHeard = false;
-  bool noiseHeard = false;
+  bool noiseChanges = false;
   const uint8_t mixer = chip.regs[7];
   for (int c = 0; c < kS5bChannels; ++c) {
     const uint8_t volume = chip.regs[8 + c];
+    const bool inMask = (mask & (1u << c)) != 0;
     if (volume & kS5bVolumeFromEnvelope) {
       if (!chip.envelopeHolding) {
-        envelopeHeard = true;
+        envelopeHeard |= inMask;
       } else if (chip.envelopeLevel < 2) {
         continue;
       }
     } else if ((volume & 0x0F) == 0) {
       continue;
     }
-    if ((mixer & (1 << c)) == 0) {
-      const uint32_t t = S5bTicksToAction(chip.toneCount[c], S5bTonePeriod(chip, c));
-      if (t < ticks) ticks = t;
-    }
-    if ((mixer & (8 << c)) == 0) noiseHeard = true;
+    if ((mixer & (8 << c)) == 0) noiseChanges |= inMask;
+    if (!inMask || (mixer & (1 << c)) != 0) continue;
+    const uint32_t t = S5bTicksToAction(chip.toneCount[c], S5bTonePeriod(chip, c));
+    if (t < ticks) ticks = t;
   }
   if (envelopeHeard) {
     const uint32_t t = S5bTicksToAction(chip.envelopeCount, S5bEnvelopePeriod(chip));
     if (t < ticks) ticks = t;
   }
-  if (noiseHeard) {
+  if (noiseChanges) {
     const uint32_t counts = S5bTicksToAction(chip.noiseCount, S5bNoisePeriod(chip));
     const uint32_t t = (2u - chip.noiseHalf) + 2 * (counts - 1);
     if (t < ticks) ticks = t;
   }
   return ticks;
+}
+
+// Cycles to the change ticks away, or past every count for kNever.
+inline uint64_t CyclesToChange(const S5bChip& chip, uint32_t ticks) {
+  return ticks == kNever ? UINT64_MAX : chip.tickCountdown + uint64_t{kS5bTickCycles} * (ticks - 1);
+}
+
+// The ticks that fall in the next n cycles.
+inline uint32_t TicksIn(const S5bChip& chip, uint32_t n) {
+  return n < chip.tickCountdown ? 0 : 1 + (n - chip.tickCountdown) / kS5bTickCycles;
+}
+
+// n cycles in which no tick changes what is heard.
+inline void Pass(S5bChip& chip, uint32_t n, bool noiseHeard, unsigned parts) {
+  const uint32_t toTick = chip.tickCountdown;
+  if (n < toTick) {
+    chip.tickCountdown = static_cast<uint8_t>(toTick - n);
+    return;
+  }
+  const uint32_t past = n - toTick;
+  S5bTick(chip, 1 + past / kS5bTickCycles, noiseHeard, parts);
+  chip.tickCountdown = static_cast<uint8_t>(kS5bTickCycles - past % kS5bTickCycles);
+}
+
+// To the change ticks away.
+inline void Reach(S5bChip& chip, uint32_t ticks, bool noiseHeard, unsigned parts) {
+  S5bTick(chip, ticks, noiseHeard, parts);
+  chip.tickCountdown = kS5bTickCycles;
+}
+
+// Only a write makes the noise heard: the shifts owed while it was not are
+// made at the first run after it.
+inline void PayNoiseIfHeard(S5bChip& chip) {
+  if (chip.noiseOwed != 0 && S5bNoiseHeard(chip)) S5bPayNoise(chip);
+}
+
+inline void Levels(const S5bChip& chip, int c, int32_t& left, int32_t& right) {
+  if (!S5bGateOpen(chip, c)) {
+    left = right = 0;
+    return;
+  }
+  const uint8_t level = S5bLevel(chip, c);
+  left = chip.voice[c].tableLeft[level];
+  right = chip.voice[c].tableRight[level];
 }
 
 }  // namespace s5b_detail
@@ -57,44 +104,29 @@ inline uint32_t TicksToChange(const S5bChip& chip) {
 // between are counted on in one step.
 template <typename Sink>
 void RunS5b(S5bChip& chip, uint32_t n, Sink* const* sinks) {
+  using namespace s5b_detail;
   int32_t left[kS5bChannels];
   int32_t right[kS5bChannels];
   uint32_t held[kS5bChannels] = {};
-  const auto levels = [&](int c, int32_t& l, int32_t& r) {
-    if (!S5bGateOpen(chip, c)) {
-      l = r = 0;
-      return;
-    }
-    const uint8_t level = S5bLevel(chip, c);
-    l = chip.voice[c].tableLeft[level];
-    r = chip.voice[c].tableRight[level];
-  };
-  for (int c = 0; c < kS5bChannels; ++c) levels(c, left[c], right[c]);
+  PayNoiseIfHeard(chip);
+  const bool noiseHeard = S5bNoiseHeard(chip);
+  for (int c = 0; c < kS5bChannels; ++c) Levels(chip, c, left[c], right[c]);
   while (n != 0) {
-    const uint32_t toTick = chip.tickCountdown;
-    const uint32_t ticks = s5b_detail::TicksToChange(chip);
-    const uint64_t toChange =
-        ticks == s5b_detail::kNever ? UINT64_MAX : toTick + uint64_t{kS5bTickCycles} * (ticks - 1);
+    const uint32_t ticks = TicksToChange(chip, 7);
+    const uint64_t toChange = CyclesToChange(chip, ticks);
     if (toChange > n) {
       for (int c = 0; c < kS5bChannels; ++c) held[c] += n;
-      if (n >= toTick) {
-        const uint32_t past = n - toTick;
-        S5bTick(chip, 1 + past / kS5bTickCycles);
-        chip.tickCountdown = static_cast<uint8_t>(kS5bTickCycles - past % kS5bTickCycles);
-      } else {
-        chip.tickCountdown = static_cast<uint8_t>(toTick - n);
-      }
+      Pass(chip, n, noiseHeard, kS5bAllParts);
       break;
     }
     const auto cycles = static_cast<uint32_t>(toChange);
     n -= cycles;
-    S5bTick(chip, ticks);
-    chip.tickCountdown = kS5bTickCycles;
+    Reach(chip, ticks, noiseHeard, kS5bAllParts);
     for (int c = 0; c < kS5bChannels; ++c) {
       held[c] += cycles;
       int32_t l;
       int32_t r;
-      levels(c, l, r);
+      Levels(chip, c, l, r);
       if (l != left[c] || r != right[c]) {
         sinks[c]->Hold(left[c], right[c], held[c]);
         held[c] = 0;
@@ -106,6 +138,66 @@ void RunS5b(S5bChip& chip, uint32_t n, Sink* const* sinks) {
   for (int c = 0; c < kS5bChannels; ++c) {
     if (held[c] != 0) sinks[c]->Hold(left[c], right[c], held[c]);
   }
+}
+
+// The same for channel c alone: the chip moves as in RunS5b, from one
+// change of c's level to the next, and only c's stretches go to the sink;
+// the generators c does not hear are counted on once, at the end. A plain
+// square (tone alone at a fixed volume) changes every 16 x period cycles,
+// and a sink that takes such changes one by one gets them so.
+template <typename Sink>
+void RunS5bChannel(S5bChip& chip, int c, uint32_t n, Sink& sink) {
+  using namespace s5b_detail;
+  if (n == 0) return;
+  PayNoiseIfHeard(chip);
+  const bool noiseHeard = S5bNoiseHeard(chip);
+  if constexpr (Sink::kWalksSpaced) {
+    const uint8_t volume = chip.regs[8 + c];
+    const uint8_t gate = static_cast<uint8_t>(chip.regs[7] & (9 << c));
+    const uint32_t period = S5bTonePeriod(chip, c);
+    const uint8_t level = S5bLevel(chip, c);
+    if (gate == (8 << c) && (volume & kS5bVolumeFromEnvelope) == 0 && level != 0 &&
+        chip.voice[c].tableLeft[level] == chip.voice[c].tableRight[level] &&
+        sink.TakesSpaced(kS5bTickCycles * period)) {
+      const int32_t high = chip.voice[c].tableLeft[level];
+      struct {
+        int32_t next;  // the level after the next change
+        uint32_t spacing;
+        uint32_t Cross(int32_t& now) {
+          std::swap(now, next);
+          return spacing;
+        }
+      } schedule{chip.toneOut[c] ? 0 : high, kS5bTickCycles * period};
+      auto toChange =
+          static_cast<uint32_t>(CyclesToChange(chip, S5bTicksToAction(chip.toneCount[c], period)));
+      sink.WalkSpaced(n, chip.toneOut[c] ? high : 0, toChange, schedule);
+      Pass(chip, n, noiseHeard, kS5bAllParts);
+      return;
+    }
+  }
+  unsigned own = 1u << c;
+  if ((chip.regs[7] & (8 << c)) == 0) own |= kS5bNoisePart;
+  if (chip.regs[8 + c] & kS5bVolumeFromEnvelope) own |= kS5bEnvelopePart;
+  const uint32_t ticks = TicksIn(chip, n);
+  HoldStretches(sink, n, [&](int32_t& left, int32_t& right, uint32_t limit) {
+    Levels(chip, c, left, right);
+    uint32_t held = 0;
+    for (;;) {
+      const uint32_t toAct = TicksToChange(chip, 1u << c);
+      const uint64_t toChange = CyclesToChange(chip, toAct);
+      if (toChange > limit - held) {
+        Pass(chip, limit - held, noiseHeard, own);
+        return limit;
+      }
+      held += static_cast<uint32_t>(toChange);
+      Reach(chip, toAct, noiseHeard, own);
+      int32_t l;
+      int32_t r;
+      Levels(chip, c, l, r);
+      if (l != left || r != right || held == limit) return held;
+    }
+  });
+  if (ticks != 0) S5bTick(chip, ticks, noiseHeard, kS5bAllParts & ~own);
 }
 
 }  // namespace brimtone
