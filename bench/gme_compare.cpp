@@ -141,15 +141,15 @@ double LevelDb(std::span<const float> signal) {
 }
 
 // What the header asks for that Brimtone does not play, and libgme's warning
-// on opening the file (its missing chips). The VRC7 and the FDS play only
-// when the file names them alone.
+// on opening the file (its missing chips). The VRC7, the FDS and the 5B play
+// only when the file names them alone.
 std::string Notes(const char* gmeWarning) {
   std::string notes;
   auto add = [&notes](const std::string& note) { notes += (notes.empty() ? "" : "; ") + note; };
   const uint8_t expansion = machine.header.expansion;
   for (const auto& [chip, name] : {std::pair{kChipVrc7, "VRC7"}, std::pair{kChipFds, "FDS"},
                                    std::pair{kChipSunsoft5b, "5B"}}) {
-    const bool played = chip != kChipSunsoft5b && expansion == chip;
+    const bool played = expansion == chip;
     if ((expansion & chip) && !played) add(std::string("Brimtone: no ") + name);
   }
   if (gmeWarning) add(std::string("libgme: ") + gmeWarning);
