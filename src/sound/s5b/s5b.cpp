@@ -52,9 +52,9 @@ uint32_t S5bCount(uint16_t& count, uint32_t period, uint32_t ticks) {
 
 namespace {
 
-// The noise register is a linear map of itself over GF(2): kNoiseJumps[k][j]
-// is where 2^k shifts take the register holding bit j alone, so that n
-// shifts cost one pass over n's bits instead of n shifts.
+// The noise register is a linear map of itself over GF(2): column[k][j] is
+// where 2^k shifts take the register holding bit j alone, so that n shifts
+// cost one pass over n's bits instead of n shifts.
 constexpr int kNoiseBits = 17;
 constexpr uint32_t kNoiseCycle = (1u << kNoiseBits) - 1;  // states before it repeats
 
@@ -161,8 +161,8 @@ void S5bTick(S5bChip& chip, uint32_t ticks, bool noiseHeard, unsigned parts) {
 
 // The power-on state is not documented: everything starts at zero (all
 // tones and noise enabled, every volume 0, so silent), the tone outputs
-// low, the envelope holding level 0, the noise register at 1 and the
-// divider a whole tick from its next.
+// low, the envelope holding level 0, the noise register at 1, the divider a
+// whole tick from its next and the noise's first count on the second tick.
 void S5bResetChip(S5bChip& chip) {
   S5bVoice voices[kS5bChannels];
   for (int c = 0; c < kS5bChannels; ++c) voices[c] = chip.voice[c];

@@ -11,8 +11,8 @@ namespace brimtone {
 void S5bReset();
 void S5bWrite(uint16_t address, uint8_t value);
 void RenderS5b(uint32_t cycles);
-// Channel voice's level tables: the DAC's logarithmic curve, entry 31 at
-// the gain.
+// The level tables of channel voice (0-2): the DAC's logarithmic curve,
+// entry 31 at the gain.
 void BuildS5bTables(int voice, int16_t gainLeft, int16_t gainRight);
 
 }  // namespace brimtone

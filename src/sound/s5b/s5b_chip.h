@@ -6,7 +6,10 @@
 // clock, whose tone, noise and envelope generators all count from one
 // divide-by-16 of the CPU clock. Three channels, each a tone and/or the
 // shared noise, gated, at a fixed volume or the shared envelope's level,
-// through a logarithmic DAC.
+// through a logarithmic DAC. That the chip runs at half the CPU clock, the
+// DAC's 1.5 dB a level with volume V at level 2V + 1, the noise's taps, the
+// counts' >= comparison and the address port's lock rest on one set of
+// hardware tests, without a second source; they are taken as those found.
 namespace brimtone {
 
 inline constexpr uint16_t kS5bAddressPort = 0xC000;
