@@ -4,6 +4,7 @@
 ; and the 2A03 square 1 the bass.
 .include "nsf_header.inc"
 .include "step_clock.inc"
+.include "square_bass.inc"
 
 STEP_FRAMES = 8         ; frames per eighth note
 SONG_STEPS  = 32        ; four bars of eight steps; a power of two
@@ -164,23 +165,7 @@ StartStep:
 
 @bass:
   ldx step
-  lda bass, x
-  beq @done
-  cmp #REST
-  bne @bassNote
-  lda #$B0
-  sta $4000
-  rts
-@bassNote:
-  tay
-  lda bassLo, y
-  sta $4002
-  lda bassHi, y
-  sta $4003             ; length index 0: a nonzero count, held by the halt bit
-  lda #$BA              ; volume 10
-  sta $4000
-@done:
-  rts
+  SQUARE_BASS bassLo, bassHi
 
 .segment "RODATA"
 lead:
