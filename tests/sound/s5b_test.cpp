@@ -255,6 +255,27 @@ TEST(S5bTone, APeriodShortenedBelowTheCountFlipsOnTheNextTick) {
   EXPECT_EQ(stretches[1], std::make_pair(15 * 2 + 1, 160u));
 }
 
+// The mixer's bits are tone and noise disables: with both on, a channel
+// sounds where its tone and the noise are both high, as the same chip with
+// one of them off shows.
+TEST(S5bMixer, ToneAndNoiseTogetherSoundWhereBothAreHigh) {
+  auto levels = [](uint8_t mixer) {
+    S5bChip chip = ChipWithLevelTables({{7, mixer}, {0, 3}, {6, 2}, {8, 0x0F}});
+    return RunChip(chip, 20000)[0].ByCycle();
+  };
+  const std::vector<int32_t> both = levels(0x36), tone = levels(0x3E), noise = levels(0x37);
+  const std::vector<int32_t> neither = levels(0x3F);
+  ASSERT_EQ(both.size(), 20000u);
+  int sounding = 0;
+  for (size_t i = 0; i < both.size(); ++i) {
+    ASSERT_EQ(both[i], std::min(tone[i], noise[i])) << i;
+    ASSERT_EQ(neither[i], 31) << i;
+    sounding += both[i] != 0;
+  }
+  EXPECT_GT(sounding, 2000);
+  EXPECT_LT(sounding, 8000);
+}
+
 // The noise's 17-bit register runs through 131071 states; a new bit comes
 // every 32 x period cycles.
 TEST(S5bNoise, TheRegisterRepeatsAfter131071ShiftsAndShiftsEvery32PeriodCycles) {
