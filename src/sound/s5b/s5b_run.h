@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -12,41 +13,29 @@ namespace s5b_detail {
 
 inline constexpr uint32_t kNever = UINT32_MAX;
 
-// Ticks until a generator acts that can change what one of the channels in
-// mask sounds: the tones of those that use them, the noise if one uses it,
-// the envelope if one follows it while it moves. A channel whose level is
-// silent and stays so hears none of them, until a write. kNever when nothing
-// can change.
-inline uint32_t TicksToChange(const S5bChip& chip, unsigned mask) {
-  uint32_t ticks = kNever;
-  bool envelopeHeard = false;
-  bool noiseChanges = false;
+// Ticks until a generator acts that can change what channel c sounds: its
+// tone if it uses it, the noise if it uses it, the envelope if it follows
+// it while it moves. A channel whose level is silent and stays so hears none
+// of them, until a write. kNever when nothing can change.
+inline uint32_t TicksToChangeOf(const S5bChip& chip, int c) {
+  const uint8_t volume = chip.regs[8 + c];
   const uint8_t mixer = chip.regs[7];
-  for (int c = 0; c < kS5bChannels; ++c) {
-    const uint8_t volume = chip.regs[8 + c];
-    const bool inMask = (mask & (1u << c)) != 0;
-    if (volume & kS5bVolumeFromEnvelope) {
-      if (!chip.envelopeHolding) {
-        envelopeHeard |= inMask;
-      } else if (chip.envelopeLevel < 2) {
-        continue;
-      }
-    } else if ((volume & 0x0F) == 0) {
-      continue;
+  uint32_t ticks = kNever;
+  if (volume & kS5bVolumeFromEnvelope) {
+    if (!chip.envelopeHolding) {
+      ticks = S5bTicksToAction(chip.envelopeCount, S5bEnvelopePeriod(chip));
+    } else if (chip.envelopeLevel < 2) {
+      return kNever;
     }
-    if ((mixer & (8 << c)) == 0) noiseChanges |= inMask;
-    if (!inMask || (mixer & (1 << c)) != 0) continue;
-    const uint32_t t = S5bTicksToAction(chip.toneCount[c], S5bTonePeriod(chip, c));
-    if (t < ticks) ticks = t;
+  } else if ((volume & 0x0F) == 0) {
+    return kNever;
   }
-  if (envelopeHeard) {
-    const uint32_t t = S5bTicksToAction(chip.envelopeCount, S5bEnvelopePeriod(chip));
-    if (t < ticks) ticks = t;
+  if ((mixer & (1 << c)) == 0) {
+    ticks = std::min(ticks, S5bTicksToAction(chip.toneCount[c], S5bTonePeriod(chip, c)));
   }
-  if (noiseChanges) {
+  if ((mixer & (8 << c)) == 0) {
     const uint32_t counts = S5bTicksToAction(chip.noiseCount, S5bNoisePeriod(chip));
-    const uint32_t t = (2u - chip.noiseHalf) + 2 * (counts - 1);
-    if (t < ticks) ticks = t;
+    ticks = std::min(ticks, (2u - chip.noiseHalf) + 2 * (counts - 1));
   }
   return ticks;
 }
@@ -112,7 +101,8 @@ void RunS5b(S5bChip& chip, uint32_t n, Sink* const* sinks) {
   const bool noiseHeard = S5bNoiseHeard(chip);
   for (int c = 0; c < kS5bChannels; ++c) Levels(chip, c, left[c], right[c]);
   while (n != 0) {
-    const uint32_t ticks = TicksToChange(chip, 7);
+    uint32_t ticks = kNever;
+    for (int c = 0; c < kS5bChannels; ++c) ticks = std::min(ticks, TicksToChangeOf(chip, c));
     const uint64_t toChange = CyclesToChange(chip, ticks);
     if (toChange > n) {
       for (int c = 0; c < kS5bChannels; ++c) held[c] += n;
@@ -183,7 +173,7 @@ void RunS5bChannel(S5bChip& chip, int c, uint32_t n, Sink& sink) {
     Levels(chip, c, left, right);
     uint32_t held = 0;
     for (;;) {
-      const uint32_t toAct = TicksToChange(chip, 1u << c);
+      const uint32_t toAct = TicksToChangeOf(chip, c);
       const uint64_t toChange = CyclesToChange(chip, toAct);
       if (toChange > limit - held) {
         Pass(chip, limit - held, noiseHeard, own);
