@@ -26,8 +26,8 @@ std::vector<std::string> ChipNames(uint8_t expansion) {
   return names;
 }
 
-// What the engine makes of the byte: one chip with voices plays its voices;
-// several bits, or a chip without voices, leave the 2A03 alone.
+// What the engine makes of the byte: one chip plays its voices; several bits
+// leave the 2A03 alone.
 std::string ChipNote(uint8_t expansion) {
   switch (expansion) {
     case 0x00:
@@ -36,9 +36,8 @@ std::string ChipNote(uint8_t expansion) {
     case 0x04:
     case 0x08:
     case 0x10:
-      return {};
     case 0x20:
-      return "no voices in Brimtone: only the 2A03 plays";
+      return {};
     default:
       return "several chips: Brimtone plays only the 2A03";
   }

@@ -19,6 +19,7 @@ constexpr Voice kMmc5Voices[] = {{"mmc5_square1", 8}, {"mmc5_square2", 9}, {"mmc
 constexpr Voice kVrc7Voices[] = {{"vrc7_1", 20}, {"vrc7_2", 21}, {"vrc7_3", 22},
                                  {"vrc7_4", 23}, {"vrc7_5", 24}, {"vrc7_6", 25}};
 constexpr Voice kFdsVoices[] = {{"fds", 19}};
+constexpr Voice kS5bVoices[] = {{"s5b_a", 26}, {"s5b_b", 27}, {"s5b_c", 28}};
 constexpr Voice kN163Voices[] = {{"n163_1", 11}, {"n163_2", 12}, {"n163_3", 13}, {"n163_4", 14},
                                  {"n163_5", 15}, {"n163_6", 16}, {"n163_7", 17}, {"n163_8", 18}};
 
@@ -47,6 +48,9 @@ std::vector<Voice> VoicesFor(uint8_t expansion) {
       break;
     case 0x10:
       Append(voices, kN163Voices);
+      break;
+    case 0x20:
+      Append(voices, kS5bVoices);
       break;
     default:
       break;

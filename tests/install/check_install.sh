@@ -97,7 +97,7 @@ if command -v xvfb-run >/dev/null && command -v xprop >/dev/null && command -v x
   grep -q 'Icon (' <<<"$icon" || fail "the window shows no icon: $icon"
 fi
 
-for demo in demo mmc5_demo n163_demo s5b_demo vrc6_demo; do
+for demo in demo fds_demo mmc5_demo n163_demo s5b_demo vrc6_demo vrc7_demo; do
   file="$share/brimtone/$demo.nsf"
   if [ ! -f "$file" ]; then
     fail "no $demo.nsf"

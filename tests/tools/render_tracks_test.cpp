@@ -118,6 +118,7 @@ TEST(RenderTracksTest, StemsAddUpToTheMixWithinItsRounding) {
       {test::DemoPath("vrc7_demo.nsf"),
        with({"vrc7_1", "vrc7_2", "vrc7_3", "vrc7_4", "vrc7_5", "vrc7_6"}), 0},
       {test::DemoPath("fds_demo.nsf"), with({"fds"}), 0},
+      {test::DemoPath("s5b_demo.nsf"), with({"s5b_a", "s5b_b", "s5b_c"}), 0},
       {test::DemoPath("n163_demo.nsf"),
        with({"n163_1", "n163_2", "n163_3", "n163_4", "n163_5", "n163_6", "n163_7", "n163_8"}), 0},
   };
