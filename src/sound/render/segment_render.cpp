@@ -433,7 +433,9 @@ class SegmentStepper {
   // The three channels share the noise and the envelope: each runs through
   // the segment on a chip of its own from where the chip stands, the chip's
   // writes applied to it, the last on the chip itself. An address write
-  // changes nothing before the next data write, and stops no run.
+  // changes nothing before the next data write, and stops no run. A copy
+  // keeps the shared noise and envelope moving but not the other tones,
+  // which its channel never reads: the copy is dropped after its run.
   void StepS5b() {
     S5bChip& chip = s5bChip;
     static S5bChip copy;
@@ -441,12 +443,13 @@ class SegmentStepper {
     for (int c = 0; c < kS5bChannels; ++c) {
       const bool last = c == kS5bChannels - 1;
       S5bChip& runs = last ? chip : (copy = start);
+      const unsigned keep = last ? kS5bAllParts : (kS5bNoisePart | kS5bEnvelopePart);
       Walker walker(grid_, Out(kChS5bFirst + c, shares_.rest), start.voice[c].sumLeft,
                     start.voice[c].sumRight);
       uint32_t pos = 0;
       for (const int16_t* w = First(WriteOwner::kS5b); w != End(WriteOwner::kS5b); ++w) {
         if (writes_.at[*w].address != kS5bAddressPort) {
-          RunS5bChannel(runs, c, Offset(*w) - pos, walker);
+          RunS5bChannel(runs, c, Offset(*w) - pos, walker, keep);
           pos = Offset(*w);
           walker.Settle();
         }
@@ -456,7 +459,7 @@ class SegmentStepper {
           S5bWritePort(runs, writes_.at[*w].address, writes_.at[*w].value);
         }
       }
-      RunS5bChannel(runs, c, grid_.length - pos, walker);
+      RunS5bChannel(runs, c, grid_.length - pos, walker, keep);
       walker.Finish(chip.voice[c].sumLeft, chip.voice[c].sumRight);
     }
   }

@@ -74,6 +74,46 @@ inline void PayNoiseIfHeard(S5bChip& chip) {
   if (chip.noiseOwed != 0 && S5bNoiseHeard(chip)) S5bPayNoise(chip);
 }
 
+// For channel c sounding its tone alone at the level of an envelope that is
+// not holding: what TicksToChangeOf, CyclesToChange and then Pass (returning
+// true) or Reach do with the tone's and the envelope's parts, the count of the
+// one acting first made 0 and the other's moved on. segment_render_test's
+// random 5B writes compare it with the plain span-by-span loop.
+inline bool ReachToneOrEnvelope(S5bChip& chip, int c, uint32_t limit, uint32_t& held) {
+  const uint32_t tonePeriod = S5bTonePeriod(chip, c);
+  const uint32_t envelopePeriod = S5bEnvelopePeriod(chip);
+  const uint32_t toTone = S5bTicksToAction(chip.toneCount[c], tonePeriod);
+  const uint32_t toEnvelope = S5bTicksToAction(chip.envelopeCount, envelopePeriod);
+  const uint32_t toAct = std::min(toTone, toEnvelope);
+  const uint64_t toChange = CyclesToChange(chip, toAct);
+  if (toChange > limit - held) {
+    Pass(chip, limit - held, false, (1u << c) | kS5bEnvelopePart);
+    return true;
+  }
+  held += static_cast<uint32_t>(toChange);
+  chip.tickCountdown = kS5bTickCycles;
+  if (toAct == toTone) {
+    chip.toneCount[c] = 0;
+    chip.toneOut[c] ^= 1;
+  } else {
+    chip.toneCount[c] = static_cast<uint16_t>(chip.toneCount[c] + toAct);
+  }
+  if (toAct == toEnvelope) {
+    chip.envelopeCount = 0;
+    // One step within the ramp, as S5bStepEnvelope takes it.
+    if (chip.envelopeStep + 1 < kS5bLevels) {
+      ++chip.envelopeStep;
+      chip.envelopeLevel =
+          static_cast<uint8_t>(chip.envelopeRising ? chip.envelopeStep : 31 - chip.envelopeStep);
+    } else {
+      S5bStepEnvelope(chip, 1);
+    }
+  } else {
+    chip.envelopeCount = static_cast<uint16_t>(chip.envelopeCount + toAct);
+  }
+  return false;
+}
+
 inline void Levels(const S5bChip& chip, int c, int32_t& left, int32_t& right) {
   if (!S5bGateOpen(chip, c)) {
     left = right = 0;
@@ -134,9 +174,11 @@ void RunS5b(S5bChip& chip, uint32_t n, Sink* const* sinks) {
 // change of c's level to the next, and only c's stretches go to the sink;
 // the generators c does not hear are counted on once, at the end. A plain
 // square (tone alone at a fixed volume) changes every 16 x period cycles,
-// and a sink that takes such changes one by one gets them so.
+// and a sink that takes such changes one by one gets them so. Only the parts
+// in keep are counted on besides c's own: a chip that is thrown away after
+// c's run need not move the other channels' tones, which nothing of c's reads.
 template <typename Sink>
-void RunS5bChannel(S5bChip& chip, int c, uint32_t n, Sink& sink) {
+void RunS5bChannel(S5bChip& chip, int c, uint32_t n, Sink& sink, unsigned keep = kS5bAllParts) {
   using namespace s5b_detail;
   if (n == 0) return;
   PayNoiseIfHeard(chip);
@@ -145,11 +187,10 @@ void RunS5bChannel(S5bChip& chip, int c, uint32_t n, Sink& sink) {
     const uint8_t volume = chip.regs[8 + c];
     const uint8_t gate = static_cast<uint8_t>(chip.regs[7] & (9 << c));
     const uint32_t period = S5bTonePeriod(chip, c);
-    const uint8_t level = S5bLevel(chip, c);
-    if (gate == (8 << c) && (volume & kS5bVolumeFromEnvelope) == 0 && level != 0 &&
-        chip.voice[c].tableLeft[level] == chip.voice[c].tableRight[level] &&
-        sink.TakesSpaced(kS5bTickCycles * period)) {
-      const int32_t high = chip.voice[c].tableLeft[level];
+    const int16_t* const tableLeft = chip.voice[c].tableLeft;
+    const int16_t* const tableRight = chip.voice[c].tableRight;
+    // The tone alone as a square between 0 and high over the next cycles.
+    const auto walkSquare = [&](int32_t high, uint32_t cycles) {
       struct {
         int32_t next;  // the level after the next change
         uint32_t spacing;
@@ -160,34 +201,65 @@ void RunS5bChannel(S5bChip& chip, int c, uint32_t n, Sink& sink) {
       } schedule{chip.toneOut[c] ? 0 : high, kS5bTickCycles * period};
       auto toChange =
           static_cast<uint32_t>(CyclesToChange(chip, S5bTicksToAction(chip.toneCount[c], period)));
-      sink.WalkSpaced(n, chip.toneOut[c] ? high : 0, toChange, schedule);
-      Pass(chip, n, noiseHeard, kS5bAllParts);
-      return;
+      sink.WalkSpaced(cycles, chip.toneOut[c] ? high : 0, toChange, schedule);
+      Pass(chip, cycles, noiseHeard, keep | (1u << c) | kS5bEnvelopePart);
+    };
+    if (gate == (8 << c) && sink.TakesSpaced(kS5bTickCycles * period)) {
+      const uint8_t level = S5bLevel(chip, c);
+      if ((volume & kS5bVolumeFromEnvelope) == 0 && level != 0 &&
+          tableLeft[level] == tableRight[level]) {
+        walkSquare(tableLeft[level], n);
+        return;
+      }
+      // Following a moving envelope, the tone is a square at the envelope's
+      // level from one step of it to the next, the same stretches as the
+      // general walk below gives, only cut also where a step falls while
+      // the tone is low. segment_render_test's random 5B writes compare the
+      // two with the plain span-by-span loop.
+      if (volume & kS5bVolumeFromEnvelope) {
+        while (n != 0 && !chip.envelopeHolding &&
+               tableLeft[chip.envelopeLevel] == tableRight[chip.envelopeLevel]) {
+          const uint64_t toStep =
+              CyclesToChange(chip, S5bTicksToAction(chip.envelopeCount, S5bEnvelopePeriod(chip)));
+          const auto cycles = static_cast<uint32_t>(std::min<uint64_t>(n, toStep));
+          walkSquare(tableLeft[chip.envelopeLevel], cycles);
+          n -= cycles;
+        }
+        if (n == 0) return;
+      }
     }
   }
   unsigned own = 1u << c;
   if ((chip.regs[7] & (8 << c)) == 0) own |= kS5bNoisePart;
   if (chip.regs[8 + c] & kS5bVolumeFromEnvelope) own |= kS5bEnvelopePart;
+  // A tone without the noise following a moving envelope changes only where
+  // the tone or the envelope acts, and no count is past its period after the
+  // first change: those changes are found and reached in place.
+  const bool toneAndEnvelope = own == ((1u << c) | kS5bEnvelopePart);
   const uint32_t ticks = TicksIn(chip, n);
   HoldStretches(sink, n, [&](int32_t& left, int32_t& right, uint32_t limit) {
     Levels(chip, c, left, right);
     uint32_t held = 0;
     for (;;) {
-      const uint32_t toAct = TicksToChangeOf(chip, c);
-      const uint64_t toChange = CyclesToChange(chip, toAct);
-      if (toChange > limit - held) {
-        Pass(chip, limit - held, noiseHeard, own);
-        return limit;
+      if (toneAndEnvelope && !chip.envelopeHolding) {
+        if (ReachToneOrEnvelope(chip, c, limit, held)) return limit;
+      } else {
+        const uint32_t toAct = TicksToChangeOf(chip, c);
+        const uint64_t toChange = CyclesToChange(chip, toAct);
+        if (toChange > limit - held) {
+          Pass(chip, limit - held, noiseHeard, own);
+          return limit;
+        }
+        held += static_cast<uint32_t>(toChange);
+        Reach(chip, toAct, noiseHeard, own);
       }
-      held += static_cast<uint32_t>(toChange);
-      Reach(chip, toAct, noiseHeard, own);
       int32_t l;
       int32_t r;
       Levels(chip, c, l, r);
       if (l != left || r != right || held == limit) return held;
     }
   });
-  if (ticks != 0) S5bTick(chip, ticks, noiseHeard, kS5bAllParts & ~own);
+  if (ticks != 0) S5bTick(chip, ticks, noiseHeard, keep & ~own);
 }
 
 }  // namespace brimtone
