@@ -435,7 +435,8 @@ class SegmentStepper {
   // writes applied to it, the last on the chip itself. An address write
   // changes nothing before the next data write, and stops no run. A copy
   // keeps the shared noise and envelope moving but not the other tones,
-  // which its channel never reads: the copy is dropped after its run.
+  // which its channel never reads, and after its last write nothing but its
+  // own channel: the copy is dropped after its run.
   void StepS5b() {
     S5bChip& chip = s5bChip;
     static S5bChip copy;
@@ -459,7 +460,7 @@ class SegmentStepper {
           S5bWritePort(runs, writes_.at[*w].address, writes_.at[*w].value);
         }
       }
-      RunS5bChannel(runs, c, grid_.length - pos, walker, keep);
+      RunS5bChannel(runs, c, grid_.length - pos, walker, last ? keep : 0);
       walker.Finish(chip.voice[c].sumLeft, chip.voice[c].sumRight);
     }
   }

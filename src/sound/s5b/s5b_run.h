@@ -259,7 +259,7 @@ void RunS5bChannel(S5bChip& chip, int c, uint32_t n, Sink& sink, unsigned keep =
       if (l != left || r != right || held == limit) return held;
     }
   });
-  if (ticks != 0) S5bTick(chip, ticks, noiseHeard, keep & ~own);
+  if (ticks != 0 && (keep & ~own) != 0) S5bTick(chip, ticks, noiseHeard, keep & ~own);
 }
 
 }  // namespace brimtone
