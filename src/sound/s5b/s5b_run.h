@@ -190,7 +190,7 @@ void RunS5bChannel(S5bChip& chip, int c, uint32_t n, Sink& sink, unsigned keep =
     const int16_t* const tableLeft = chip.voice[c].tableLeft;
     const int16_t* const tableRight = chip.voice[c].tableRight;
     // The tone alone as a square between 0 and high over the next cycles.
-    const auto walkSquare = [&](int32_t high, uint32_t cycles) {
+    const auto walkSquare = [&](int32_t high, uint32_t cycles, unsigned parts) {
       struct {
         int32_t next;  // the level after the next change
         uint32_t spacing;
@@ -202,29 +202,36 @@ void RunS5bChannel(S5bChip& chip, int c, uint32_t n, Sink& sink, unsigned keep =
       auto toChange =
           static_cast<uint32_t>(CyclesToChange(chip, S5bTicksToAction(chip.toneCount[c], period)));
       sink.WalkSpaced(cycles, chip.toneOut[c] ? high : 0, toChange, schedule);
-      Pass(chip, cycles, noiseHeard, keep | (1u << c) | kS5bEnvelopePart);
+      Pass(chip, cycles, noiseHeard, parts);
     };
     if (gate == (8 << c) && sink.TakesSpaced(kS5bTickCycles * period)) {
       const uint8_t level = S5bLevel(chip, c);
       if ((volume & kS5bVolumeFromEnvelope) == 0 && level != 0 &&
           tableLeft[level] == tableRight[level]) {
-        walkSquare(tableLeft[level], n);
+        walkSquare(tableLeft[level], n, keep | (1u << c));
         return;
       }
       // Following a moving envelope, the tone is a square at the envelope's
       // level from one step of it to the next, the same stretches as the
       // general walk below gives, only cut also where a step falls while
       // the tone is low. segment_render_test's random 5B writes compare the
-      // two with the plain span-by-span loop.
+      // two with the plain span-by-span loop. The parts it does not hear
+      // are counted on once, over all the steps.
       if (volume & kS5bVolumeFromEnvelope) {
+        const unsigned own = (1u << c) | kS5bEnvelopePart;
+        const uint32_t ticks = TicksIn(chip, n);
         while (n != 0 && !chip.envelopeHolding &&
                tableLeft[chip.envelopeLevel] == tableRight[chip.envelopeLevel]) {
           const uint64_t toStep =
               CyclesToChange(chip, S5bTicksToAction(chip.envelopeCount, S5bEnvelopePeriod(chip)));
           const auto cycles = static_cast<uint32_t>(std::min<uint64_t>(n, toStep));
-          walkSquare(tableLeft[chip.envelopeLevel], cycles);
+          walkSquare(tableLeft[chip.envelopeLevel], cycles, own);
           n -= cycles;
         }
+        // The ticks in the cycles walked: those in all of them less those
+        // in the rest, which start where the walk left the divider.
+        const uint32_t walked = ticks - TicksIn(chip, n);
+        if (walked != 0 && (keep & ~own) != 0) S5bTick(chip, walked, noiseHeard, keep & ~own);
         if (n == 0) return;
       }
     }
