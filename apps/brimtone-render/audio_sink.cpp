@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "output_file.h"
+#include "machine/output_file.h"
 #include "player/frame_loop.h"
 
 namespace brimtone::render {

@@ -1,13 +1,9 @@
 #include "profile_output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "machine/machine_state.h"
-#include "output_file.h"
+#include "machine/output_file.h"
 #include "output_names.h"
 #include "play_rate.h"
 
@@ -15,16 +11,7 @@ namespace brimtone::render {
 namespace {
 
 bool Put(OutputFile& file, const std::string& text, std::string& why) {
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = write(file.fd(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      why = std::strerror(errno);
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return file.Finish(why) && file.Commit(why);
+  return file.Write(text.data(), text.size(), why) && file.Finish(why) && file.Commit(why);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "call_profile.h"
 #include "feature_options.h"
-#include "output_file.h"
+#include "machine/output_file.h"
 
 namespace brimtone::render {
 

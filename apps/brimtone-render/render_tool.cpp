@@ -13,7 +13,7 @@
 #include "interruption.h"
 #include "machine/loader.h"
 #include "machine/machine_state.h"
-#include "output_file.h"
+#include "machine/output_file.h"
 #include "player/frame_loop.h"
 #include "player/play_timing.h"
 #include "profile_output.h"

@@ -17,7 +17,7 @@
 #include "failure_report.h"
 #include "interruption.h"
 #include "machine/machine_state.h"
-#include "output_file.h"
+#include "machine/output_file.h"
 #include "output_names.h"
 #include "player/frame_loop.h"
 #include "profile_output.h"

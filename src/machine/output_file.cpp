@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "machine/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <random>
 
-namespace brimtone::render {
+namespace brimtone {
 namespace {
 
 namespace fs = std::filesystem;
@@ -116,6 +116,12 @@ bool OutputFile::CopyFrom(const std::string& path, std::string& error) {
   return copied;
 }
 
+bool OutputFile::Write(const void* bytes, size_t count, std::string& error) {
+  if (WriteAll(fd_, static_cast<const char*>(bytes), count)) return true;
+  error = SystemError();
+  return false;
+}
+
 bool OutputFile::Finish(std::string& error) {
   const int fd = fd_;
   fd_ = -1;
@@ -137,4 +143,4 @@ bool OutputFile::Commit(std::string& error) {
   return true;
 }
 
-}  // namespace brimtone::render
+}  // namespace brimtone

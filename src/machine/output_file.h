@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-namespace brimtone::render {
+namespace brimtone {
 
 // A file written under a temporary name in its destination's folder and
 // renamed over the destination only once it is complete and closed, so that
@@ -23,6 +24,9 @@ class OutputFile {
 
   // The temporary file, open for reading and writing.
   int fd() const { return fd_; }
+  // Writes all of bytes at the file's position; false with the reason in
+  // error.
+  bool Write(const void* bytes, std::size_t count, std::string& error);
   const std::string& temporaryPath() const { return temporary_; }
 
   // Writes the file's bytes through to the disk and closes it.
@@ -39,4 +43,4 @@ class OutputFile {
   bool committed_ = false;
 };
 
-}  // namespace brimtone::render
+}  // namespace brimtone
