@@ -37,6 +37,7 @@ PlayTiming PlayTimingFor(const NsfHeader& header) {
   const bool asGiven = speed >= kMinPlaySpeed && speed <= kMaxPlaySpeed &&
                        !NearTheUsualSpeed(speed, region.usualSpeed);
   timing.callPeriod = asGiven ? int64_t{speed} * region.unitsPerMicrosecond : region.framePeriod;
+  timing.oncePerFrame = !asGiven;
   return timing;
 }
 

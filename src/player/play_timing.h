@@ -33,6 +33,8 @@ struct PlayTiming {
   uint32_t bufferCycles = kFrameCycles;
   // From one PLAY call to the next, in kCallTimeUnits.
   int64_t callPeriod = int64_t{kFrameCycles} * kCallTimeUnits;
+  // Once a frame of the region, the header's speed not taken as given.
+  bool oncePerFrame = true;
 };
 
 // The region (IsPalOnly) and the play speed of the file's header.
