@@ -1,6 +1,6 @@
 // Renders the same track of each NSF file with Brimtone (the frame loop, as
 // the player plays it) and with libgme, and prints how alike the two sound:
-// the spectral similarity of spectral_similarity.h, the lag that gave it and
+// the spectral similarity of band_similarity.h, the lag that gave it and
 // each side's level. A low score is where to look for the next fault.
 //   gme_compare [-t TRACK | -a] [-s SECONDS] [-v VOICE] [-d] FILE.nsf...
 #include <sys/wait.h>
@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "band_similarity.h"
 #include "machine/host.h"
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "player/frame_loop.h"
 #include "sound/sound_state.h"
-#include "spectral_similarity.h"
 
 // After CLI11, and without the check() macro that gme.h leaks from its sources.
 #include <gme/gme.h>

@@ -1,4 +1,4 @@
-#include "spectral_similarity.h"
+#include "band_similarity.h"
 
 #include <gtest/gtest.h>
 
