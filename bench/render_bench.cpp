@@ -1,7 +1,8 @@
 // Renders 600 seconds of each NSF in-process and reports the real-time
 // multiple (seconds of audio per second of wall time) and the emulated CPU
 // cycles per second. Where libgme is installed, the same file, track and
-// duration are rendered with it too, and the ratio of the multiples is shown.
+// duration are rendered with it too; the closing table gives both sides' best
+// and median repetitions and the median ratio of repetitions paired in order.
 //   render_bench [--benchmark_filter=...] [FILE.nsf ...]
 // Without file arguments it takes the demos, the benchmark's own loads
 // (bench/nsf) and the shared test files.
@@ -31,8 +32,8 @@ using namespace brimtone;
 constexpr double kSeconds = 600.0;
 constexpr double kFramesPerSecond = 1789772.75 / kFrameCycles;
 
-// Real-time multiples by file, for the closing comparison table.
-std::map<std::string, double> brimtoneMultiple, gmeMultiple;
+// Each repetition's real-time multiple by file, for the closing table.
+std::map<std::string, std::vector<double>> brimtoneMultiples, gmeMultiples;
 
 bool Load(const std::string& path) {
   std::snprintf(nsfPath, sizeof nsfPath, "%s", path.c_str());
@@ -40,10 +41,21 @@ bool Load(const std::string& path) {
   return machine.loaded;
 }
 
-// With --benchmark_repetitions, the table shows each side's best run: on a
-// shared machine the slower runs measure the neighbours.
-void KeepBest(double& best, double multiple) {
-  if (multiple > best) best = multiple;
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The ratio of the two sides' multiples in each repetition, paired by their
+// order: on a shared machine a ratio of runs close in time says more than
+// the ratio of two medians.
+double MedianRatio(const std::vector<double>& brimtone, const std::vector<double>& gme) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < brimtone.size() && i < gme.size(); ++i) {
+    ratios.push_back(brimtone[i] / gme[i]);
+  }
+  return Median(ratios);
 }
 
 void BrimtoneRender(benchmark::State& state, const std::string& path) {
@@ -68,8 +80,8 @@ void BrimtoneRender(benchmark::State& state, const std::string& path) {
     }
   }
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - begin;
-  KeepBest(brimtoneMultiple[path],
-           kSeconds * static_cast<double>(state.iterations()) / wall.count());
+  brimtoneMultiples[path].push_back(kSeconds * static_cast<double>(state.iterations()) /
+                                    wall.count());
   state.counters["realtime_x"] = benchmark::Counter(
       kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["cpu_cycles_per_s"] = benchmark::Counter(cycles, benchmark::Counter::kIsRate);
@@ -95,7 +107,7 @@ void GmeRender(benchmark::State& state, const std::string& path) {
     benchmark::DoNotOptimize(samples[0]);
   }
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - begin;
-  KeepBest(gmeMultiple[path], kSeconds * static_cast<double>(state.iterations()) / wall.count());
+  gmeMultiples[path].push_back(kSeconds * static_cast<double>(state.iterations()) / wall.count());
   gme_delete(emu);
   state.counters["realtime_x"] = benchmark::Counter(
       kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -138,16 +150,25 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::printf("\n%-28s %14s %14s %8s\n", "file", "brimtone x", "libgme x", "ratio");
-  for (const auto& [path, multiple] : brimtoneMultiple) {
+  // Each side's best and median repetition, and the median of the ratios
+  // of repetitions paired in order.
+  std::printf("\n%-28s %10s %10s %6s %10s %10s %6s\n", "file", "brimtone x", "libgme x", "ratio",
+              "median x", "median x", "paired");
+  std::printf("%-28s %10s %10s %6s %10s %10s %6s\n", "", "best", "best", "best", "brimtone",
+              "libgme", "median");
+  for (const auto& [path, multiples] : brimtoneMultiples) {
     const std::string name = std::filesystem::path(path).filename().string();
-    const auto gme = gmeMultiple.find(path);
-    if (gme == gmeMultiple.end()) {
-      std::printf("%-28s %14.1f %14s %8s\n", name.c_str(), multiple, "-", "-");
-    } else {
-      std::printf("%-28s %14.1f %14.1f %8.2f\n", name.c_str(), multiple, gme->second,
-                  multiple / gme->second);
+    const double best = *std::max_element(multiples.begin(), multiples.end());
+    const auto gme = gmeMultiples.find(path);
+    if (gme == gmeMultiples.end()) {
+      std::printf("%-28s %10.1f %10s %6s %10.1f %10s %6s\n", name.c_str(), best, "-", "-",
+                  Median(multiples), "-", "-");
+      continue;
     }
+    const double gmeBest = *std::max_element(gme->second.begin(), gme->second.end());
+    std::printf("%-28s %10.1f %10.1f %6.2f %10.1f %10.1f %6.2f\n", name.c_str(), best, gmeBest,
+                best / gmeBest, Median(multiples), Median(gme->second),
+                MedianRatio(multiples, gme->second));
   }
   return 0;
 }
