@@ -9,14 +9,17 @@ namespace {
 
 // Eight lanes of changes become eight levels: each lane the sum of the
 // lanes up to it and of everything before, which carry holds in every lane.
+// The eight's own total is spread from their sums before carry joins, so
+// that from one eight to the next carry waits on one addition alone.
 BRIMTONE_AVX2 inline __m256i AddUp(__m256i steps, __m256i& carry) {
   steps = _mm256_add_epi32(steps, _mm256_slli_si256(steps, 4));
   steps = _mm256_add_epi32(steps, _mm256_slli_si256(steps, 8));
   // So far each half on its own: the high one also takes the low one's sum.
   const __m256i lowSum = _mm256_shuffle_epi32(steps, 0xFF);
   steps = _mm256_add_epi32(steps, _mm256_permute2x128_si256(lowSum, lowSum, 0x08));
+  const __m256i total = _mm256_permutevar8x32_epi32(steps, _mm256_set1_epi32(7));
   steps = _mm256_add_epi32(steps, carry);
-  carry = _mm256_permutevar8x32_epi32(steps, _mm256_set1_epi32(7));
+  carry = _mm256_add_epi32(carry, total);
   return steps;
 }
 

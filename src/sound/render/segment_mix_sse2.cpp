@@ -8,12 +8,15 @@ namespace brimtone {
 namespace {
 
 // Four lanes of changes become four levels: each lane the sum of the lanes up
-// to it and of everything before, which carry holds in every lane.
+// to it and of everything before, which carry holds in every lane. The
+// four's own total is spread before carry joins, so that from one four to
+// the next carry waits on one addition alone.
 inline __m128i AddUp(__m128i steps, __m128i& carry) {
   steps = _mm_add_epi32(steps, _mm_slli_si128(steps, 4));
   steps = _mm_add_epi32(steps, _mm_slli_si128(steps, 8));
+  const __m128i total = _mm_shuffle_epi32(steps, 0xFF);
   steps = _mm_add_epi32(steps, carry);
-  carry = _mm_shuffle_epi32(steps, 0xFF);
+  carry = _mm_add_epi32(carry, total);
   return steps;
 }
 
