@@ -1,6 +1,8 @@
 #include "sound/render/segment_render.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 
@@ -436,17 +438,22 @@ class SegmentStepper {
   // changes nothing before the next data write, and stops no run. A copy
   // keeps the shared noise and envelope moving but not the other tones,
   // which its channel never reads, and after its last write nothing but its
-  // own channel: the copy is dropped after its run.
+  // own channel: the copy is dropped after its run. No run before the last
+  // changes the chip, so a copy is taken from it as it stands: the
+  // generators and its channel's tables, all that the run reads.
   void StepS5b() {
     S5bChip& chip = s5bChip;
     static S5bChip copy;
-    const S5bChip start = chip;
     for (int c = 0; c < kS5bChannels; ++c) {
       const bool last = c == kS5bChannels - 1;
-      S5bChip& runs = last ? chip : (copy = start);
+      if (!last) {
+        std::memcpy(&copy, &chip, offsetof(S5bChip, voice));
+        copy.voice[c] = chip.voice[c];
+      }
+      S5bChip& runs = last ? chip : copy;
       const unsigned keep = last ? kS5bAllParts : (kS5bNoisePart | kS5bEnvelopePart);
-      Walker walker(grid_, Out(kChS5bFirst + c, shares_.rest), start.voice[c].sumLeft,
-                    start.voice[c].sumRight);
+      Walker walker(grid_, Out(kChS5bFirst + c, shares_.rest), chip.voice[c].sumLeft,
+                    chip.voice[c].sumRight);
       uint32_t pos = 0;
       for (const int16_t* w = First(WriteOwner::kS5b); w != End(WriteOwner::kS5b); ++w) {
         if (writes_.at[*w].address != kS5bAddressPort) {
