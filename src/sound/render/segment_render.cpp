@@ -434,16 +434,19 @@ class SegmentStepper {
 
   // The three channels share the noise and the envelope: each runs through
   // the segment on a chip of its own from where the chip stands, the chip's
-  // writes applied to it, the last on the chip itself. An address write
-  // changes nothing before the next data write, and stops no run. A copy
-  // keeps the shared noise and envelope moving but not the other tones,
-  // which its channel never reads, and after its last write nothing but its
-  // own channel: the copy is dropped after its run. No run before the last
-  // changes the chip, so a copy is taken from it as it stands: the
-  // generators and its channel's tables, all that the run reads.
+  // writes applied to it, the last on the chip itself. A run keeps the shared
+  // noise and envelope moving but no other channel's tone, which it never
+  // reads: a copy is dropped after its run, after its last write moving
+  // nothing but its own channel, and the chip takes each other tone from
+  // the copy that ran it. No run before the last changes the chip, so a copy
+  // is taken from it as it stands: the generators and its channel's tables,
+  // all that the run reads.
   void StepS5b() {
     S5bChip& chip = s5bChip;
     static S5bChip copy;
+    uint16_t toneCount[kS5bChannels];
+    uint8_t toneOut[kS5bChannels];
+    constexpr unsigned kShared = kS5bNoisePart | kS5bEnvelopePart;
     for (int c = 0; c < kS5bChannels; ++c) {
       const bool last = c == kS5bChannels - 1;
       if (!last) {
@@ -451,13 +454,12 @@ class SegmentStepper {
         copy.voice[c] = chip.voice[c];
       }
       S5bChip& runs = last ? chip : copy;
-      const unsigned keep = last ? kS5bAllParts : (kS5bNoisePart | kS5bEnvelopePart);
       Walker walker(grid_, Out(kChS5bFirst + c, shares_.rest), chip.voice[c].sumLeft,
                     chip.voice[c].sumRight);
       uint32_t pos = 0;
       for (const int16_t* w = First(WriteOwner::kS5b); w != End(WriteOwner::kS5b); ++w) {
-        if (writes_.at[*w].address != kS5bAddressPort) {
-          RunS5bChannel(runs, c, Offset(*w) - pos, walker, keep);
+        if (S5bWriteStopsRun(runs, c, last, writes_.at[*w].address)) {
+          RunS5bChannel(runs, c, Offset(*w) - pos, walker, kShared);
           pos = Offset(*w);
           walker.Settle();
         }
@@ -467,9 +469,34 @@ class SegmentStepper {
           S5bWritePort(runs, writes_.at[*w].address, writes_.at[*w].value);
         }
       }
-      RunS5bChannel(runs, c, grid_.length - pos, walker, last ? keep : 0);
+      RunS5bChannel(runs, c, grid_.length - pos, walker, last ? kShared : 0);
       walker.Finish(chip.voice[c].sumLeft, chip.voice[c].sumRight);
+      toneCount[c] = runs.toneCount[c];
+      toneOut[c] = runs.toneOut[c];
     }
+    for (int c = 0; c < kS5bChannels; ++c) {
+      chip.toneCount[c] = toneCount[c];
+      chip.toneOut[c] = toneOut[c];
+    }
+  }
+
+  // Whether channel c's run must stop at a write to the chip it runs on,
+  // where it would sound or move otherwise after the write. An address
+  // write changes nothing before the next data write; a data write to
+  // another channel's tone period changes only that tone, which the run
+  // does not move, and one to another's volume only that channel's level
+  // and whether the noise is heard. Where the noise is heard its shifts
+  // are made, elsewhere owed: channel c's level reads the noise only while
+  // c hears it, so only the chip itself, whose noise state is kept, stops
+  // where the noise may turn heard or unheard.
+  static bool S5bWriteStopsRun(const S5bChip& chip, int c, bool last, uint16_t address) {
+    if (address != kS5bDataPort || chip.locked) return false;
+    const int reg = chip.address;
+    if (reg < 6) return reg / 2 == c;
+    if (reg >= 8 && reg < 8 + kS5bChannels && reg - 8 != c) {
+      return last && (chip.regs[7] & (8 << (reg - 8))) == 0;
+    }
+    return reg < 14;
   }
 
   const SampleGrid& grid_;
