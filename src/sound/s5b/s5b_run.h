@@ -69,9 +69,11 @@ inline void Reach(S5bChip& chip, uint32_t ticks, bool noiseHeard, unsigned parts
 }
 
 // Only a write makes the noise heard: the shifts owed while it was not are
-// made at the first run after it.
-inline void PayNoiseIfHeard(S5bChip& chip) {
-  if (chip.noiseOwed != 0 && S5bNoiseHeard(chip)) S5bPayNoise(chip);
+// made at the first run after it. Returns whether it is heard.
+inline bool PayNoiseIfHeard(S5bChip& chip) {
+  const bool heard = S5bNoiseHeard(chip);
+  if (heard && chip.noiseOwed != 0) S5bPayNoise(chip);
+  return heard;
 }
 
 // For channel c sounding its tone alone at the level of an envelope that is
@@ -137,8 +139,7 @@ void RunS5b(S5bChip& chip, uint32_t n, Sink* const* sinks) {
   int32_t left[kS5bChannels];
   int32_t right[kS5bChannels];
   uint32_t held[kS5bChannels] = {};
-  PayNoiseIfHeard(chip);
-  const bool noiseHeard = S5bNoiseHeard(chip);
+  const bool noiseHeard = PayNoiseIfHeard(chip);
   for (int c = 0; c < kS5bChannels; ++c) Levels(chip, c, left[c], right[c]);
   while (n != 0) {
     uint32_t ticks = kNever;
@@ -181,8 +182,7 @@ template <typename Sink>
 void RunS5bChannel(S5bChip& chip, int c, uint32_t n, Sink& sink, unsigned keep = kS5bAllParts) {
   using namespace s5b_detail;
   if (n == 0) return;
-  PayNoiseIfHeard(chip);
-  const bool noiseHeard = S5bNoiseHeard(chip);
+  const bool noiseHeard = PayNoiseIfHeard(chip);
   if constexpr (Sink::kWalksSpaced) {
     const uint8_t volume = chip.regs[8 + c];
     const uint8_t gate = static_cast<uint8_t>(chip.regs[7] & (9 << c));
