@@ -56,11 +56,28 @@ struct SampleGrid {
   }
   // The same when sample k closes before end.
   [[gnu::always_inline]] int FirstCloseAfter(int k, uint32_t end) const {
-    const uint64_t ahead = (uint64_t{end - close[0]} * samplesPerCycle) >> 32;
-    int guess = ahead < static_cast<uint64_t>(count) ? 1 + static_cast<int>(ahead) : count;
-    while (guess > k && close[guess - 1] >= end) --guess;
-    while (close[guess] < end) ++guess;
-    return guess;
+    return Rate().FirstCloseAfter(k, end);
+  }
+
+  // What the guess reads besides the closes: a copy that a loop storing
+  // into shares keeps in registers, where the grid's own fields would be
+  // read again after every store.
+  struct CloseRate {
+    const uint32_t* close;
+    uint32_t firstClose;
+    uint64_t samplesPerCycle;
+    int count;
+
+    [[gnu::always_inline]] int FirstCloseAfter(int k, uint32_t end) const {
+      const uint64_t ahead = (uint64_t{end - firstClose} * samplesPerCycle) >> 32;
+      int guess = ahead < static_cast<uint64_t>(count) ? 1 + static_cast<int>(ahead) : count;
+      while (guess > k && close[guess - 1] >= end) --guess;
+      while (close[guess] < end) ++guess;
+      return guess;
+    }
+  };
+  [[gnu::always_inline]] CloseRate Rate() const {
+    return {close, close[0], samplesPerCycle, count};
   }
 };
 
@@ -289,12 +306,13 @@ class SampleWalker {
       if (grid.close[local.k] > local.pos) walk(grid.close[local.k]);
       local.Close<kStereo>(grid, out_);
       const uint32_t* const close = grid.close;
+      const SampleGrid::CloseRate rate = grid.Rate();
       int32_t* const steps = out_.stepLeft;
       int k = local.k;
       int32_t shareLeft = local.shareLeft;
       while (change <= end) {
         // Guessed from the rate, so that no search waits on the one before.
-        const int kDue = grid.FirstCloseAfter(k - 1, change);
+        const int kDue = rate.FirstCloseAfter(k - 1, change);
         const uint32_t closeDue = close[kDue];
         if (closeDue > end) break;
         const uint32_t openDue = close[kDue - 1];
