@@ -29,6 +29,8 @@ BRIMTONE_AVX2 int LayOutEight(uint32_t base, uint32_t first, uint32_t whole, uin
   const __m256i partPass = _mm256_set1_epi32(static_cast<int>(8 * part));
   const __m256i wholePass = _mm256_set1_epi32(static_cast<int>(8 * whole));
   int k = 0;
+  // Unrolled: the loop's own count and test cost as much as the closes.
+#pragma GCC unroll 4
   for (; k + 8 <= count; k += 8) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(close + k),
                         _mm256_add_epi32(wholes, _mm256_srl_epi32(parts, shiftBy)));
