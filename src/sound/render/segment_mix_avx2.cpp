@@ -58,6 +58,8 @@ BRIMTONE_AVX2 uint8_t* MixMono16(SegmentShares& shares, int count, const float* 
   __m256i triNoiseCarry = _mm256_setzero_si256();
   __m256i restCarry = _mm256_setzero_si256();
   int k = 0;
+  // Unrolled, so that the loop's own count and test are shared out.
+#pragma GCC unroll 2
   for (; k + 8 <= count; k += 8) {
     __m256i value = AddUp(TakeEight(rest + k), restCarry);
     if constexpr (kAttenuation != Attenuation::kNone) {
