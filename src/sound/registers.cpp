@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include "sound/apu/frame_clocks.h"
 #include "sound/apu/voices.h"
 #include "sound/fds/fds.h"
@@ -117,16 +119,24 @@ uint8_t ReadStatus() {
 
 }  // namespace
 
+namespace {
+
+// The owners of $4000-$4017, four registers a voice, then $4014 (nothing
+// that sounds), $4015 and $4017 (several voices) and $4016.
+constexpr WriteOwner k2A03Owners[0x18] = {
+    WriteOwner::kSquare1,  WriteOwner::kSquare1,  WriteOwner::kSquare1,  WriteOwner::kSquare1,
+    WriteOwner::kSquare2,  WriteOwner::kSquare2,  WriteOwner::kSquare2,  WriteOwner::kSquare2,
+    WriteOwner::kTriangle, WriteOwner::kTriangle, WriteOwner::kTriangle, WriteOwner::kTriangle,
+    WriteOwner::kNoise,    WriteOwner::kNoise,    WriteOwner::kNoise,    WriteOwner::kNoise,
+    WriteOwner::kDmc,      WriteOwner::kDmc,      WriteOwner::kDmc,      WriteOwner::kDmc,
+    WriteOwner::kNone,     WriteOwner::kSeveral,  WriteOwner::kNone,     WriteOwner::kSeveral,
+};
+
+}  // namespace
+
 WriteOwner OwnerOf(uint16_t address) {
-  if (address >= 0x4000 && address <= 0x4017) {
-    if (address <= 0x4003) return WriteOwner::kSquare1;
-    if (address <= 0x4007) return WriteOwner::kSquare2;
-    if (address <= 0x400B) return WriteOwner::kTriangle;
-    if (address <= 0x400F) return WriteOwner::kNoise;
-    if (address <= 0x4013) return WriteOwner::kDmc;
-    if (address == 0x4015 || address == 0x4017) return WriteOwner::kSeveral;
-    return WriteOwner::kNone;
-  }
+  const unsigned apuRegister = address - 0x4000u;
+  if (apuRegister < std::size(k2A03Owners)) return k2A03Owners[apuRegister];
   switch (sound.expansionChip) {
     case kChipVrc6:
       if ((address & 0x0FFF) > 2) return WriteOwner::kNone;
