@@ -14,7 +14,7 @@ constexpr uint16_t kRoutineDonePc = 0x5004;  // just past the DriverStub's HLT a
 #define OP(code, ...)                          \
   template <>                                  \
   BRIMTONE_INLINE bool Core::Execute<code>() { \
-    cycles += CycleTable[code];                \
+    Spend(CycleTable[code]);                   \
     __VA_ARGS__;                               \
     return false;                              \
   }
@@ -68,7 +68,7 @@ OP(0x2C, Bit(LoadMem(Abs())))
 // BRK
 template <>
 BRIMTONE_INLINE bool Core::Execute<0x00>() {
-  cycles += CycleTable[0x00];
+  Spend(CycleTable[0x00]);
   if (!Brk()) return false;
   machine.haltState = Jammed;
   return true;
@@ -363,6 +363,13 @@ constexpr Recall RecallOf(int opcode) {
   return movesPc ? Recall::kCopy : Recall::kBehindPc;
 }
 
+// The length of an instruction that leaves pc just past itself, for the
+// fetch of the opcode after it; 0 for the others.
+constexpr int SequentialLength(int opcode) {
+  if (opcode < 0 || RecallOf(opcode) != Recall::kBehindPc) return 0;
+  return InstructionLength(opcode);
+}
+
 // Built twice, so that without a log the loop neither tests for one nor
 // writes the registers back after every instruction.
 template <bool kTraced>
@@ -372,6 +379,7 @@ void Run(uint32_t target) {
 #undef BRIMTONE_BODY_ADDRESS
 
   cpu::MapChunksIfChanged();
+  cpu::runTarget = target;
   cpu::Core core;
   core.Load();
   uint8_t opcode;
@@ -383,21 +391,21 @@ void Run(uint32_t target) {
 // subroutines are, jumps to it directly: the computed jump after a JSR,
 // which the handler call of a preceding register write makes hard to
 // predict, costs more than the whole RTS.
-#define BRIMTONE_FETCH_AND_JUMP(code)                \
-  do {                                               \
-    if constexpr (kTraced) {                         \
-      machine.instructionPc = core.pc;               \
-    }                                                \
-    if (!core.FetchPlainOpcode(opcode)) [[unlikely]] \
-      goto fetch_by_handler;                         \
-    if constexpr (kTraced) {                         \
-      machine.trace.opcode = opcode;                 \
-    }                                                \
-    core.pc = static_cast<uint16_t>(core.pc + 1);    \
-    if constexpr ((code) == 0x20) {                  \
-      if (opcode == 0x60) goto op_0x60;              \
-    }                                                \
-    goto* kBodies[opcode];                           \
+#define BRIMTONE_FETCH_AND_JUMP(code)                                       \
+  do {                                                                      \
+    if constexpr (kTraced) {                                                \
+      machine.instructionPc = core.pc;                                      \
+    }                                                                       \
+    if (!core.FetchNextOpcode<SequentialLength(code)>(opcode)) [[unlikely]] \
+      goto fetch_by_handler;                                                \
+    if constexpr (kTraced) {                                                \
+      machine.trace.opcode = opcode;                                        \
+    }                                                                       \
+    core.pc = static_cast<uint16_t>(core.pc + 1);                           \
+    if constexpr ((code) == 0x20) {                                         \
+      if (opcode == 0x60) goto op_0x60;                                     \
+    }                                                                       \
+    goto* kBodies[opcode];                                                  \
   } while (false)
 // Instrumented builds share one fetch: hundreds of computed jumps of 256
 // targets each make the compiler's branch analyses take minutes there.
@@ -435,16 +443,14 @@ void Run(uint32_t target) {
       core.Store();                                                      \
       TraceInstruction();                                                \
     }                                                                    \
-    if (core.cycles >= target) {                                         \
+    if (core.Reached()) {                                                \
       BRIMTONE_RECORD_LAST(code)                                         \
-      goto done;                                                         \
+      goto reached;                                                      \
     }                                                                    \
     BRIMTONE_DISPATCH_FROM(code);                                        \
   }
 
-#ifdef BRIMTONE_INSTRUMENTED
 dispatch:
-#endif
   BRIMTONE_FETCH_AND_JUMP(-1);
   BRIMTONE_EACH_OPCODE(BRIMTONE_BODY)
 
@@ -460,6 +466,11 @@ stopped:
   if constexpr (kTraced) {
     core.Store();
     TraceInstruction();
+  }
+  goto done;
+reached:
+  if (core.Wrapped()) [[unlikely]] {
+    goto dispatch;
   }
 done:
   core.Store();

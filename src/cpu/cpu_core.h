@@ -114,6 +114,11 @@ inline void MapChunksIfChanged() {
   machine.writeHandlers[address >> 12](address, value);
 }
 
+// The target of the run under way. Only the budget below is tested while
+// running; the target turns it back into a cycle count around handler calls.
+// Kept outside Core, which the compiler then holds in registers whole.
+inline uint32_t runTarget;
+
 // The registers and the cycle count live here during a run so that they stay
 // in host registers. Around every handler call they are stored to the machine
 // and loaded back: handlers read and advance machine.cycleCount, and as none
@@ -122,28 +127,45 @@ inline void MapChunksIfChanged() {
 struct Core {
   uint16_t pc;
   uint8_t a, x, y, sp, p;
-  uint32_t cycles;
+  // The cycles left to the run's target, target - cycleCount: counting them
+  // down tests the target with the subtraction's own sign, and keeps the
+  // target itself out of the registers. 64 bits wide, so that a cycle count
+  // that wraps past 2^32 shows as the run going over, which Wrapped then
+  // undoes as the plain 32-bit count would (cpu_run_test).
+  int64_t budget;
   // The current opcode's byte in plain memory, if fetched from there.
   const uint8_t* code;
 
-  void Load() {
+  BRIMTONE_INLINE void Load() {
     pc = machine.pc;
     a = machine.a;
     x = machine.x;
     y = machine.y;
     sp = machine.sp;
     p = machine.p;
-    cycles = machine.cycleCount;
+    budget = int64_t{runTarget} - machine.cycleCount;
   }
 
-  void Store() const {
+  BRIMTONE_INLINE void Store() const {
     machine.pc = pc;
     machine.a = a;
     machine.x = x;
     machine.y = y;
     machine.sp = sp;
     machine.p = p;
-    machine.cycleCount = cycles;
+    machine.cycleCount = static_cast<uint32_t>(runTarget - budget);
+  }
+
+  BRIMTONE_INLINE void Spend(unsigned cycles) { budget -= cycles; }
+  // cycleCount >= the target: the budget is spent.
+  BRIMTONE_INLINE bool Reached() const { return budget <= 0; }
+  // A budget spent only as the 32-bit cycle count wrapped past 2^32, which
+  // leaves it below the target again: the run goes on with the budget that
+  // count leaves.
+  BRIMTONE_INLINE bool Wrapped() {
+    if (runTarget - budget <= UINT32_MAX) return false;
+    budget += int64_t{1} << 32;
+    return true;
   }
 
   // Defined in cpu.cpp, one for each opcode: executes the instruction once
@@ -191,6 +213,9 @@ struct Core {
     if (handler == WriteSoundPort || (handler == WritePage5 && address < kFirstBankRegister))
       return;
     MapChunksIfBanksChanged();
+    // The bank under the current opcode may have changed: the next opcode
+    // is looked up afresh.
+    code = nullptr;
   }
 
   // ---- Fetch and stack.
@@ -206,6 +231,23 @@ struct Core {
     code = HostByte(base, pc);
     opcode = *code;
     return true;
+  }
+  // The opcode after one of kLength bytes that left pc just past itself,
+  // taken from beside it while both lie in the same chunk: the byte that
+  // FetchPlainOpcode would look up, as code still points into the chunk's
+  // memory, unless a bank switch cleared it. As FetchPlainOpcode otherwise,
+  // or with kLength 0. plain_memory_test runs code across chunk and bank
+  // edges and under a bank switch.
+  template <int kLength>
+  BRIMTONE_INLINE bool FetchNextOpcode(uint8_t& opcode) {
+    if constexpr (kLength > 0) {
+      if (code != nullptr && (pc & kChunkMask) >= kLength) [[likely]] {
+        code += kLength;
+        opcode = *code;
+        return true;
+      }
+    }
+    return FetchPlainOpcode(opcode);
   }
   uint8_t FetchOpcodeByHandler() {
     code = nullptr;
@@ -305,7 +347,7 @@ struct Core {
   // The page-crossing cycle is added before the data access so that its
   // handler already sees it.
   BRIMTONE_INLINE void PageCycle(bool pageCycle, uint16_t base, uint16_t address) {
-    if (pageCycle && ((base ^ address) & 0xFF00) != 0) ++cycles;
+    if (pageCycle && ((base ^ address) & 0xFF00) != 0) Spend(1);
   }
 
   BRIMTONE_INLINE uint16_t AbsIndexed(uint8_t index, bool pageCycle) {
@@ -466,7 +508,7 @@ struct Core {
     NoteOperand(offset);
     NoteAddress(target);
     if (taken) {
-      cycles += ((target ^ pc) & 0xFF00) != 0 ? 2 : 1;
+      Spend(((target ^ pc) & 0xFF00) != 0 ? 2 : 1);
       pc = target;
     }
   }

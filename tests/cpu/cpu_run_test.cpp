@@ -83,6 +83,17 @@ TEST_F(CpuRunTest, InstructionStartedBelowTheTargetCompletes) {
   EXPECT_EQ(machine.pc, 0x8003);
 }
 
+// The cycle count is 32 bits: a NOP that takes it past 2^32 leaves it below
+// the target, so the run goes on to the HLT.
+TEST_F(CpuRunTest, ACycleCountWrappingPast32BitsRunsOn) {
+  Place(0x8000, {0xEA, 0x02});  // NOP; HLT
+  machine.cycleCount = 0xFFFFFFFE;
+  CpuRun(0xFFFFFFFF);
+  EXPECT_EQ(machine.cycleCount, 0u);
+  EXPECT_EQ(machine.haltState, Jammed);
+  EXPECT_EQ(machine.pc, 0x8002);
+}
+
 TEST_F(CpuRunTest, ARunSplitIntoFramesExecutesTheSameInstructions) {
   PlaceCountingLoop();
   CpuRun(100000);

@@ -97,6 +97,18 @@ TEST_F(PlainMemoryCpu, OperandsAcrossTheEdgeOfAMemoryComeFromBothSides) {
        0x5A},
       {"SRAM code across its two pages", 0x6FFE, {0xAD, 0x10, 0x60, 0x02}, 0x5A},
       {"JMP abs split between two banks, then LDA #", 0x8FFE, {0x4C, 0x00, 0x70}, 0x3C},
+      {"NOP at a bank's last byte, the next opcode in the next bank",
+       0x8FFF,
+       {0xEA, 0xA9, 0x77, 0x02},
+       0x77},
+      {"LDA # ending at a bank's last byte, the next opcode in the next bank",
+       0x8FFE,
+       {0xA9, 0x55, 0xA9, 0x77, 0x02},
+       0x77},
+      {"LDA abs ending at a chunk's last byte, the next opcode in the next chunk",
+       0x87FD,
+       {0xAD, 0x10, 0x60, 0xA9, 0x77, 0x02},
+       0x77},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
