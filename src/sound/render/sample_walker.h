@@ -380,6 +380,37 @@ class SampleWalker {
     WalkState local = s_;
     local.BeginLoop<kStereo>();
     const uint32_t end = local.pos + n;
+    // In mono, with a 16-bit level the same on both sides and samples short
+    // enough for DivideShort, every sample after the first close starts with
+    // empty sums: its sum is the level times its sounding cycles, below
+    // 2^24 in magnitude, and its share that over its cycles, as the loop
+    // below would close it. sample_walker_test's mono walks against stereo
+    // ones and segment_render_test's short noise periods compare the two.
+    if constexpr (kWalksSpaced) {
+      if (left == right && left >= INT16_MIN && left <= INT16_MAX &&
+          grid.longest < static_cast<uint32_t>(kShortCounts) && grid.close[local.k] < end) {
+        local.Add<kStereo>(left, right, sounding(grid.close[local.k] - local.pos));
+        local.pos = grid.close[local.k];
+        local.Close<kStereo>(grid, out);
+        const uint32_t* const close = grid.close;
+        int32_t* const steps = out.stepLeft;
+        int k = local.k;
+        uint32_t pos = local.pos;
+        int32_t shareLeft = local.shareLeft;
+        while (close[k] < end) {
+          const uint32_t sounded = sounding(close[k] - pos);
+          const int32_t share = DivideShort(
+              static_cast<int32_t>(static_cast<uint32_t>(left) * sounded), close[k] - close[k - 1]);
+          steps[k] += share - shareLeft;
+          shareLeft = share;
+          pos = close[k];
+          ++k;
+        }
+        local.k = k;
+        local.pos = pos;
+        local.shareLeft = shareLeft;
+      }
+    }
     while (grid.close[local.k] < end) {
       local.Add<kStereo>(left, right, sounding(grid.close[local.k] - local.pos));
       local.pos = grid.close[local.k];
