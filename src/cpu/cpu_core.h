@@ -133,8 +133,12 @@ struct Core {
   // that wraps past 2^32 shows as the run going over, which Wrapped then
   // undoes as the plain 32-bit count would (cpu_run_test).
   int64_t budget;
-  // The current opcode's byte in plain memory, if fetched from there.
+  // The current opcode's byte in plain memory, if fetched from there, and
+  // the bytes after it in the same chunk, which the operands and the next
+  // opcode are taken from without a lookup. room is 0 for an opcode fetched
+  // through a handler, and after a bank switch.
   const uint8_t* code;
+  unsigned room;
 
   BRIMTONE_INLINE void Load() {
     pc = machine.pc;
@@ -215,7 +219,7 @@ struct Core {
     MapChunksIfBanksChanged();
     // The bank under the current opcode may have changed: the next opcode
     // is looked up afresh.
-    code = nullptr;
+    room = 0;
   }
 
   // ---- Fetch and stack.
@@ -229,20 +233,22 @@ struct Core {
       return false;
     }
     code = HostByte(base, pc);
+    room = kChunkMask - (pc & kChunkMask);
     opcode = *code;
     return true;
   }
   // The opcode after one of kLength bytes that left pc just past itself,
   // taken from beside it while both lie in the same chunk: the byte that
   // FetchPlainOpcode would look up, as code still points into the chunk's
-  // memory, unless a bank switch cleared it. As FetchPlainOpcode otherwise,
+  // memory unless a bank switch emptied room. As FetchPlainOpcode otherwise,
   // or with kLength 0. plain_memory_test runs code across chunk and bank
   // edges and under a bank switch.
   template <int kLength>
   BRIMTONE_INLINE bool FetchNextOpcode(uint8_t& opcode) {
     if constexpr (kLength > 0) {
-      if (code != nullptr && (pc & kChunkMask) >= kLength) [[likely]] {
+      if (room >= kLength) [[likely]] {
         code += kLength;
+        room -= kLength;
         opcode = *code;
         return true;
       }
@@ -251,12 +257,13 @@ struct Core {
   }
   uint8_t FetchOpcodeByHandler() {
     code = nullptr;
+    room = 0;
     return CallRead(pc);
   }
 
   // The first operand byte, at pc = the opcode's address + 1.
   BRIMTONE_INLINE uint8_t Fetch() {
-    if (code != nullptr && (pc & kChunkMask) != 0) [[likely]] {
+    if (room != 0) [[likely]] {
       pc = static_cast<uint16_t>(pc + 1);
       return code[1];
     }
@@ -264,11 +271,10 @@ struct Core {
   }
 
   // Two-byte operands are fetched high byte first; the order only shows
-  // through a handler. Both bytes lie in the opcode's chunk unless pc is at
-  // its first or last byte.
+  // through a handler.
   BRIMTONE_INLINE uint16_t FetchWord() {
     // One load where the compiler sees the two bytes side by side.
-    if (code != nullptr && ((pc + 1) & (kChunkMask - 1)) != 0) [[likely]] {
+    if (room >= 2) [[likely]] {
       pc = static_cast<uint16_t>(pc + 2);
       return static_cast<uint16_t>(code[1] | (code[2] << 8));
     }
