@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "sound/n163/n163_chip.h"
 #include "sound/n163/n163_cursor.h"
@@ -33,6 +34,11 @@ namespace brimtone {
 // The short path's waves, kept from one walk to the next.
 inline N163WaveCache n163WaveCache;
 
+// Where each of a segment's writes and frame steps falls, in cycles from
+// its start, then a guard; kept from one segment to the next, and read
+// without the writes' other fields.
+inline std::vector<uint32_t> n163Cuts;
+
 template <bool kStereo>
 class N163SegmentWalk {
  public:
@@ -45,6 +51,7 @@ class N163SegmentWalk {
         own_(own),
         ownEnd_(ownEnd),
         out_(out),
+        cut_(CutsOf(writes)),
         exact_(LongestSpan(grid) < kExactSpan) {}
 
   void Run() {
@@ -75,6 +82,19 @@ class N163SegmentWalk {
   }
 
  private:
+  // After the last cut: past every cycle, so that the next cut needs no
+  // count of its own.
+  static constexpr uint32_t kNoCut = UINT32_MAX;
+  static constexpr int kCutGuards = 1;
+
+  static const uint32_t* CutsOf(const SegmentWrites& writes) {
+    const auto count = static_cast<size_t>(writes.count);
+    if (n163Cuts.size() < count + kCutGuards) n163Cuts.resize(count + kCutGuards);
+    for (size_t w = 0; w < count; ++w) n163Cuts[w] = writes.at[w].cycle - writes.start;
+    std::fill_n(n163Cuts.begin() + static_cast<ptrdiff_t>(count), kCutGuards, kNoCut);
+    return n163Cuts.data();
+  }
+
   // A span's float product with a 16-bit level is exact below 2^24, and so
   // is a timer's decrement while the timer is below 2^24.
   static constexpr uint32_t kExactSpan = (1u << 24) / 32768u;
@@ -115,12 +135,10 @@ class N163SegmentWalk {
     return std::max({grid.close[0], grid.longest, grid.length - grid.close[grid.count - 1]});
   }
 
-  uint32_t Offset(int w) const { return writes_.at[w].cycle - writes_.start; }
+  uint32_t Offset(int w) const { return cut_[w]; }
 
   // The next cut from write w on that is not a close: that write, or to.
-  uint32_t NextCut(int w, uint32_t to) const {
-    return w < writes_.count ? std::min(Offset(w), to) : to;
-  }
+  uint32_t NextCut(int w, uint32_t to) const { return std::min(cut_[w], to); }
 
   // Moves the place past its next cut, before the walk's end at to.
   void PassCut(Place& place, uint32_t to) const {
@@ -350,12 +368,20 @@ class N163SegmentWalk {
     // rounds as the plain loop's product with the span does.
     float leftUnits = static_cast<float>(voice.left) * kUnit;
     int32_t sumLeft = voice.sumLeft;
+    // The period is below 2^23 cycles, so the quotients below are found in
+    // 32 bits: a count of units over whole cycles is the floor (or
+    // ceiling) of its whole cycles over them.
+    const int64_t longest = int64_t{grid_.longest} << kUnitShift;
+    const auto periodFloor = static_cast<uint32_t>(period >> kUnitShift);
+    const auto periodCeil =
+        static_cast<uint32_t>((period + (int64_t{1} << kUnitShift) - 1) >> kUnitShift);
     // A later step falls at least skip samples after the open one: the
     // last fell less than a sample before that one's close, and no sample
     // is longer than the grid's longest.
-    const int64_t longest = int64_t{grid_.longest} << kUnitShift;
     const intptr_t skip =
-        longest > 0 ? std::clamp<int64_t>(period / longest - 1, 0, kMostCloseSkip) : 0;
+        longest > 0 ? std::clamp<intptr_t>(static_cast<intptr_t>(periodFloor / grid_.longest) - 1,
+                                           0, kMostCloseSkip)
+                    : 0;
     const intptr_t leap = 1 + skip;
     // Nor does it fall more than ceil(period / shortest) samples after the
     // last step's. In a quick walk that is at most two more than the leap,
@@ -363,9 +389,9 @@ class N163SegmentWalk {
     // compare then finds its sample, and the search's loop the rare next.
     // A quick walk's period is no shorter than any sample, so no two steps
     // fall in one.
-    const int64_t shortest = int64_t{grid_.shortest} << kUnitShift;
-    const bool quick = longest > 0 && period >= longest && skip < kMostCloseSkip &&
-                       (period + shortest - 1) / shortest - leap <= 2;
+    const bool quick =
+        longest > 0 && period >= longest && skip < kMostCloseSkip &&
+        static_cast<intptr_t>((periodCeil + grid_.shortest - 1) / grid_.shortest) - leap <= 2;
     intptr_t from = k;  // where the next step's search starts
     // Takes the next step; first: the walk's place may lie inside the
     // sample, where each later step starts at a close. isQuick: the walk
@@ -581,13 +607,27 @@ class N163SegmentWalk {
     return true;
   }
 
-  // The walk works on copies of the place and the voice, which the
-  // compiler can keep in registers, and hands them back at the end.
+  // A walk in stereo works on copies of the place and the voice, which the
+  // compiler can keep in registers, and hands them back at the end. In mono
+  // the short path takes them where they are: a copy loaded whole just
+  // after its fields were stored one by one would wait on those stores.
   template <bool kRight>
   void WalkStepByStep(ShareBuffer& out, Place& placeHeld, N163Cursor<kRight>& voiceHeld,
                       uint32_t to) const {
-    Place place = placeHeld;
-    N163Cursor<kRight> voice = voiceHeld;
+    if constexpr (kRight) {
+      Place place = placeHeld;
+      N163Cursor<kRight> voice = voiceHeld;
+      WalkSteps(out, place, voice, to);
+      placeHeld = place;
+      voiceHeld = voice;
+    } else {
+      WalkSteps(out, placeHeld, voiceHeld, to);
+    }
+  }
+
+  template <bool kRight>
+  [[gnu::always_inline]] void WalkSteps(ShareBuffer& out, Place& place, N163Cursor<kRight>& voice,
+                                        uint32_t to) const {
     const uint32_t* const close = grid_.close;
     bool whole = false;  // whether the open sample has sounded one level since it began
     const N163WaveLevels* wave = nullptr;  // the voice's, once a step needs it
@@ -628,8 +668,6 @@ class N163SegmentWalk {
       Hold(out, place, voice, to, grid_.FirstCloseFrom(place.k, to + 1), whole);
       voice.timer -= static_cast<float>(held);
     }
-    placeHeld = place;
-    voiceHeld = voice;
   }
 
   const SampleGrid& grid_;
@@ -637,6 +675,7 @@ class N163SegmentWalk {
   const int16_t* const own_;
   const int16_t* const ownEnd_;
   ShareBuffer* const* out_;
+  const uint32_t* const cut_;  // of writes, by index
   Track tracks_[8];
   bool exact_;
 };
