@@ -68,7 +68,7 @@ bool FadeSink::Close() {
     const int64_t steps = static_cast<int64_t>(tail) - 1;
     int16_t& sample = held_[kept + i];
     sample =
-        steps == 0 ? 0 : static_cast<int16_t>(sample * (steps - static_cast<int64_t>(i)) / steps);
+        static_cast<int16_t>(steps == 0 ? 0 : sample * (steps - static_cast<int64_t>(i)) / steps);
   }
   const bool written = Pass(held_.data(), held_.size());
   held_.clear();

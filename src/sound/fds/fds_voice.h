@@ -148,7 +148,7 @@ inline uint32_t CyclesToNextOverflow(uint16_t acc, uint32_t steps, uint16_t rest
 
 inline void Divide(uint32_t rate, uint32_t& steps, uint16_t& rest) {
   steps = rate == 0 ? 0 : 0x10000u / rate;
-  rest = rate == 0 ? 0 : static_cast<uint16_t>(0x10000u % rate);
+  rest = static_cast<uint16_t>(rate == 0 ? 0u : 0x10000u % rate);
 }
 
 }  // namespace fds_detail
