@@ -102,14 +102,7 @@ inline bool ReachToneOrEnvelope(S5bChip& chip, int c, uint32_t limit, uint32_t& 
   }
   if (toAct == toEnvelope) {
     chip.envelopeCount = 0;
-    // One step within the ramp, as S5bStepEnvelope takes it.
-    if (chip.envelopeStep + 1 < kS5bLevels) {
-      ++chip.envelopeStep;
-      chip.envelopeLevel =
-          static_cast<uint8_t>(chip.envelopeRising ? chip.envelopeStep : 31 - chip.envelopeStep);
-    } else {
-      S5bStepEnvelope(chip, 1);
-    }
+    S5bStepEnvelope(chip, 1);
   } else {
     chip.envelopeCount = static_cast<uint16_t>(chip.envelopeCount + toAct);
   }
@@ -176,10 +169,10 @@ void RunS5b(S5bChip& chip, uint32_t n, Sink* const* sinks) {
 // the generators c does not hear are counted on once, at the end. A plain
 // square (tone alone at a fixed volume) changes every 16 x period cycles,
 // and a sink that takes such changes one by one gets them so. Only the parts
-// in keep are counted on besides c's own: a chip that is thrown away after
-// c's run need not move the other channels' tones, which nothing of c's reads.
+// in keep are counted on besides c's own: the other channels' tones are
+// moved by their own runs, as nothing of c's reads them.
 template <typename Sink>
-void RunS5bChannel(S5bChip& chip, int c, uint32_t n, Sink& sink, unsigned keep = kS5bAllParts) {
+void RunS5bChannel(S5bChip& chip, int c, uint32_t n, Sink& sink, unsigned keep) {
   using namespace s5b_detail;
   if (n == 0) return;
   const bool noiseHeard = PayNoiseIfHeard(chip);
