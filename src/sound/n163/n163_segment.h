@@ -85,13 +85,12 @@ class N163SegmentWalk {
   // After the last cut: past every cycle, so that the next cut needs no
   // count of its own.
   static constexpr uint32_t kNoCut = UINT32_MAX;
-  static constexpr int kCutGuards = 1;
 
   static const uint32_t* CutsOf(const SegmentWrites& writes) {
     const auto count = static_cast<size_t>(writes.count);
-    if (n163Cuts.size() < count + kCutGuards) n163Cuts.resize(count + kCutGuards);
+    if (n163Cuts.size() < count + 1) n163Cuts.resize(count + 1);
     for (size_t w = 0; w < count; ++w) n163Cuts[w] = writes.at[w].cycle - writes.start;
-    std::fill_n(n163Cuts.begin() + static_cast<ptrdiff_t>(count), kCutGuards, kNoCut);
+    n163Cuts[count] = kNoCut;
     return n163Cuts.data();
   }
 
@@ -427,14 +426,8 @@ class N163SegmentWalk {
       // The voice's level may be from before the wave last changed.
       const int32_t level = first ? voice.left : wave->levels[at];
       if (first && !whole && holds) {
-        // The open sample heard other levels before: it closes with its
-        // sums' average.
-        AddHeld(sumLeft, level, close[k] - place.pos);
-        const int32_t closed = DivideShort(sumLeft, close[k] - close[k - 1]);
-        steps[k] += closed - shareLeft;
-        shareLeft = closed;
-        sumLeft = 0;
-        holds = kDue > ++k;
+        CloseOpenSample(close, steps, k, shareLeft, sumLeft, level, place.pos);
+        holds = kDue > k;
       }
       const int32_t before = holds ? level : shareLeft;  // the share before kDue's
       steps[k] += before - shareLeft;
@@ -517,6 +510,21 @@ class N163SegmentWalk {
     return pos == to;
   }
 
+  // A walk's first step falls after the close of its open sample k, which
+  // heard other levels before: the sample sounds level from pos to its
+  // close after the sums held, and closes with their average. The sum is
+  // below 2^24 in magnitude and the sample shorter than 512 cycles.
+  [[gnu::always_inline]] static void CloseOpenSample(const uint32_t* close, int32_t* steps,
+                                                     intptr_t& k, int32_t& shareLeft, int32_t& sum,
+                                                     int32_t level, uint32_t pos) {
+    AddHeld(sum, level, close[k] - pos);
+    const int32_t closed = DivideShort(sum, close[k] - close[k - 1]);
+    steps[k] += closed - shareLeft;
+    shareLeft = closed;
+    sum = 0;
+    ++k;
+  }
+
   // The short path's state between steps, for StepThroughCuts.
   struct CutState {
     int64_t negStep;
@@ -569,12 +577,8 @@ class N163SegmentWalk {
       int32_t open = first->sumLeft;
       bool holds = kDue > state.k;
       if (!first->whole && holds) {
-        AddHeld(open, level, close[state.k] - first->pos);
-        const int32_t closed = DivideShort(open, close[state.k] - close[state.k - 1]);
-        steps[state.k] += closed - state.shareLeft;
-        state.shareLeft = closed;
-        open = 0;
-        holds = kDue > ++state.k;
+        CloseOpenSample(close, steps, state.k, state.shareLeft, open, level, first->pos);
+        holds = kDue > state.k;
       }
       if (!holds) {
         sum = open;
