@@ -40,12 +40,7 @@ step: .res 1            ; step of the song
 
 .segment "CODE"
 init:
-  lda #$0F
-  sta $4015
-  lda #$08              ; sweep off, negate set: long bass periods stay audible
-  sta $4001
-  lda #$B0              ; square 1: 50 % duty, length halted, constant volume 0
-  sta $4000
+  SQUARE_BASS_INIT $0F
   ; The wave is written while the wave RAM is open; the output holds meanwhile.
   lda #$80
   sta MASTER

@@ -3,6 +3,7 @@
 ; 2A03 square 1 the bass.
 .include "nsf_header.inc"
 .include "step_clock.inc"
+.include "square_bass.inc"
 
 STEP_FRAMES = 8         ; frames per eighth note
 SONG_STEPS  = 32        ; four bars of eight steps; a power of two
@@ -41,12 +42,7 @@ noise:      .res 1      ; shift register of the PCM tick
 
 .segment "CODE"
 init:
-  lda #$0F
-  sta $4015
-  lda #$08              ; sweep off, negate set: long bass periods stay audible
-  sta $4001
-  lda #$B0              ; 2A03 square 1: 50 % duty, length halted, constant volume 0
-  sta $4000
+  SQUARE_BASS_INIT $0F
   lda #$03              ; both MMC5 squares on
   sta $5015
   lda #$B0              ; MMC5 square 1 like the bass, volume set per frame

@@ -3,6 +3,7 @@
 ; and the 2A03 square 1 the bass.
 .include "nsf_header.inc"
 .include "step_clock.inc"
+.include "square_bass.inc"
 
 STEP_FRAMES = 8         ; frames per eighth note
 SONG_STEPS  = 32        ; four bars of eight steps; a power of two
@@ -61,12 +62,7 @@ leadVolume: .res 1
 
 .segment "CODE"
 init:
-  lda #$0F
-  sta $4015
-  lda #$08              ; sweep off, negate set: long bass periods stay audible
-  sta $4001
-  lda #$B0              ; square 1: 50 % duty, length halted, constant volume 0
-  sta $4000
+  SQUARE_BASS_INIT $0F
 
   ; Both waves, 32 bytes from RAM address 0 on.
   lda #AUTO_INCREMENT

@@ -46,12 +46,7 @@ leadVolume: .res 1
 
 .segment "CODE"
 init:
-  lda #$0F
-  sta $4015
-  lda #$08              ; sweep off, negate set: long bass periods stay audible
-  sta $4001
-  lda #$B0              ; square 1: 50 % duty, length halted, constant volume 0
-  sta $4000
+  SQUARE_BASS_INIT $0F
   lda #$36              ; pulse 2: 25 % duty, volume 6
   sta $A000
   lda #SAW_RATE

@@ -3,6 +3,7 @@
 ; a held tone of each chord (organ), and the 2A03 square 1 the bass.
 .include "nsf_header.inc"
 .include "step_clock.inc"
+.include "square_bass.inc"
 
 STEP_FRAMES = 8         ; frames per eighth note
 SONG_STEPS  = 32        ; four bars of eight steps; a power of two
@@ -42,12 +43,7 @@ keyBits: .res FM_VOICES ; each channel's $20 byte without the key bit
 
 .segment "CODE"
 init:
-  lda #$01
-  sta $4015
-  lda #$08              ; sweep off, negate set: long bass periods stay audible
-  sta $4001
-  lda #$B0              ; square 1: 50 % duty, length halted, constant volume 0
-  sta $4000
+  SQUARE_BASS_INIT $01
   ldx #0
 @instruments:
   txa
