@@ -9,6 +9,7 @@
 #include <iterator>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/loader.h"
@@ -97,6 +98,19 @@ std::vector<FrameOutput> PlayFile(const std::string& path, int frames, int alone
   return out;
 }
 
+// The samples of frames [from, to), one after another.
+std::vector<int16_t> SamplesOf(const std::vector<FrameOutput>& output, size_t from, size_t to) {
+  std::vector<int16_t> samples;
+  for (size_t f = from; f < to; ++f) {
+    samples.insert(samples.end(), output[f].samples.begin(), output[f].samples.end());
+  }
+  return samples;
+}
+
+double Cents(double frequency, double reference) {
+  return 1200.0 * std::log2(frequency / reference);
+}
+
 // Power of one frequency over the samples (Goertzel, Hann window against the
 // leakage of the squares' strong partials).
 double Power(const std::vector<int16_t>& samples, double frequency) {
@@ -161,10 +175,8 @@ TEST(ExpansionDemos, EveryVoiceSoundsItsNoteAndTheSongLoops) {
     // Its first frame holds the lead's attack.
     for (int start : {2 + c.step * kFramesPerStep, 2 + c.step * kFramesPerStep + kSongFrames}) {
       SCOPED_TRACE(start);
-      std::vector<int16_t> step;
-      for (int f = start; f < start + kFramesPerStep - 1; ++f) {
-        step.insert(step.end(), output[f].samples.begin(), output[f].samples.end());
-      }
+      const std::vector<int16_t> step = SamplesOf(output, static_cast<size_t>(start),
+                                                  static_cast<size_t>(start + kFramesPerStep - 1));
       double quietest = 1e300, loudestAbsent = 0;
       for (int note : c.notes) quietest = std::min(quietest, Power(step, Note(note)));
       for (int note : c.absent) loudestAbsent = std::max(loudestAbsent, Power(step, Note(note)));
@@ -186,14 +198,12 @@ TEST(ExpansionDemos, FdsLeadHoldsItsPitchAndSoundsAllSongLong) {
                {16, 2, 7}, {18, 2, 8}, {20, 4, 10}, {28, 3, 10}};
   for (const Held& note : notes) {
     SCOPED_TRACE(note.step);
-    std::vector<int16_t> samples;
     // From the frame after the note starts to the frame before the next.
     const int first = 2 + note.step * kFramesPerStep + 1;
-    for (int f = first; f < first + note.steps * kFramesPerStep - 2; ++f) {
-      samples.insert(samples.end(), lead[f].samples.begin(), lead[f].samples.end());
-    }
-    const double cents = 1200.0 * std::log2(Fundamental(samples) / Note(note.semitones));
-    EXPECT_LT(std::abs(cents), 5.0);
+    const std::vector<int16_t> samples =
+        SamplesOf(lead, static_cast<size_t>(first),
+                  static_cast<size_t>(first + note.steps * kFramesPerStep - 2));
+    EXPECT_LT(std::abs(Cents(Fundamental(samples), Note(note.semitones))), 5.0);
   }
   const std::vector<FrameOutput> all = PlayFile(path, kSongFrames);
   const std::vector<FrameOutput> muted = PlayFile(path, kSongFrames, -1, kChFds);
@@ -349,8 +359,25 @@ double Vrc7Pitch(const Vrc7Channel& channel, const uint8_t* custom) {
   return fs * channel.fnum * std::pow(2.0, channel.block - 19) * std::gcd(mod, car) / 2.0;
 }
 
-double Cents(double frequency, double reference) {
-  return 1200.0 * std::log2(frequency / reference);
+// The notes held for at least eight frames, as frames [start, end): each
+// starts at a frame whose predecessor holds its note too, and runs through
+// the last frame that holds it. holds(note, f): frame f holds the note that
+// frame note sounds.
+template <typename Holds>
+std::vector<std::pair<size_t, size_t>> HeldNotes(const std::vector<FrameOutput>& output,
+                                                 Holds holds) {
+  std::vector<std::pair<size_t, size_t>> notes;
+  for (size_t start = 1; start < output.size();) {
+    if (!holds(output[start], output[start - 1])) {
+      ++start;
+      continue;
+    }
+    size_t end = start + 1;
+    while (end < output.size() && holds(output[start], output[end])) ++end;
+    if (end - start >= 8) notes.emplace_back(start, end);
+    start = end;
+  }
+  return notes;
 }
 
 // Each FM voice of the demo, heard alone, and the shared file's tone: every
@@ -374,36 +401,22 @@ TEST(Vrc7Files, HeldNotesSoundAtThePitchTheirFnumberGives) {
     const std::vector<FrameOutput> output = PlayFile(c.path, c.frames, kChVrc7First + c.channel);
     ASSERT_EQ(output.size(), static_cast<size_t>(c.frames)) << "not loaded";
     EXPECT_EQ(machine.header.expansion, 2);
-    int notes = 0;
-    for (size_t start = 1; start < output.size();) {
-      const Vrc7Channel& held = output[start].vrc7[c.channel];
-      size_t end = start + 1;
-      // Frames whole inside the note: the same key, F-number and patch in
-      // the frame before and through the last.
-      auto same = [&](const FrameOutput& f) {
-        const Vrc7Channel& ch = f.vrc7[c.channel];
-        return ch.keyOn != 0 && ch.fnum == held.fnum && ch.block == held.block &&
-               ch.instrument == held.instrument;
-      };
-      if (!same(output[start - 1])) {
-        ++start;
-        continue;
-      }
-      while (end < output.size() && same(output[end])) ++end;
-      if (end - start >= 8) {
-        // The attack's first frames left out.
-        std::vector<int16_t> samples;
-        for (size_t f = start + 2; f < end - 1; ++f) {
-          samples.insert(samples.end(), output[f].samples.begin(), output[f].samples.end());
-        }
-        const double expected = Vrc7Pitch(held, output[start].vrc7Custom);
-        EXPECT_NEAR(Cents(PeriodicFrequency(samples, expected), expected), 0.0, 5.0)
-            << "frames " << start << "-" << end << ", " << expected << " Hz";
-        ++notes;
-      }
-      start = end;
+    // The same key, F-number and patch.
+    const auto holds = [&](const FrameOutput& note, const FrameOutput& f) {
+      const Vrc7Channel& held = note.vrc7[c.channel];
+      const Vrc7Channel& ch = f.vrc7[c.channel];
+      return ch.keyOn != 0 && ch.fnum == held.fnum && ch.block == held.block &&
+             ch.instrument == held.instrument;
+    };
+    const auto notes = HeldNotes(output, holds);
+    for (const auto& [start, end] : notes) {
+      // The attack's first frames left out.
+      const std::vector<int16_t> samples = SamplesOf(output, start + 2, end - 1);
+      const double expected = Vrc7Pitch(output[start].vrc7[c.channel], output[start].vrc7Custom);
+      EXPECT_NEAR(Cents(PeriodicFrequency(samples, expected), expected), 0.0, 5.0)
+          << "frames " << start << "-" << end << ", " << expected << " Hz";
     }
-    EXPECT_GE(notes, c.notes);
+    EXPECT_GE(static_cast<int>(notes.size()), c.notes);
   }
 }
 
@@ -437,29 +450,19 @@ TEST(S5bFiles, HeldNotesSoundAtThePitchTheirPeriodGives) {
     const std::vector<FrameOutput> output = PlayFile(c.path, c.frames, kChS5bFirst + c.channel);
     ASSERT_EQ(output.size(), static_cast<size_t>(c.frames)) << "not loaded";
     EXPECT_EQ(machine.header.expansion, 32);
-    int notes = 0;
-    for (size_t start = 1; start < output.size();) {
+    // The same period, sounding.
+    const auto holds = [&](const FrameOutput& note, const FrameOutput& f) {
+      const double pitch = S5bPitch(note, c.channel);
+      return pitch != 0 && S5bPitch(f, c.channel) == pitch;
+    };
+    const auto notes = HeldNotes(output, holds);
+    for (const auto& [start, end] : notes) {
+      const std::vector<int16_t> samples = SamplesOf(output, start + 1, end - 1);
       const double pitch = S5bPitch(output[start], c.channel);
-      // Frames whole inside the note: the same period in the frame before
-      // and through the last.
-      size_t end = start + 1;
-      if (pitch == 0 || S5bPitch(output[start - 1], c.channel) != pitch) {
-        ++start;
-        continue;
-      }
-      while (end < output.size() && S5bPitch(output[end], c.channel) == pitch) ++end;
-      if (end - start >= 8) {
-        std::vector<int16_t> samples;
-        for (size_t f = start + 1; f < end - 1; ++f) {
-          samples.insert(samples.end(), output[f].samples.begin(), output[f].samples.end());
-        }
-        EXPECT_NEAR(Cents(Fundamental(samples), pitch), 0.0, 5.0)
-            << "frames " << start << "-" << end << ", " << pitch << " Hz";
-        ++notes;
-      }
-      start = end;
+      EXPECT_NEAR(Cents(Fundamental(samples), pitch), 0.0, 5.0)
+          << "frames " << start << "-" << end << ", " << pitch << " Hz";
     }
-    EXPECT_GE(notes, c.notes);
+    EXPECT_GE(static_cast<int>(notes.size()), c.notes);
   }
 }
 
