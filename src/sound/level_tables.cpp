@@ -50,6 +50,20 @@ int32_t ScaleByMaster(int32_t gain) {
 // loudest entries stay at the extremes instead of wrapping to the other sign.
 int16_t TableGain(int32_t gain) { return static_cast<int16_t>(std::clamp(gain, -32767, 32767)); }
 
+// The tables of a chip's count voices on the mixing channels from first on
+// whose bits are set: build(voice, gainLeft, gainRight), each from its
+// channel's gain at fullScale.
+template <typename Build>
+void RebuildChipTables(uint32_t bits, int first, int count, uint16_t fullScale, Build build) {
+  for (int voice = 0; voice < count; ++voice) {
+    if (!(bits & (1u << (first + voice)))) continue;
+    int32_t left = 0;
+    int32_t right = 0;
+    ChannelGain(first + voice, fullScale, left, right);
+    build(voice, TableGain(left), TableGain(right));
+  }
+}
+
 }  // namespace
 
 void ChannelGain(int channel, uint16_t fullScale, int32_t& left, int32_t& right) {
@@ -142,33 +156,11 @@ void SoundRebuildTables(int mask) {
         break;
     }
   }
-  for (int voice = 0; voice < 8; ++voice) {
-    if (!(bits & (1u << (kChN163First + voice)))) continue;
-    int32_t left = 0;
-    int32_t right = 0;
-    ChannelGain(kChN163First + voice, kN163FullScale, left, right);
-    BuildN163Tables(voice, TableGain(left), TableGain(right));
-  }
-  for (int voice = 0; voice < kVrc7Channels; ++voice) {
-    if (!(bits & (1u << (kChVrc7First + voice)))) continue;
-    int32_t left = 0;
-    int32_t right = 0;
-    ChannelGain(kChVrc7First + voice, kVrc7FullScale, left, right);
-    BuildVrc7Tables(voice, TableGain(left), TableGain(right));
-  }
-  if (bits & (1u << kChFds)) {
-    int32_t left = 0;
-    int32_t right = 0;
-    ChannelGain(kChFds, kFdsFullScale, left, right);
-    BuildFdsTables(TableGain(left), TableGain(right));
-  }
-  for (int voice = 0; voice < kS5bChannels; ++voice) {
-    if (!(bits & (1u << (kChS5bFirst + voice)))) continue;
-    int32_t left = 0;
-    int32_t right = 0;
-    ChannelGain(kChS5bFirst + voice, kS5bFullScale, left, right);
-    BuildS5bTables(voice, TableGain(left), TableGain(right));
-  }
+  RebuildChipTables(bits, kChN163First, 8, kN163FullScale, BuildN163Tables);
+  RebuildChipTables(bits, kChVrc7First, kVrc7Channels, kVrc7FullScale, BuildVrc7Tables);
+  RebuildChipTables(bits, kChFds, 1, kFdsFullScale,
+                    [](int, int16_t left, int16_t right) { BuildFdsTables(left, right); });
+  RebuildChipTables(bits, kChS5bFirst, kS5bChannels, kS5bFullScale, BuildS5bTables);
 }
 
 }  // namespace brimtone
