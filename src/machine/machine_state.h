@@ -43,6 +43,14 @@ inline uint16_t Le16(const uint8_t (&bytes)[2]) {
 // set, bit 1 clear); dual-region and NTSC files play on the NTSC machine.
 inline bool IsPalOnly(const NsfHeader& header) { return (header.palNtscFlags & 0x03) == 0x01; }
 
+// Version 2 files keep their feature flags at $7C (bit 4 IRQs, bit 5 a
+// non-returning INIT, bit 6 no PLAY, bit 7 metadata needed for playback);
+// version 1 files may hold anything there, so their flags read as none. An
+// NSFe file's NSF2 chunk is stored here the same way when it is loaded.
+inline uint8_t Nsf2Flags(const NsfHeader& header) {
+  return header.version == 2 ? header.reserved[0] : 0;
+}
+
 // A file is bank-switched when any of its initial banks is not zero.
 inline bool IsBankSwitched(const NsfHeader& header) {
   for (uint8_t bank : header.bankInit) {
