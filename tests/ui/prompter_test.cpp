@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -101,7 +102,11 @@ TEST(QtPrompter, ChoosersOfferTheFiltersTheOptionsAndThePresentPath) {
     EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_FALSE(chooser->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_TRUE(chooser->defaultSuffix().isEmpty());
-    chooser->selectFile(QString::fromStdString(chosen));
+    // Typed as a user would: selectFile() leaves the name field alone once
+    // that field has the focus, which it takes at a moment of its own.
+    auto* nameField = chooser->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(nameField, nullptr);
+    nameField->setText(QString::fromStdString(chosen));
     // Asked before the existing file is overwritten; the answer is yes.
     WhenModalShows<QMessageBox>([askedToOverwrite](QMessageBox* box) {
       *askedToOverwrite = true;
