@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "audio_sink.h"
 #include "machine/loader.h"
 #include "render_options.h"
 
@@ -27,6 +28,7 @@ std::string NotALength(const char* option, const std::string& text) {
 std::string CheckReportPath(const char* option, const std::optional<std::string>& path) {
   if (!path) return {};
   if (path->empty()) return std::string(option) + " FILE is empty";
+  if (*path == "-") return std::string(option) + " FILE must be a file name, not -";
   if (!PathFits(*path)) {
     return std::string(option) + " FILE's path is longer than " + std::to_string(kMaxPathBytes) +
            " bytes";
@@ -87,6 +89,11 @@ std::string CheckFeatureOptions(const FeatureArgs& args, const std::string& nsfF
   }
   if (options.all && output.empty()) {
     output = std::filesystem::path(nsfFile).filename().replace_extension().string();
+  }
+  AudioFormat named = AudioFormat::Raw;
+  if (options.all && output != "-" && AudioFormatFor(output, named)) {
+    return "--all writes a folder of files: OUT \"" + output +
+           "\" names a sound file, give the folder's name";
   }
   if ((options.all || options.stems) && output == "-") {
     return std::string(options.all ? "--all" : "--stems") +

@@ -26,21 +26,16 @@ std::vector<std::string> ChipNames(uint8_t expansion) {
   return names;
 }
 
-// What the engine makes of the byte: one chip plays its voices; several bits
-// leave the 2A03 alone.
+// What the engine makes of the byte: one chip plays its voices; several
+// chips, or a bit of no known chip, leave the 2A03 alone.
 std::string ChipNote(uint8_t expansion) {
-  switch (expansion) {
-    case 0x00:
-    case 0x01:
-    case 0x02:
-    case 0x04:
-    case 0x08:
-    case 0x10:
-    case 0x20:
-      return {};
-    default:
-      return "several chips: Brimtone plays only the 2A03";
-  }
+  constexpr uint8_t kUnknownBits = 0xC0;
+  const uint8_t known = expansion & static_cast<uint8_t>(~kUnknownBits);
+  constexpr const char* kOnly2A03 = ": Brimtone plays only the 2A03";
+  if ((known & (known - 1)) != 0) return std::string("several chips") + kOnly2A03;
+  if ((expansion & kUnknownBits) == kUnknownBits) return std::string("unknown bits") + kOnly2A03;
+  if ((expansion & kUnknownBits) != 0) return std::string("an unknown bit") + kOnly2A03;
+  return {};
 }
 
 bool BankSwitched(const NsfHeader& header) {

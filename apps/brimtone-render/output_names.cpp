@@ -33,4 +33,8 @@ std::string WithSuffix(const std::string& path, const std::string& suffix) {
   return named.string() + "." + suffix + extension;
 }
 
+std::string ReportPath(const std::string& path, const std::string& suffix) {
+  return suffix.empty() ? path : WithSuffix(path, suffix);
+}
+
 }  // namespace brimtone::render

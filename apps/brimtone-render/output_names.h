@@ -17,4 +17,7 @@ std::string TrackFileName(unsigned track, const char (&title)[32], const std::st
 // song.square1.wav; a name without an extension gets it at its end.
 std::string WithSuffix(const std::string& path, const std::string& suffix);
 
+// A profile file's path: the path given, with ".suffix" when there is one.
+std::string ReportPath(const std::string& path, const std::string& suffix);
+
 }  // namespace brimtone::render

@@ -19,11 +19,8 @@ bool Put(OutputFile& file, const std::string& text, std::string& why) {
 ProfileReports::ProfileReports(const FeatureOptions& features, std::string heading,
                                const std::string& suffix)
     : features_(features), heading_(std::move(heading)) {
-  auto named = [&suffix](const std::string& path) {
-    return suffix.empty() ? path : WithSuffix(path, suffix);
-  };
-  if (features.profileCsv) csv_.emplace().path = named(*features.profileCsv);
-  if (features.profileSvg) svg_.emplace().path = named(*features.profileSvg);
+  if (features.profileCsv) csv_.emplace().path = ReportPath(*features.profileCsv, suffix);
+  if (features.profileSvg) svg_.emplace().path = ReportPath(*features.profileSvg, suffix);
 }
 
 bool ProfileReports::Open(std::string& error) {

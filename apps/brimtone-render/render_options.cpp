@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "cli/help_format.h"
@@ -123,6 +124,16 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
   }
 
   auto fail = [](std::string text) { return ParseResult{ParseResult::Error, std::move(text)}; };
+  if (options.features.info) {
+    // The header report takes only these; every other option is for a render.
+    const std::set<std::string> kInfoOptions = {"FILE", "--info", "--json", "--yes"};
+    for (const CLI::Option* option : app.get_options()) {
+      if (option->count() > 0 && kInfoOptions.count(option->get_name()) == 0) {
+        return fail(option->get_name(false, true) +
+                    " does not go with --info, which only prints the header");
+      }
+    }
+  }
   if (fileOption->count() == 0) return fail("FILE is required");
   if (options.nsfFile.empty()) return fail("FILE is empty");
   if (!PathFits(options.nsfFile)) {

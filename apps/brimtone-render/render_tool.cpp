@@ -1,7 +1,6 @@
 #include "render_tool.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "profile_output.h"
 #include "progress_bar.h"
 #include "render_options.h"
+#include "run_outputs.h"
 #include "sound_shaping.h"
 #include "terminal_host.h"
 #include "track_jobs.h"
@@ -26,29 +26,6 @@
 
 namespace brimtone::render {
 namespace {
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error);
-}
-
-// Refuses output names that would overwrite the input or each other.
-std::string CheckOutputs(const RenderOptions& options, AudioFormat format) {
-  const bool toFile = format != AudioFormat::Raw;
-  if (toFile && SameFile(options.output, options.nsfFile)) {
-    return "OUT \"" + options.output + "\" is the NSF file itself";
-  }
-  if (options.tracePath) {
-    if (SameFile(*options.tracePath, options.nsfFile)) {
-      return "--trace LOG \"" + *options.tracePath + "\" is the NSF file itself";
-    }
-    if (toFile &&
-        (*options.tracePath == options.output || SameFile(*options.tracePath, options.output))) {
-      return "--trace LOG \"" + *options.tracePath + "\" is also the audio output";
-    }
-  }
-  return {};
-}
 
 bool LoadFile(const RenderOptions& options) {
   std::snprintf(nsfPath, sizeof nsfPath, "%s", options.nsfFile.c_str());
@@ -98,9 +75,6 @@ int Render(int argc, const char* const* argv) {
     return Fail(kExitUsage,
                 "OUT \"" + options.output + "\" must end in .wav or .flac, or be - for raw PCM");
   }
-  if (const std::string clash = CheckOutputs(options, format); !clash.empty()) {
-    return Fail(kExitUsage, clash);
-  }
 
   TerminalHost host(stderr, options.yes, options.tracePath.value_or(""));
   if (!LoadFile(options)) {
@@ -120,6 +94,10 @@ int Render(int argc, const char* const* argv) {
     options.frames = FramesForSeconds(*options.seconds, PlayTimingFor(machine.header));
   }
   if (options.features.info) return PrintInfo(options);
+  if (const std::string clash = OutputClash(options.nsfFile, RunOutputsFor(options, format));
+      !clash.empty()) {
+    return Fail(kExitUsage, clash);
+  }
   if (options.features.all || options.features.stems) return RunTrackJobs(options, format, host);
 
   // Both outputs are created before the first frame, so that a destination

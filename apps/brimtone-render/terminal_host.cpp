@@ -1,7 +1,9 @@
 #include "terminal_host.h"
 
+#include <cstring>
 #include <utility>
 
+#include "cpu/trace.h"
 #include "player/frame_loop.h"
 
 namespace brimtone::render {
@@ -41,6 +43,10 @@ MessageAnswer TerminalHost::ShowMessage(const std::string& text, MessageButtons 
   if (text == kLogOpenFailureMessage || text == kLogWriteFailureMessage) {
     logFailed_ = true;
     line += ": " + logPath_;
+    // The reason, as for the audio; the message itself stays as the player shows it.
+    if (text == kLogWriteFailureMessage && TraceWriteError() != 0) {
+      line += std::string(" (") + std::strerror(TraceWriteError()) + ")";
+    }
   }
   if (beforeMessage_) beforeMessage_();
   std::fprintf(err_, "brimtone-render: %s\n", line.c_str());

@@ -154,6 +154,14 @@ RunOutcome RenderFile(Job& job, const FileRun& file) {
 
 }  // namespace
 
+std::string MixPathFor(const RenderOptions& options, AudioFormat format, unsigned track) {
+  if (!options.features.all) return options.output;
+  const std::string extension = format == AudioFormat::Flac ? "flac" : "wav";
+  return (std::filesystem::path(options.output) /
+          TrackFileName(track + 1, machine.header.songName, extension))
+      .string();
+}
+
 int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost& host) {
   const FeatureOptions& features = options.features;
   std::vector<unsigned> tracks;  // from 0
@@ -186,13 +194,8 @@ int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost&
     host.SetLogFile(log->temporaryPath());
   }
 
-  const std::string extension = format == AudioFormat::Flac ? "flac" : "wav";
   for (const unsigned track : tracks) {
-    const std::string mixPath = features.all
-                                    ? (std::filesystem::path(options.output) /
-                                       TrackFileName(track + 1, machine.header.songName, extension))
-                                          .string()
-                                    : options.output;
+    const std::string mixPath = MixPathFor(options, format, track);
     const std::string label =
         features.all ? "track " + std::to_string(track + 1) + "/" + std::to_string(tracks.size())
                      : "mix";

@@ -1,5 +1,6 @@
 #include "cpu/trace.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -66,10 +67,12 @@ void FormatContext(char* out, const TraceContext& t) {
 char FlagChar(uint8_t p, uint8_t flag, char letter) { return (p & flag) != 0 ? letter : '.'; }
 
 bool writeFailed = false;
+int writeError = 0;
 
 void WriteLog(const char* bytes, size_t count) {
   FILE* const file = machine.traceFile;
   if (file == nullptr || std::fwrite(bytes, 1, count, file) == count) return;
+  writeError = errno;
   std::fclose(file);
   machine.traceFile = nullptr;
   writeFailed = true;
@@ -113,8 +116,13 @@ void TraceCloseLog() {
   FILE* const file = machine.traceFile;
   if (file == nullptr) return;
   machine.traceFile = nullptr;
-  if (std::fclose(file) != 0) writeFailed = true;
+  if (std::fclose(file) != 0) {
+    writeError = errno;
+    writeFailed = true;
+  }
 }
+
+int TraceWriteError() { return writeError; }
 
 bool TraceTakeWriteFailure() {
   const bool failed = writeFailed;

@@ -18,4 +18,7 @@ void TraceCloseLog();
 // True once after a write to the log or its close failed.
 bool TraceTakeWriteFailure();
 
+// The errno of the latest failed write or close, 0 when there was none.
+int TraceWriteError();
+
 }  // namespace brimtone

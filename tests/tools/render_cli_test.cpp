@@ -4,6 +4,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,6 +66,10 @@ TEST_F(RenderCliTest, BadArgumentsExitWith1AndOneLineSayingWhatIsWrong) {
       {{disguised, "-o", disguised}, "is the NSF file itself"},
       {{demo, "--trace", demo}, "is the NSF file itself"},
       {{demo, "-o", Path("a.wav"), "--trace", Path("a.wav")}, "is also the audio output"},
+      // --all makes a folder: a sound file's name for it is a mistake.
+      {{demo, "--all", "-o", Path("out.wav")},
+       "OUT \"" + Path("out.wav") + "\" names a sound file"},
+      {{demo, "--all", "-o", Path("out.FLAC")}, "names a sound file"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -82,6 +87,69 @@ TEST_F(RenderCliTest, BadArgumentsExitWith1AndOneLineSayingWhatIsWrong) {
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
     EXPECT_EQ(entry.path().filename(), "song.wav");
   }
+}
+
+// Every file a run writes is distinct from the input and from the others,
+// however it is spelt or linked; a clash is refused before anything is
+// written.
+TEST_F(RenderCliTest, EveryOutputIsDistinctFromTheInputAndTheOthers) {
+  const std::string song = Path("song.nsf");
+  std::filesystem::copy_file(Demo(), song);
+  std::filesystem::create_symlink(song, Path("link.nsf"));
+  std::filesystem::create_hard_link(song, Path("hard.nsf"));
+  const std::string track2 = Path("out/02 Brimtone Demo.wav");
+  struct Case {
+    std::vector<std::string> options;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--profile-csv", song}, "--profile-csv FILE \"" + song + "\" is the NSF file itself"},
+      {{"--profile-svg", Path("link.nsf")}, "is the NSF file itself"},
+      {{"--profile-csv", Path("hard.nsf")}, "is the NSF file itself"},
+      {{"-o", Path("a.wav"), "--profile-csv", Path("a.wav")},
+       "--profile-csv FILE \"" + Path("a.wav") + "\" is also the audio output OUT \"" +
+           Path("a.wav") + "\""},
+      {{"--trace", Path("t.log"), "--profile-svg", Path("t.log")},
+       "--trace LOG \"" + Path("t.log") + "\" is also --profile-svg FILE \"" + Path("t.log") +
+           "\""},
+      {{"--profile-csv", Path("p"), "--profile-svg", dir_ + "/./p"},
+       "--profile-svg FILE \"" + dir_ + "/./p\" is also --profile-csv FILE \"" + Path("p") + "\""},
+      {{"-o", Path("a.wav"), "--stems", "--profile-csv", Path("a.square1.wav")},
+       "--profile-csv FILE \"" + Path("a.square1.wav") + "\" is also the square1 stem"},
+      {{"-o", Path("a.wav"), "--stems", "--trace", Path("a.noise.wav")},
+       "--trace LOG \"" + Path("a.noise.wav") + "\" is also the noise stem"},
+      {{"--all", "-o", Path("out"), "--trace", track2},
+       "--trace LOG \"" + track2 + "\" is also the file of track 2 \"" + track2 + "\""},
+      {{"--all", "--stems", "-o", Path("out"), "--trace", Path("out/03 Brimtone Demo.dmc.wav")},
+       "is also the dmc stem of track 3"},
+      {{"--all", "-o", Path("out"), "--profile-csv", Path("p.csv"), "--trace", Path("p.02.csv")},
+       "is also --profile-csv FILE of track 2 \"" + Path("p.02.csv") + "\""},
+      // The files of a profile do not go to standard output.
+      {{"-o", "-", "--profile-csv", "-"}, "--profile-csv FILE must be a file name, not -"},
+      {{"--profile-svg", "-"}, "--profile-svg FILE must be a file name, not -"},
+  };
+  const auto listing = [this] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing();
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {song, "--frames", "2"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    const ToolRun run = RunRender(args, {dir_, ""});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(LineCount(run.err), 1) << run.err;
+    EXPECT_EQ(run.err.rfind(kTool, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_EQ(listing(), before);
+  }
+  EXPECT_EQ(ReadFileBytes(song), ReadFileBytes(Demo()));
 }
 
 TEST_F(RenderCliTest, HelpAndVersionGoToStandardOutput) {

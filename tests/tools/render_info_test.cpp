@@ -1,6 +1,8 @@
 // brimtone-render --info and --info --json on headers built in the test.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -78,6 +80,27 @@ TEST(RenderInfoTest, ReportsEveryHeaderCaseAsTextAndAsJson) {
        {{0x7B, {0x19}}},
        {"Expansion:      VRC6, MMC5, Namco 163 (several chips: Brimtone plays only the 2A03)"},
        {{"expansion", 0x19}, {"chips", {"VRC6", "MMC5", "Namco 163"}}}},
+      // A bit of no known chip is named alone, not taken for several chips.
+      {"one unknown bit",
+       {{0x7B, {0x80}}},
+       {"Expansion:      unknown $80 (an unknown bit: Brimtone plays only the 2A03)\n"},
+       {{"expansion", 0x80}, {"chips", {"unknown $80"}}}},
+      {"the other unknown bit",
+       {{0x7B, {0x40}}},
+       {"Expansion:      unknown $40 (an unknown bit: Brimtone plays only the 2A03)\n"},
+       {{"chips", {"unknown $40"}}}},
+      {"both unknown bits",
+       {{0x7B, {0xC0}}},
+       {"Expansion:      unknown $40, unknown $80 (unknown bits: Brimtone plays only the 2A03)\n"},
+       {{"expansion", 0xC0}}},
+      {"a chip and an unknown bit",
+       {{0x7B, {0x81}}},
+       {"Expansion:      VRC6, unknown $80 (an unknown bit: Brimtone plays only the 2A03)\n"},
+       {{"chips", {"VRC6", "unknown $80"}}}},
+      {"several chips and an unknown bit",
+       {{0x7B, {0x49}}},
+       {"Expansion:      VRC6, MMC5, unknown $40 (several chips: Brimtone plays only the 2A03)\n"},
+       {{"expansion", 0x49}}},
       {"bank-switched",
        {{0x70, {0, 1, 2, 3, 4, 5, 6, 0x1F}}},
        {"Bank-switched:  yes, initial banks 00 01 02 03 04 05 06 1F"},
@@ -124,7 +147,7 @@ TEST(RenderInfoTest, ReportsEveryHeaderCaseAsTextAndAsJson) {
     const std::string file = dir.File("info.nsf");
     test::WriteFileBytes(file, std::string(bytes.begin(), bytes.end()));
 
-    const ToolRun text = RunRender({file, "--info", "-o", dir.File("never.wav")});
+    const ToolRun text = RunRender({file, "--info"}, {dir.path, ""});
     EXPECT_EQ(text.status, 0) << text.err;
     for (const std::string& line : c.lines) {
       EXPECT_NE(text.out.find(line), std::string::npos) << "no line " << line << " in\n"
@@ -138,7 +161,7 @@ TEST(RenderInfoTest, ReportsEveryHeaderCaseAsTextAndAsJson) {
       EXPECT_EQ(parsed.value(key, nlohmann::json()), value) << key;
     }
     EXPECT_NEAR(parsed.value("playRateHz", 0.0), c.playRateHz, 1e-9);
-    EXPECT_FALSE(std::filesystem::exists(dir.File("never.wav"))) << "--info rendered";
+    EXPECT_FALSE(std::filesystem::exists(dir.File("info.wav"))) << "--info rendered";
   }
 }
 
@@ -152,6 +175,37 @@ TEST(RenderInfoTest, RefusedFilesAndMisusedOptions) {
   const ToolRun json = RunRender({file, "--json"});
   EXPECT_EQ(json.status, 1);
   EXPECT_NE(json.err.find("--json requires --info"), std::string::npos) << json.err;
+
+  // The header report takes no render options, rather than passing over them.
+  struct Misuse {
+    std::vector<std::string> options;
+    std::string says;
+  };
+  const Misuse misuses[] = {
+      {{"-o", dir.File("a.wav")}, "-o,--output does not go with --info"},
+      {{"--all"}, "--all does not go with --info"},
+      {{"-t", "1"}, "-t,--track does not go with --info"},
+      {{"-s", "5"}, "-s,--seconds does not go with --info"},
+      {{"--trace", dir.File("t.log")}, "--trace does not go with --info"},
+      {{"--json", "--profile"}, "--profile does not go with --info"},
+      {{"--stems", "--yes"}, "--stems does not go with --info"},
+  };
+  for (const Misuse& m : misuses) {
+    std::vector<std::string> args = {file, "--info"};
+    args.insert(args.end(), m.options.begin(), m.options.end());
+    SCOPED_TRACE(m.says);
+    const ToolRun run = RunRender(args, {dir.path, ""});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "brimtone-render: " + m.says + ", which only prints the header\n");
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+  // The options that shape the report itself.
+  const ToolRun both = RunRender({file, "--info", "--json", "--yes"}, {dir.path, ""});
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
+                          std::filesystem::directory_iterator()),
+            2)
+      << "something besides the two NSF files was written";
 }
 
 }  // namespace

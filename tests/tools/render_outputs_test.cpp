@@ -143,10 +143,11 @@ TEST_F(RenderOutputsTest, FailedRenderLeavesNoOutputAndExistingFilesUntouched) {
            {demo, "-s", "20", "-o", Path("new.flac")},
            "cannot write " + Path("new.flac") + ": ",
            65536},
-          {"log write fails", tracedRun, "Unable to write to log file: " + oldLog + "\n", 50000,
-           "/dev/null"},
-          {"appended log write fails", appendedRun, "Unable to write to log file: " + oldLog + "\n",
-           50000, "/dev/null"},
+          // The reason follows, as for the audio.
+          {"log write fails", tracedRun,
+           "Unable to write to log file: " + oldLog + " (File too large)\n", 50000, "/dev/null"},
+          {"appended log write fails", appendedRun,
+           "Unable to write to log file: " + oldLog + " (File too large)\n", 50000, "/dev/null"},
           {"standard output full",
            {demo, "-o", "-", "--trace", oldLog},
            "cannot write standard output: No space left on device\n",
@@ -183,7 +184,7 @@ TEST_F(RenderOutputsTest, FullFileSystemLeavesNothingBehind) {
           {"log",
            {demo, "--frames", "60", "-o", Path("out.wav"), "--trace", full + "/old.log",
             "--trace-to", "59"},
-           "Unable to write to log file: " + full + "/old.log\n"},
+           "Unable to write to log file: " + full + "/old.log (No space left on device)\n"},
       },
       {full, dir_});
   umount2(full.c_str(), MNT_DETACH);

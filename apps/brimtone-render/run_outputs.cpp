@@ -1,0 +1,99 @@
+#include "run_outputs.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <utility>
+
+#include "machine/machine_state.h"
+#include "output_names.h"
+#include "track_jobs.h"
+#include "voice_stems.h"
+
+namespace brimtone::render {
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The path with its folders' links and dots resolved as far as they exist,
+// so that two spellings of one place compare equal before either is made.
+std::string Resolved(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  std::filesystem::path full = std::filesystem::weakly_canonical(absolute, error);
+  if (error) full = absolute.lexically_normal();
+  return full.string();
+}
+
+// An existing file's identity, which also catches hard links.
+bool FileIdentity(const std::string& path, std::pair<dev_t, ino_t>& identity) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return false;
+  identity = {info.st_dev, info.st_ino};
+  return true;
+}
+
+}  // namespace
+
+std::vector<RunOutput> RunOutputsFor(const RenderOptions& options, AudioFormat format) {
+  const FeatureOptions& features = options.features;
+  std::vector<RunOutput> outputs;
+  std::vector<unsigned> tracks;  // from 0
+  if (features.all) {
+    for (unsigned t = 0; t < machine.header.totalSongs; ++t) tracks.push_back(t);
+  } else {
+    tracks.push_back(machine.currentTrack);
+  }
+  const std::vector<Voice> voices =
+      features.stems ? VoicesFor(machine.header.expansion) : std::vector<Voice>();
+  for (const unsigned track : tracks) {
+    const std::string of = features.all ? " of track " + std::to_string(track + 1) : "";
+    const std::string mix = MixPathFor(options, format, track);
+    if (format != AudioFormat::Raw || features.all) {
+      outputs.push_back({features.all ? "the file" + of : "the audio output OUT", mix});
+    }
+    for (const Voice& voice : voices) {
+      outputs.push_back(
+          {std::string("the ") + voice.name + " stem" + of, WithSuffix(mix, voice.name)});
+    }
+    const std::string suffix = features.all ? TrackNumber(track + 1) : "";
+    if (features.profileCsv) {
+      outputs.push_back({"--profile-csv FILE" + of, ReportPath(*features.profileCsv, suffix)});
+    }
+    if (features.profileSvg) {
+      outputs.push_back({"--profile-svg FILE" + of, ReportPath(*features.profileSvg, suffix)});
+    }
+  }
+  if (options.tracePath) outputs.push_back({"--trace LOG", *options.tracePath});
+  return outputs;
+}
+
+std::string OutputClash(const std::string& input, const std::vector<RunOutput>& outputs) {
+  const RunOutput source{"the NSF file", input};
+  std::map<std::string, const RunOutput*> byPath;
+  std::map<std::pair<dev_t, ino_t>, const RunOutput*> byFile;
+  const auto find = [&](const RunOutput& output) -> const RunOutput* {
+    std::pair<dev_t, ino_t> identity;
+    const bool exists = FileIdentity(output.path, identity);
+    if (exists) {
+      if (const auto found = byFile.find(identity); found != byFile.end()) return found->second;
+    }
+    const std::string resolved = Resolved(output.path);
+    if (const auto found = byPath.find(resolved); found != byPath.end()) return found->second;
+    byPath.emplace(resolved, &output);
+    if (exists) byFile.emplace(identity, &output);
+    return nullptr;
+  };
+  find(source);
+  for (const RunOutput& output : outputs) {
+    const RunOutput* earlier = find(output);
+    if (!earlier) continue;
+    const std::string named = output.what + " " + Quoted(output.path);
+    if (earlier == &source) return named + " is the NSF file itself";
+    return named + " is also " + earlier->what + " " + Quoted(earlier->path);
+  }
+  return {};
+}
+
+}  // namespace brimtone::render

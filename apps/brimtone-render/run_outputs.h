@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "audio_sink.h"
+#include "render_options.h"
+
+namespace brimtone::render {
+
+// One file a run writes, and how a message names it.
+struct RunOutput {
+  std::string what;  // e.g. "OUT", "--trace LOG", "the square1 stem"
+  std::string path;
+};
+
+// Every file the run will write, for the loaded file's header: the audio
+// (or with --all each track's file), the stems, the trace log and the
+// profile's files. Audio on standard output is no file.
+std::vector<RunOutput> RunOutputsFor(const RenderOptions& options, AudioFormat format);
+
+// The line that refuses the first output that is the input file or an
+// output named before it (the same file by another name or link counts),
+// naming both; empty when all are distinct.
+std::string OutputClash(const std::string& input, const std::vector<RunOutput>& outputs);
+
+}  // namespace brimtone::render
