@@ -1,7 +1,9 @@
 #include "call_profile.h"
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -20,6 +22,8 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
+int Width(const std::string& text) { return static_cast<int>(text.size()); }
+
 double Share(uint64_t cycles, double budget) {
   return 100.0 * static_cast<double>(cycles) / budget;
 }
@@ -28,6 +32,28 @@ double Share(uint64_t cycles, double budget) {
 uint64_t Percentile(const std::vector<uint64_t>& sorted, int percent) {
   const size_t rank = (sorted.size() * static_cast<size_t>(percent) + 99) / 100;
   return sorted[std::max<size_t>(rank, 1) - 1];
+}
+
+// A round step for about five ticks up to `top`: 1, 2 or 5 times a power of ten.
+double TickStep(double top) {
+  const double rough = top / 5;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (const double factor : {1.0, 2.0, 5.0}) {
+    if (factor * power >= rough) return factor * power;
+  }
+  return 10 * power;
+}
+
+// A count in at most five characters: 900, 30k, 1.5M, 12G.
+std::string ShortCount(double value) {
+  struct Unit {
+    double size;
+    const char* suffix;
+  };
+  for (const Unit unit : {Unit{1e9, "G"}, Unit{1e6, "M"}, Unit{1e3, "k"}}) {
+    if (value >= unit.size) return Format("%.3g%s", value / unit.size, unit.suffix);
+  }
+  return Format("%.0f", value);
 }
 
 std::string XmlEscaped(const std::string& text) {
@@ -91,18 +117,6 @@ void CallProfile::Finish(uint64_t renderCycles) {
 std::string ProfileText(const std::vector<CallRecord>& calls, double budget, bool frameBudget) {
   const char* const period = frameBudget ? "frame" : "play period";
   std::string text;
-  auto cyclesText = [budget](uint64_t cycles) {
-    return Format("%8" PRIu64 " cycles %6.1f%%", cycles, Share(cycles, budget));
-  };
-  text += Format("Budget: %.7g cycles per call (one %s)\n", budget, period);
-  if (calls.empty() || calls.front().call != 0) {
-    text += "INIT: not called\n";
-  } else {
-    const CallRecord& init = calls.front();
-    text += "INIT:    " + cyclesText(init.cycles) +
-            (init.returned ? "\n" : "  (had not returned when the render ended)\n");
-  }
-
   std::vector<const CallRecord*> plays;
   std::vector<uint64_t> sorted;
   size_t overruns = 0;
@@ -113,6 +127,28 @@ std::string ProfileText(const std::vector<CallRecord>& calls, double budget, boo
     if (record.overran) ++overruns;
   }
   std::sort(sorted.begin(), sorted.end());
+  const bool initCalled = !calls.empty() && calls.front().call == 0;
+
+  // The summary's counts line up at the width of the longest of them.
+  int cyclesWidth = 8, shareWidth = 6;
+  auto widen = [&](uint64_t cycles) {
+    cyclesWidth = std::max(cyclesWidth, Width(Format("%" PRIu64, cycles)));
+    shareWidth = std::max(shareWidth, Width(Format("%.1f", Share(cycles, budget))));
+  };
+  if (initCalled) widen(calls.front().cycles);
+  if (!sorted.empty()) widen(sorted.back());
+  auto cyclesText = [&](uint64_t cycles) {
+    return Format("%*" PRIu64 " cycles %*.1f%%", cyclesWidth, cycles, shareWidth,
+                  Share(cycles, budget));
+  };
+  text += Format("Budget: %.7g cycles per call (one %s)\n", budget, period);
+  if (!initCalled) {
+    text += "INIT: not called\n";
+  } else {
+    const CallRecord& init = calls.front();
+    text += "INIT:    " + cyclesText(init.cycles) +
+            (init.returned ? "\n" : "  (had not returned when the render ended)\n");
+  }
   text += Format("PLAY calls: %zu", plays.size());
   if (sorted.size() != plays.size()) text += Format(", %zu returned", sorted.size());
   text += "\n";
@@ -136,14 +172,34 @@ std::string ProfileText(const std::vector<CallRecord>& calls, double budget, boo
   std::stable_sort(plays.begin(), plays.end(),
                    [](const CallRecord* a, const CallRecord* b) { return a->cycles > b->cycles; });
   text += "Slowest PLAY calls (trace one with --trace-from CALL --trace-to CALL):\n";
-  text += "      call     frame    cycles   share\n";
-  for (size_t i = 0; i < std::min(kSlowest, plays.size()); ++i) {
+  // Each column as wide as its longest value, and never narrower than it is
+  // for the usual values, so that columns stay apart however large they get.
+  const size_t shown = std::min(kSlowest, plays.size());
+  std::vector<std::array<std::string, 4>> rows;
+  std::array<int, 4> widths = {10, 10, 10, 8};
+  for (size_t i = 0; i < shown; ++i) {
     const CallRecord& record = *plays[i];
-    text += Format("%10" PRId32 "%10" PRIu64 "%10" PRIu64 "%7.1f%%%s\n", record.call, record.frame,
-                   record.cycles, Share(record.cycles, budget),
-                   !record.returned ? "  did not return"
-                   : record.overran ? (frameBudget ? "  overran its frame" : "  overran its period")
-                                    : "");
+    rows.push_back({Format("%" PRId32, record.call), Format("%" PRIu64, record.frame),
+                    Format("%" PRIu64, record.cycles),
+                    Format("%.1f%%", Share(record.cycles, budget))});
+    for (size_t column = 0; column < widths.size(); ++column) {
+      widths[column] = std::max(widths[column], Width(rows.back()[column]) + 2);
+    }
+  }
+  const std::array<const char*, 4> headings = {"call", "frame", "cycles", "share"};
+  for (size_t column = 0; column < widths.size(); ++column) {
+    text += Format("%*s", widths[column], headings[column]);
+  }
+  text += "\n";
+  for (size_t i = 0; i < shown; ++i) {
+    const CallRecord& record = *plays[i];
+    for (size_t column = 0; column < widths.size(); ++column) {
+      text += Format("%*s", widths[column], rows[i][column].c_str());
+    }
+    text += !record.returned ? "  did not return"
+            : record.overran ? (frameBudget ? "  overran its frame" : "  overran its period")
+                             : "";
+    text += "\n";
   }
   return text;
 }
@@ -215,15 +271,23 @@ std::string ProfileSvg(const std::vector<CallRecord>& calls, double budget,
       kLeft, y(budget), kLeft + kPlotWidth, y(budget));
   svg += Format("<text x=\"%d\" y=\"%.1f\" fill=\"#c02020\">budget %.7g</text>\n", kLeft + 4,
                 y(budget) - 4, budget);
-  svg +=
-      Format("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%.0f</text>\n", kLeft - 6, kTop + 4, top);
-  svg += Format("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">0</text>\n", kLeft - 6,
-                kTop + kPlotHeight);
+  // The y-axis ticks at round steps, their labels short enough to end well
+  // right of the axis title.
+  const double step = TickStep(top);
+  svg += "<g id=\"y-ticks\">\n";
+  for (int i = 0; i * step <= top; ++i) {
+    const double at = y(i * step);
+    svg += Format("<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"black\"/>\n",
+                  kLeft - 5, at, kLeft, at);
+    svg += Format("<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", kLeft - 8, at + 4,
+                  ShortCount(i * step).c_str());
+  }
+  svg += "</g>\n";
   svg +=
       Format("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">call (0 is INIT, %zu calls)</text>\n",
              kLeft + kPlotWidth / 2, kHeight - 15, calls.size());
   svg += Format(
-      "<text x=\"16\" y=\"%d\" transform=\"rotate(-90 16 %d)\" "
+      "<text x=\"18\" y=\"%d\" transform=\"rotate(-90 18 %d)\" "
       "text-anchor=\"middle\">CPU cycles</text>\n",
       kTop + kPlotHeight / 2, kTop + kPlotHeight / 2);
   svg += "</svg>\n";

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -235,6 +236,75 @@ TEST(RenderProfileTest, ACallStillRunningWhenTheRenderEndsIsReportedAsSuch) {
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("did not return within their frame: 1\n"), std::string::npos);
+}
+
+// Words of a line with the column at which each ends.
+std::vector<std::pair<std::string, size_t>> WordEnds(const std::string& line) {
+  std::vector<std::pair<std::string, size_t>> words;
+  for (size_t start = line.find_first_not_of(' '); start != std::string::npos;
+       start = line.find_first_not_of(' ', start)) {
+    const size_t end = std::min(line.find(' ', start), line.size());
+    words.emplace_back(line.substr(start, end - start), end);
+    start = end;
+  }
+  return words;
+}
+
+// A PLAY call that runs for 1199 frames takes more cycles and a larger share
+// than the usual widths hold: the columns widen and stay apart, each value
+// ending under its heading. The picture's y-axis has its ticks, labelled
+// clear of the axis title.
+TEST(RenderProfileTest, LargeValuesKeepTheReportsColumnsApartAndTheAxisReadable) {
+  const test::ScratchDir dir;
+  test::NsfImage hang{{0x60, 0x4C, 0x01, 0x80}};  // INIT: RTS; PLAY: JMP to itself
+  hang.play = 0x8001;
+  const ToolRun run =
+      RunRender({hang.WriteTo(dir.File("hang.nsf")), "--frames", "1200", "-o", dir.File("a.wav"),
+                 "--profile", "--profile-svg", dir.File("calls.svg")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const size_t table = run.out.find("Slowest PLAY calls");
+  ASSERT_NE(table, std::string::npos) << run.out;
+  std::istringstream lines(run.out.substr(table));
+  std::string title, heading, row;
+  ASSERT_TRUE(std::getline(lines, title) && std::getline(lines, heading) &&
+              std::getline(lines, row));
+  const auto headings = WordEnds(heading);
+  const auto values = WordEnds(row);
+  ASSERT_EQ(headings.size(), 4u) << heading;
+  ASSERT_EQ(values.size(), 7u) << row;
+  const char* expected[] = {"1", "1", "35707419", "119900.0%"};
+  for (size_t i = 0; i < headings.size(); ++i) {
+    EXPECT_EQ(values[i].first, expected[i]) << row;
+    EXPECT_EQ(values[i].second, headings[i].second) << heading << "\n" << row;
+  }
+  EXPECT_EQ(row.substr(values[3].second), "  did not return");
+
+  const std::string check = std::string(BRIMTONE_XMLLINT) + " --noout " + dir.File("calls.svg");
+  EXPECT_EQ(std::system(check.c_str()), 0);
+  const std::string svg = ReadFileBytes(dir.File("calls.svg"));
+  const size_t begin = svg.find("<g id=\"y-ticks\">");
+  ASSERT_NE(begin, std::string::npos) << svg;
+  const std::string ticks = svg.substr(begin, svg.find("</g>", begin) - begin);
+  const std::regex tick(
+      "<line x1=\"(\\d+)\" y1=\"([\\d.]+)\" x2=\"(\\d+)\"[^>]*/>\\n"
+      "<text x=\"(\\d+)\" y=\"([\\d.]+)\" text-anchor=\"end\">([^<]*)</text>");
+  std::vector<std::string> labels;
+  double lastY = 1e9;
+  for (std::sregex_iterator it(ticks.begin(), ticks.end(), tick), end; it != end; ++it) {
+    const std::smatch& m = *it;
+    labels.push_back(m[6]);
+    const double y = std::stod(m[2]);
+    EXPECT_LT(y, lastY) << "ticks go up the axis";
+    lastY = y;
+    EXPECT_LT(std::stoi(m[1]), std::stoi(m[3])) << "a tick mark left of the axis";
+    // The label ends left of its tick and, at 7 units a character of the
+    // 12-unit font, starts right of the rotated axis title (x 18).
+    const int x = std::stoi(m[4]);
+    EXPECT_LT(x, std::stoi(m[1]));
+    EXPECT_GT(x - 7 * static_cast<int>(m[6].length()), 18 + 6) << m[6];
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"0", "10M", "20M", "30M"})) << ticks;
+  EXPECT_NE(svg.find("rotate(-90 18 "), std::string::npos);
 }
 
 }  // namespace
