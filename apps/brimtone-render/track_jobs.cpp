@@ -32,6 +32,13 @@ namespace {
 struct RunOutcome {
   int status = kExitOutput;
   uint64_t frames = 0;
+  bool lineOpen = false;  // the progress line is left for the next file
+};
+
+// What a child tells its parent besides its exit status.
+struct ChildReport {
+  uint64_t frames = 0;
+  bool lineOpen = false;
 };
 
 // Reads or waits again after a signal, passing an interruption on to the
@@ -65,8 +72,8 @@ RunOutcome RunFresh(const std::function<RunOutcome()>& render) {
     close(ends[0]);
     const RunOutcome outcome = render();
     std::fflush(nullptr);
-    const bool told = write(ends[1], &outcome.frames, sizeof outcome.frames) ==
-                      static_cast<ssize_t>(sizeof outcome.frames);
+    const ChildReport report{outcome.frames, outcome.lineOpen};
+    const bool told = write(ends[1], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
     _exit(told ? outcome.status : kExitOutput);
   }
   close(ends[1]);
@@ -76,11 +83,15 @@ RunOutcome RunFresh(const std::function<RunOutcome()>& render) {
     return outcome;
   }
   ChildWait wait(pid);
+  ChildReport report;
   ssize_t got;
   do {
-    got = read(ends[0], &outcome.frames, sizeof outcome.frames);
+    got = read(ends[0], &report, sizeof report);
   } while (got < 0 && wait.Retry());
-  if (got != static_cast<ssize_t>(sizeof outcome.frames)) outcome.frames = 0;
+  if (got == static_cast<ssize_t>(sizeof report)) {
+    outcome.frames = report.frames;
+    outcome.lineOpen = report.lineOpen;
+  }
   close(ends[0]);
   int status = 0;
   pid_t waited;
@@ -102,6 +113,7 @@ struct Job {
   TerminalHost& host;
   uint64_t jobFrames = 0;  // of every run together
   uint64_t framesDone = 0;
+  bool lineOpen = false;  // a file's progress line waits for the next
 };
 
 // One file: the mix of a track, which alone is traced, counted and ended by
@@ -118,11 +130,16 @@ struct FileRun {
 RunOutcome RenderFile(Job& job, const FileRun& file) {
   const std::string& path = file.path;
   const RenderOptions& options = job.options;
+  ProgressBar progress(stderr, file.frames, !options.quiet);
+  progress.SetJob(file.label, job.framesDone, job.jobFrames, job.lineOpen);
+  // A message starts on a line of its own.
+  const auto fail = [&](const std::string& text, uint64_t frames) {
+    progress.Finish();
+    return RunOutcome{Fail(kExitOutput, text), frames};
+  };
   std::string error;
   const auto sink = WithFade(OpenAudioSink(path, job.format, error), options.features.fadeSeconds);
-  if (!sink) return {Fail(kExitOutput, "cannot write " + path + ": " + error), 0};
-  ProgressBar progress(stderr, file.frames, !options.quiet);
-  progress.SetJob(file.label, job.framesDone, job.jobFrames);
+  if (!sink) return fail("cannot write " + path + ": " + error, 0);
   traceSettings.traceEnabled = options.tracePath && file.mix ? 1 : 0;
   // Every track's calls go into the one log.
   traceSettings.traceOverwrite = options.append || !file.firstTrack ? 0 : 1;
@@ -134,22 +151,24 @@ RunOutcome RenderFile(Job& job, const FileRun& file) {
   if (file.mix && options.features.CountsCalls()) run.profile = &profile.emplace();
   ProfileReports reports(options.features, options.features.all ? file.label : "",
                          file.reportSuffix);
-  if (profile && !reports.Open(error)) return {Fail(kExitOutput, error), 0};
+  if (profile && !reports.Open(error)) return fail(error, 0);
   const TrackRunResult result = RenderTrack(run, options.features, *sink, job.host, progress);
   const auto failed = [&](const std::string& why) {
-    return RunOutcome{Fail(kExitOutput, "cannot write " + path + ": " + why), result.frames};
+    return fail("cannot write " + path + ": " + why, result.frames);
   };
+  const RunOutcome stopped{kExitOutput, result.frames, progress.lineOpen()};
   // What is not committed is removed with the sink.
-  if (Interruption() != 0) return {kExitOutput, result.frames};
+  if (Interruption() != 0) return stopped;
   if (!result.written) return failed(sink->error());
-  if (job.host.logFailed()) return {kExitOutput, result.frames};  // the host has said so
+  if (job.host.logFailed()) return stopped;  // the host has said so
   if (!sink->Close()) return failed(sink->error());
-  if (Interruption() != 0) return {kExitOutput, result.frames};
+  if (Interruption() != 0) return stopped;
   if (!sink->Commit()) return failed(sink->error());
-  if (profile && !reports.Write(*profile, stdout, error)) {
-    return {Fail(kExitOutput, error), result.frames};
+  if (profile) {
+    progress.Finish();  // the report goes below the progress line
+    if (!reports.Write(*profile, stdout, error)) return fail(error, result.frames);
   }
-  return {kExitOk, result.frames};
+  return {kExitOk, result.frames, progress.lineOpen()};
 }
 
 }  // namespace
@@ -173,6 +192,13 @@ int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost&
   std::vector<Voice> voices;
   if (features.stems) voices = VoicesFor(machine.header.expansion);
   Job job{options, format, host};
+  // The one progress line of the job ends with it, however it ends.
+  struct LineEnd {
+    const Job& job;
+    ~LineEnd() {
+      if (job.lineOpen) std::fputc('\n', stderr);
+    }
+  } lineEnd{job};
   job.jobFrames = options.frames * tracks.size() * (1 + voices.size());
 
   if (features.all) {
@@ -207,6 +233,7 @@ int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost&
                           track == tracks.front(),
                           features.all ? TrackNumber(track + 1) : ""};
     const RunOutcome mix = RunFresh([&] { return RenderFile(job, mixFile); });
+    job.lineOpen = mix.lineOpen;
     if (mix.status != kExitOk || Interruption() != 0) return mix.status;
     job.framesDone += options.frames;
     // The stems are as long as the mix, wherever silence ended it.
@@ -221,11 +248,14 @@ int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost&
         IsolateVoice(voice.channel);
         return RenderFile(job, stemFile);
       });
+      job.lineOpen = stem.lineOpen;
       if (stem.status != kExitOk || Interruption() != 0) return stem.status;
       job.framesDone += options.frames;
     }
   }
   if (log && !(log->Finish(error) && log->Commit(error))) {
+    if (job.lineOpen) std::fputc('\n', stderr);
+    job.lineOpen = false;
     return Fail(kExitOutput, LogFailure(kLogWriteFailureMessage, *options.tracePath, error));
   }
   return kExitOk;

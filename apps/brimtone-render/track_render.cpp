@@ -34,7 +34,7 @@ TrackRunResult RenderTrack(const TrackRun& run, const FeatureOptions& features, 
   // A call still running is counted up to where the CPU stands.
   if (run.profile) run.profile->Finish(CallClockNow());
   FrameCloseTrace();
-  progress.Finish();
+  progress.EndRender();
   host.SetBeforeMessage(nullptr);
   return result;
 }

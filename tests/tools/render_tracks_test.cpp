@@ -181,6 +181,49 @@ TEST(RenderTracksTest, ProgressNamesTheFileAndShowsTheWholeJob) {
   }
 }
 
+// Eighteen files, one line: redrawn in place from the first to the last and
+// completed once, never wider than the terminal leaves room for, whose
+// width comes from the terminal, else from COLUMNS, else is 80.
+TEST(RenderTracksTest, TheJobsProgressIsOneLineFittedToTheTerminal) {
+  struct Case {
+    unsigned short columns;
+    std::string variable;
+    size_t width;  // of every line drawn
+    std::string last;
+  };
+  const Case cases[] = {
+      {80, "", 79, "track 3/3 dmc [########################################] 100%  all 100%"},
+      {120, "40", 119, "track 3/3 dmc [########################################] 100%  all 100%"},
+      {40, "", 39, "track 3/3 dmc 100%  all 100%"},
+      {20, "", 19, "trac 100%  all 100%"},
+      {0, "30", 29, "track 3/3 dmc 100%  all 100%"},
+      {0, "", 79, "track 3/3 dmc [########################################] 100%  all 100%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns, COLUMNS=" + c.variable);
+    const test::ScratchDir dir;
+    const auto shown = test::RunRenderOnTerminal({test::FixturePath("three_tracks.nsf"), "--all",
+                                                  "--stems", "--frames", "100", "-o", dir.path},
+                                                 c.columns, c.variable);
+    if (!shown) GTEST_SKIP() << "no terminal available";
+    EXPECT_EQ(std::count(shown->begin(), shown->end(), '\n'), 1) << *shown;
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char ch : *shown) {
+      if (ch != '\r' && ch != '\n') {
+        line += ch;
+      } else if (!line.empty()) {
+        lines.push_back(line);
+        line.clear();
+      }
+    }
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& drawn : lines) EXPECT_EQ(drawn.size(), c.width) << drawn;
+    EXPECT_EQ(lines.back().substr(0, c.last.size()), c.last);
+    EXPECT_EQ(lines.back().find_first_not_of(' ', c.last.size()), std::string::npos);
+  }
+}
+
 TEST(RenderTracksTest, AnInterruptedJobLeavesOnlyWholeFilesAndEndsByTheSignal) {
   const test::ScratchDir dir;
   const std::string out = dir.File("out");

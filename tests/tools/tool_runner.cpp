@@ -133,10 +133,22 @@ std::vector<int16_t> PcmSamples(const std::string& bytes) {
   return samples;
 }
 
-std::optional<std::string> RunRenderOnTerminal(const std::vector<std::string>& args) {
+std::optional<std::string> RunRenderOnTerminal(const std::vector<std::string>& args,
+                                               unsigned short columns,
+                                               const std::string& columnsVariable) {
   int terminal = -1;
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) Exec(BRIMTONE_RENDER_TOOL, args);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid == 0) {
+    if (columnsVariable.empty()) {
+      unsetenv("COLUMNS");
+    } else {
+      setenv("COLUMNS", columnsVariable.c_str(), 1);
+    }
+    Exec(BRIMTONE_RENDER_TOOL, args);
+  }
   if (pid < 0) return std::nullopt;
   std::string shown;
   char chunk[4096];

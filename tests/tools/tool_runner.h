@@ -42,7 +42,11 @@ std::string PlayerBytes(const std::string& file, int track, int frames,
 std::vector<int16_t> PcmSamples(const std::string& bytes);
 
 // Runs it with standard error on a terminal and returns what the terminal
-// showed; none when no terminal can be opened.
-std::optional<std::string> RunRenderOnTerminal(const std::vector<std::string>& args);
+// showed; none when no terminal can be opened. The terminal is `columns`
+// wide (0: of no known width), and COLUMNS holds `columnsVariable` (empty:
+// unset).
+std::optional<std::string> RunRenderOnTerminal(const std::vector<std::string>& args,
+                                               unsigned short columns = 80,
+                                               const std::string& columnsVariable = "");
 
 }  // namespace brimtone::test
