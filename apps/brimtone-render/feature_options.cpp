@@ -39,11 +39,14 @@ std::string CheckReportPath(const char* option, const std::optional<std::string>
 }  // namespace
 
 void AddFeatureOptions(CLI::App& app, FeatureOptions& options, FeatureArgs& args) {
-  auto* info = app.add_flag("--info", options.info, "print the file's header and exit");
+  auto* info = app.add_flag("--info", options.info,
+                            "print the file's header and exit; takes only --json and --yes");
   app.add_flag("--json", options.json, "with --info: the header as one JSON object")->needs(info);
-  auto* all = app.add_flag("--all", options.all,
-                           "render every track; OUT is then a folder of \"NN Title.wav\" files")
-                  ->excludes("--track");
+  auto* all =
+      app.add_flag("--all", options.all,
+                   "render every track; OUT is then a folder (not a .wav or .flac name) of \"NN "
+                   "Title.wav\" files")
+          ->excludes("--track");
   app.add_option("--format", options.format, "with --all: wav or flac (default wav)")
       ->type_name("FORMAT")
       ->needs(all);
@@ -58,7 +61,8 @@ void AddFeatureOptions(CLI::App& app, FeatureOptions& options, FeatureArgs& args
   app.add_flag("--profile", options.profile,
                "report the CPU cycles of INIT and of every PLAY call");
   app.add_option("--profile-csv", options.profileCsv,
-                 "write one line per call to FILE: call, frame, start cycle, cycles, returned")
+                 "write one line per call to FILE (a name, not -): call, frame, start cycle, "
+                 "cycles, returned")
       ->type_name("FILE");
   app.add_option("--profile-svg", options.profileSvg,
                  "draw the cycles of each call against the budget into FILE")

@@ -60,7 +60,12 @@ std::string DefaultOutputFor(const std::string& nsfFile) {
 ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options) {
   CLI::App app{
       "Renders one track of an NSF file to a sound file, frame by frame as the player\n"
-      "plays it.",
+      "plays it: the 2A03 and the expansion chip the header names (VRC6, VRC7, FDS,\n"
+      "MMC5, Namco 163 or Sunsoft 5B). PLAY is called once a frame of 29781 CPU\n"
+      "cycles, or every header play speed from 1000 to 65535 us not within 1% of\n"
+      "16639; a PAL-only file plays on the PAL machine, once a PAL frame of 33247.5\n"
+      "cycles or at its PAL speed alike. A frame of sound is 29781 cycles, or 27665\n"
+      "of the PAL clock: the same 16.64 ms.",
       "brimtone-render"};
   app.formatter(std::make_shared<HelpFormatter>());
   app.set_help_flag("-h,--help", "print this help and exit");
@@ -107,7 +112,8 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
   app.add_flag("--append", options.append, "with --trace: append to LOG instead of emptying it")
       ->needs(traceOption);
   app.add_flag("--yes", options.yes, "open files with an unexpected version number");
-  app.add_flag("-q,--quiet", options.quiet, "no progress bar");
+  app.add_flag("-q,--quiet", options.quiet,
+               "no progress bar (drawn on a terminal only, fitted to its width or COLUMNS)");
   FeatureArgs featureArgs;
   AddFeatureOptions(app, options.features, featureArgs);
 

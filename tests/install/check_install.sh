@@ -123,6 +123,16 @@ for program in brimtone brimtone-render; do
   for option in $("$prefix/bin/$program" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
     grep -qF -- "$option" <<<"$text" || fail "$page does not describe $option"
   done
+  # Both the page and the help name every chip the program plays, and the
+  # PAL machine's frames; lines are joined, as a name may be broken.
+  help="$("$prefix/bin/$program" --help | tr '\n' ' ')"
+  page_text="$(tr '\n' ' ' <<<"$text")"
+  for chip in 2A03 VRC6 VRC7 FDS MMC5 "Namco 163" "Sunsoft 5B" "PAL frame"; do
+    grep -qF -- "$chip" <<<"$page_text" || fail "$page does not name $chip"
+    grep -qF -- "$chip" <<<"$help" || fail "$program --help does not name $chip"
+  done
+  grep -q "once per 29781.cycle NTSC frame" <<<"$page_text" &&
+    fail "$page says PLAY runs once per NTSC frame only"
 done
 
 if [ "$failures" -ne 0 ]; then
