@@ -165,7 +165,7 @@ RunOutcome RenderFile(Job& job, const FileRun& file) {
   if (Interruption() != 0) return stopped;
   if (!sink->Commit()) return failed(sink->error());
   if (profile) {
-    progress.Finish();  // the report goes below the progress line
+    if (options.features.profile) progress.Finish();  // the report goes below the line
     if (!reports.Write(*profile, stdout, error)) return fail(error, result.frames);
   }
   return {kExitOk, result.frames, progress.lineOpen()};
