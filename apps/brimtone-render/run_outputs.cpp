@@ -16,11 +16,17 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// The path with its folders' links and dots resolved as far as they exist,
-// so that two spellings of one place compare equal before either is made.
+// The path with its links and dots resolved as far as they exist, so that
+// two spellings of one place compare equal before either is made. An output
+// is written through a link, also one to a file not made yet.
 std::string Resolved(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  for (int links = 0; links < 40 && std::filesystem::is_symlink(absolute, error); ++links) {
+    const std::filesystem::path target = std::filesystem::read_symlink(absolute, error);
+    if (error) break;
+    absolute = absolute.parent_path() / target;
+  }
   std::filesystem::path full = std::filesystem::weakly_canonical(absolute, error);
   if (error) full = absolute.lexically_normal();
   return full.string();

@@ -97,6 +97,7 @@ TEST_F(RenderCliTest, EveryOutputIsDistinctFromTheInputAndTheOthers) {
   std::filesystem::copy_file(Demo(), song);
   std::filesystem::create_symlink(song, Path("link.nsf"));
   std::filesystem::create_hard_link(song, Path("hard.nsf"));
+  std::filesystem::create_symlink("later.wav", Path("dangling.wav"));  // to no file yet
   const std::string track2 = Path("out/02 Brimtone Demo.wav");
   struct Case {
     std::vector<std::string> options;
@@ -114,6 +115,9 @@ TEST_F(RenderCliTest, EveryOutputIsDistinctFromTheInputAndTheOthers) {
            "\""},
       {{"--profile-csv", Path("p"), "--profile-svg", dir_ + "/./p"},
        "--profile-svg FILE \"" + dir_ + "/./p\" is also --profile-csv FILE \"" + Path("p") + "\""},
+      {{"-o", Path("dangling.wav"), "--trace", Path("later.wav")},
+       "--trace LOG \"" + Path("later.wav") + "\" is also the audio output OUT \"" +
+           Path("dangling.wav") + "\""},
       {{"-o", Path("a.wav"), "--stems", "--profile-csv", Path("a.square1.wav")},
        "--profile-csv FILE \"" + Path("a.square1.wav") + "\" is also the square1 stem"},
       {{"-o", Path("a.wav"), "--stems", "--trace", Path("a.noise.wav")},
