@@ -93,7 +93,7 @@ bool ReadNsf(FILE* file) {
 }
 
 bool LoadFile() {
-  const std::string path(nsfPath, strnlen(nsfPath, kPathCapacity));
+  const std::string path(nsfPath, strnlen(nsfPath, sizeof nsfPath));
   if (path.empty()) return false;
   FILE* file = OpenRegularFile(path.c_str(), FileMode::Read);
   if (!file) {

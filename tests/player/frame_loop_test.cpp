@@ -215,11 +215,33 @@ TEST_F(FrameLoopTest, AppendGrowsTheLogAndOverwriteEmptiesIt) {
   }
 }
 
+TEST_F(FrameLoopTest, LongPathsAreTracedWholeIntoALogOfALongPath) {
+  const std::string deep = test::MakeDeepFolder(dir_, kMaxPathBytes - 20);
+  const std::string nsf = deep + "/test.nsf";
+  const std::string log = deep + "/trace.log";
+  ASSERT_EQ(log.size(), kMaxPathBytes - 10);
+  Load(kSteady);
+  std::filesystem::rename(dir_ + "/test.nsf", nsf);
+  std::snprintf(nsfPath, sizeof nsfPath, "%s", nsf.c_str());
+  LoadNsf();
+  ASSERT_TRUE(machine.loaded);
+  host_.Clear();
+  SetLogPath(log);
+  EnableTrace(0, 1);
+  FramePlaySetup();
+  RunFrames(3);
+  FrameCloseTrace();
+  EXPECT_TRUE(host_.messageTexts().empty());
+  EXPECT_NE(ReadFileBytes(log).find("Trace file:  " + nsf + "\r\nTrack Number 0, Call number 0"),
+            std::string::npos);
+}
+
 TEST_F(FrameLoopTest, UnusableLogPathIsReportedAndPlaybackGoesOn) {
-  // A path too long for the 260-byte buffer is refused rather than cut
-  // short, which would name some other file.
-  const std::string longName = dir_ + "/" + std::string(kPathCapacity, 'x');
-  const std::string cutShort = longName.substr(0, kPathCapacity - 1);
+  // A path longer than the system opens is refused rather than cut short,
+  // which would name some other file.
+  const std::string longName =
+      test::MakeDeepFolder(dir_, kMaxPathBytes - 100) + "/" + std::string(120, 'x');
+  const std::string cutShort = longName.substr(0, kMaxPathBytes);
   // Only a regular file takes the log: a FIFO without a reader is refused at
   // once rather than holding the play thread for ever.
   const std::string fifo = LogPath("pipe.log");

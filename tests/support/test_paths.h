@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +15,9 @@ std::string BenchLoadPath(const std::string& name);
 std::string SharedNsfPath(const std::string& name);
 // A fresh, empty directory under the system's temporary folder.
 std::string MakeTempDir();
+// Creates folders under base, named in three-byte UTF-8 letters, down to a
+// folder whose path is exactly `bytes` long, and returns that path.
+std::string MakeDeepFolder(const std::string& base, std::size_t bytes);
 
 // A fresh temporary directory, removed with everything in it at scope end.
 struct ScratchDir {

@@ -61,8 +61,9 @@ TEST_F(RenderCliTest, BadArgumentsExitWith1AndOneLineSayingWhatIsWrong) {
        "--trace-to \"x\" is not a call number"},
       {{demo, "--trace", Path("t.log"), "--trace-from", "4294967296"}, "--trace-from"},
       {{demo, "-o", Path("out.mp3")}, "must end in .wav or .flac, or be -"},
-      {{std::string(300, 'a') + ".nsf"}, "longer than 259 bytes"},
-      {{demo, "--trace", std::string(300, 'l')}, "longer than 259 bytes"},
+      // Longer than any path the system opens; shorter ones are tried.
+      {{std::string(4100, 'a') + ".nsf"}, "longer than 4095 bytes"},
+      {{demo, "--trace", std::string(4100, 'l')}, "longer than 4095 bytes"},
       {{disguised, "-o", disguised}, "is the NSF file itself"},
       {{demo, "--trace", demo}, "is the NSF file itself"},
       {{demo, "-o", Path("a.wav"), "--trace", Path("a.wav")}, "is also the audio output"},

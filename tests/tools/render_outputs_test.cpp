@@ -27,6 +27,7 @@ namespace {
 using test::Demo;
 using test::kTool;
 using test::LineCount;
+using test::MakeDeepFolder;
 using test::PlayerBytes;
 using test::ReadFileBytes;
 using test::RunRender;
@@ -227,13 +228,24 @@ TEST_F(RenderOutputsTest, ClosedOutputPipeEndsWithExit3AndOneLine) {
   EXPECT_TRUE(Contents(dir_) == old) << Listing(Contents(dir_));
 }
 
-TEST_F(RenderOutputsTest, LogPathOfTheLongestLengthTheBuffersHold) {
-  const std::string demo = Demo();
-  const std::string log = Path(std::string(kMaxPathBytes - Path("").size(), 'l'));
-  ASSERT_EQ(log.size(), kMaxPathBytes);
-  const ToolRun run = RunRender({demo, "--frames", "2", "-o", "-", "--trace", log});
+TEST_F(RenderOutputsTest, PathsOfAnyLengthTheSystemOpensAreReadAndWritten) {
+  // Far longer than the settings file's 260-byte fields, in three-byte letters.
+  const std::string deep = MakeDeepFolder(dir_, kMaxPathBytes - 10);
+  const std::string nsf = deep + "/d.nsf";
+  const std::string log = deep + "/t.log";
+  ASSERT_EQ(log.size(), kMaxPathBytes - 4);
+  std::filesystem::copy_file(Demo(), nsf);
+  const ToolRun run = RunRender({nsf, "--frames", "2", "-o", deep + "/o.wav", "--trace", log});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(ReadFileBytes(log).find("Call number 0"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(log).find("Trace file:  " + nsf + "\r\n"), std::string::npos);
+  // Read from a short path: the sound library's own opening refuses long ones.
+  std::filesystem::rename(deep + "/o.wav", Path("o.wav"));
+  EXPECT_TRUE(SoundFileBytes(Path("o.wav")) == PlayerBytes(Demo(), -1, 2));
+
+  const std::string tooLong = deep + "/" + std::string(20, 'x');
+  const ToolRun refused = RunRender({tooLong, "--frames", "2", "-o", "-"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("longer than 4095 bytes"), std::string::npos) << refused.err;
 }
 
 TEST_F(RenderOutputsTest, OutputThroughALinkReplacesTheFileItNamesAndKeepsItsPermissions) {

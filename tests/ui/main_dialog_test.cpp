@@ -15,6 +15,7 @@
 #include "machine/machine_state.h"
 #include "nsf_image.h"
 #include "settings_bytes.h"
+#include "support/test_paths.h"
 #include "ui/path_limit.h"
 
 namespace brimtone {
@@ -178,16 +179,16 @@ TEST_F(MainDialogChoosers, BrowseShowsTheChosenLogPathAndCancelKeepsIt) {
   EXPECT_TRUE(prompter_.messageTexts().empty());
 }
 
-TEST_F(MainDialogChoosers, PathsLongerThanTheBuffersAreRefusedNotCut) {
+TEST_F(MainDialogChoosers, PathsLongerThanTheSystemOpensAreRefusedNotCut) {
   OpenDialog();
-  const std::string tooLong = "/" + std::string(259, 'x');
+  const std::string tooLong = "/" + std::string(kMaxPathBytes, 'x');
   // Multi-byte characters count as their bytes.
-  const std::string tooLongUtf8 = "/" + std::string(129, 'x') + [] {
+  const std::string tooLongUtf8 = "/" + std::string(kMaxPathBytes - 130, 'x') + [] {
     std::string s;
     for (int i = 0; i < 65; ++i) s += "\xC3\xA9";
     return s;
   }();
-  ASSERT_EQ(tooLongUtf8.size(), 260u);
+  ASSERT_EQ(tooLongUtf8.size(), kMaxPathBytes + 1);
   for (const std::string& path : {tooLong, tooLongUtf8}) {
     prompter_.ClearMessages();
     prompter_.NextLogChoice(path);
@@ -202,10 +203,11 @@ TEST_F(MainDialogChoosers, PathsLongerThanTheBuffersAreRefusedNotCut) {
   }
 }
 
-TEST_F(MainDialogChoosers, TypingStopsAtTheLongestPathTheBuffersHold) {
+TEST_F(MainDialogChoosers, TypingStopsAtTheLongestPathTheSystemOpens) {
   MainDialog& dialog = OpenDialog();
   QWidget* field = dialog.control(control::kLogPath);
-  QTest::keyClicks(field, QString(300, 'a'));
+  setText(control::kLogPath, std::string(kMaxPathBytes - 2, 'a'));
+  QTest::keyClicks(field, QString(5, 'a'));
   EXPECT_EQ(text(control::kLogPath), std::string(kMaxPathBytes, 'a'));
 
   // Counted in bytes: a two-byte letter does not fit where one byte does.
@@ -265,6 +267,28 @@ TEST_F(MainDialogLoading, LoadAndReloadIncludingAfterAFailedLoad) {
   // A failed last load is saved as no file.
   std::filesystem::remove(nsf);
   click(control::kReload);
+  click(control::kExit);
+  EXPECT_EQ(ReadBytes(settingsFile_), SettingsBytes(0, 1, 0, 0, "", ""));
+}
+
+TEST_F(MainDialogLoading, LongPathsLoadAndTraceButAreSavedAsNoPath) {
+  // Far longer than the settings file's 260-byte fields, in three-byte letters.
+  const std::string deep = test::MakeDeepFolder(dir_, 3000);
+  const std::string nsf = test::WriteNsf(deep, "tune.nsf", {.totalSongs = 4, .startingSong = 2});
+  const std::string log = deep + "/trace.log";
+  OpenDialog();
+  prompter_.NextLogChoice(log);
+  click(control::kBrowse);
+  prompter_.NextNsfChoice(nsf);
+  click(control::kLoad);
+  EXPECT_TRUE(prompter_.messageTexts().empty());
+  EXPECT_EQ(text(control::kLogPath), log);
+  EXPECT_EQ(text(control::kCurrentFile), nsf);
+  EXPECT_EQ(text(control::kTrackDisplay), "2 / 4");
+  EXPECT_EQ(std::string(nsfPath), nsf);
+  EXPECT_TRUE(machine.loaded);
+  click(control::kReload);
+  EXPECT_TRUE(machine.loaded);
   click(control::kExit);
   EXPECT_EQ(ReadBytes(settingsFile_), SettingsBytes(0, 1, 0, 0, "", ""));
 }
