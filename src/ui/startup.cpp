@@ -21,9 +21,12 @@ namespace {
 
 QtMessageHandler previousHandler = nullptr;
 
+constexpr int kNoDisplayExit = 1;
+
 // Qt gives up with a fatal message when it finds no window system. There is
-// no window to show a box in, so the reason goes to the terminal and the
-// program ends as on every other path.
+// no window to show a box in, so the reason goes to the terminal, and the
+// program ends with a failure status so that a launcher or a script sees
+// that nothing started.
 void ToolkitStartHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type != QtFatalMsg) {
     if (previousHandler) {
@@ -33,9 +36,10 @@ void ToolkitStartHandler(QtMsgType type, const QMessageLogContext& context, cons
     }
     return;
   }
-  std::fprintf(stderr, "%s\nError:\nCould not register Window class\n", qPrintable(text));
+  std::fprintf(stderr, "%s\nbrimtone: no display could be opened\n", qPrintable(text));
+  std::fputs("Error:\nCould not register Window class\n", stderr);
   std::fflush(stderr);
-  std::_Exit(0);
+  std::_Exit(kNoDisplayExit);
 }
 
 // The theme's icon where the desktop's icon folders hold it, else the one

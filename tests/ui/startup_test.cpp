@@ -9,23 +9,38 @@
 namespace brimtone {
 namespace {
 
-TEST(Startup, WithoutAWindowSystemTheProgramSaysSoAndExitsWithZero) {
+TEST(Startup, WithoutADisplayTheProgramSaysSoAndExitsWithOne) {
 #ifndef BRIMTONE_APP
   GTEST_SKIP() << "the brimtone program is not built";
 #else
-  QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "no-such-platform");
-  program.setProcessEnvironment(environment);
-  const std::string dir = test::MakeTempDir();
-  program.setWorkingDirectory(QString::fromStdString(dir));
-  program.start(BRIMTONE_APP, {});
-  const bool finished = program.waitForFinished(30000);
-  std::filesystem::remove_all(dir);
-  ASSERT_TRUE(finished);
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0);
-  EXPECT_TRUE(program.readAllStandardError().contains("Error:\nCould not register Window class"));
+  struct Case {
+    const char* name;
+    const char* platform;
+  };
+  // A platform Qt does not have, and the X11 one with no display to reach.
+  for (const Case c : {Case{"unknown platform", "no-such-platform"}, Case{"no DISPLAY", "xcb"}}) {
+    SCOPED_TRACE(c.name);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", c.platform);
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    program.setProcessEnvironment(environment);
+    const std::string dir = test::MakeTempDir();
+    program.setWorkingDirectory(QString::fromStdString(dir));
+    program.start(BRIMTONE_APP, {});
+    const bool finished = program.waitForFinished(30000);
+    const bool saved = std::filesystem::exists(dir + "/Brimtone.dat");
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QByteArray err = program.readAllStandardError();
+    EXPECT_TRUE(err.endsWith(
+        "\nbrimtone: no display could be opened\nError:\nCould not register Window class\n"))
+        << err.toStdString();
+    EXPECT_FALSE(saved);
+  }
 #endif
 }
 
