@@ -16,6 +16,7 @@
 #include <cstring>
 #include <utility>
 
+#include "machine/file_kind.h"
 #include "machine/host.h"
 #include "machine/loader.h"
 #include "machine/machine_state.h"
@@ -234,6 +235,16 @@ void MainDialog::LoadFile(const std::string& path) {
   ShowHeaderTexts();
 }
 
+void MainDialog::LoadDroppedFile(const std::string& path) {
+  // Dropping a file by mistake must not end the song that plays; one that
+  // cannot be read still goes to the loader, which says why.
+  if (KindOfFile(path) == FileKind::Unknown) {
+    host_.ShowMessage(UnknownKindMessage(path), MessageButtons::Ok);
+    return;
+  }
+  LoadFile(path);
+}
+
 void MainDialog::Reload() {
   LoadNsf();
   ShowHeaderTexts();
@@ -253,7 +264,7 @@ bool MainDialog::TakeDrop(QDropEvent* event) {
     // Loaded once the drop has ended, so that the loader's messages do not
     // hold up the program the file came from.
     QMetaObject::invokeMethod(
-        this, [this, file = *path] { LoadFile(file); }, Qt::QueuedConnection);
+        this, [this, file = *path] { LoadDroppedFile(file); }, Qt::QueuedConnection);
   }
   return true;
 }

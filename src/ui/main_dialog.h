@@ -54,6 +54,9 @@ class MainDialog final : public QDialog {
   void ChooseNsfFile();
   void ChooseLogFile();
   void LoadFile(const std::string& path);
+  // As LoadFile, but a file of a kind the loader does not open is refused
+  // with a message, leaving what is loaded and playing as it was.
+  void LoadDroppedFile(const std::string& path);
   void Reload();
   void ShowHeaderTexts();
   bool TakeDrop(QDropEvent* event);

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "dialog_fixture.h"
+#include "drop_events.h"
 #include "machine/host.h"
 #include "machine/loader.h"
 #include "machine/machine_state.h"
@@ -24,7 +25,10 @@ namespace brimtone {
 namespace {
 
 using test::DialogTest;
+using test::Drop;
+using test::FileUrl;
 using test::SettingsBytes;
+using test::Urls;
 using test::WriteBytes;
 
 std::string OpenFailure(const std::string& path) {
@@ -77,27 +81,6 @@ TEST_F(DesktopStartup, AFailingFileWithoutASettingsFileEndsTheSameWay) {
 }
 
 using DesktopDrop = DialogTest;
-
-QMimeData* Urls(const QList<QUrl>& urls) {
-  auto* data = new QMimeData;
-  data->setUrls(urls);
-  return data;
-}
-
-QUrl FileUrl(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
-
-// Drops the data on the widget and lets the dialog act on it; true when the
-// drop was taken.
-bool Drop(QWidget* target, QMimeData* data) {
-  const QPointF at(target->width() / 2.0, target->height() / 2.0);
-  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
-  QApplication::processEvents();
-  delete data;
-  return enter.isAccepted() && drop.isAccepted();
-}
 
 TEST_F(DesktopDrop, OneFileLoadsAsLoadDoes) {
   MainDialog& dialog = OpenDialog();

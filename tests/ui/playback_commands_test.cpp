@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "dialog_fixture.h"
+#include "drop_events.h"
+#include "machine/file_kind.h"
 #include "machine/host.h"
 #include "machine/loader.h"
 #include "machine/machine_state.h"
@@ -164,6 +166,46 @@ TEST_F(PlaybackCommands, LoadingStopsPlaybackFirst) {
   Load({.totalSongs = 5});
   ExpectStopped();
   EXPECT_EQ(text(control::kTrackDisplay), "1 / 5");
+}
+
+TEST_F(PlaybackCommands, ADroppedFileOfAnotherKindIsRefusedAndPlaybackGoesOn) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"README.md", "# Notes\n\nNothing to play here.\n"},
+      {"text.nsf", "not an NSF file, whatever its name says"},
+      {"empty.nsf", ""},
+      {"nearly.nsf", "NESM" + std::string(200, '\0')},
+  };
+  Load({.totalSongs = 4, .startingSong = 2});
+  const std::string nsf = nsfPath;
+  click(control::kPlay);
+  ExpectPlaying();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_ + "/" + c.name;
+    test::WriteBytes(path, c.bytes);
+    prompter_.ClearMessages();
+    EXPECT_TRUE(test::Drop(dialog_.get(), test::Urls({test::FileUrl(path)})));
+    EXPECT_EQ(prompter_.messageTexts(), std::vector<std::string>{UnknownKindMessage(path)});
+    EXPECT_EQ(text(control::kCurrentFile), nsf);
+    EXPECT_EQ(text(control::kTrackDisplay), "2 / 4");
+    EXPECT_EQ(std::string(nsfPath), nsf);
+    EXPECT_TRUE(machine.loaded);
+    ExpectPlaying();
+  }
+
+  // Load... takes any file and lets the loader judge it.
+  prompter_.ClearMessages();
+  prompter_.NextNsfChoice(dir_ + "/nearly.nsf");
+  click(control::kLoad);
+  ExpectStopped();
+  EXPECT_EQ(prompter_.messageTexts(),
+            std::vector<std::string>{"Error:\nFile has invalid header or is not a valid NSF file"});
+  EXPECT_FALSE(machine.loaded);
+  EXPECT_EQ(text(control::kTrackDisplay), "-- / --");
 }
 
 // The play thread writes nsfPath into its trace headers; the chooser's path
