@@ -1,5 +1,6 @@
 #include "band_similarity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -91,10 +92,26 @@ double Cosine(const std::vector<double>& a, const std::vector<double>& b) {
   return dot / std::sqrt(normA * normB);
 }
 
-}  // namespace
+// Where the sound starts: the first sample that departs from the first one
+// by more than kStartFraction of the signal's widest departure, so that a
+// silent or constant lead-in of any length is passed over. The whole length
+// when nothing departs.
+constexpr double kStartFraction = 1e-3;  // -60 dB
 
-Similarity SpectralSimilarity(std::span<const float> a, std::span<const float> b, double sampleRate,
-                              int maxLag) {
+size_t SoundStart(std::span<const float> signal) {
+  if (signal.empty()) return 0;
+  const float first = signal.front();
+  float widest = 0;
+  for (const float sample : signal) widest = std::max(widest, std::abs(sample - first));
+  if (widest == 0) return signal.size();
+  const double threshold = widest * kStartFraction;
+  size_t start = 0;
+  while (std::abs(signal[start] - first) <= threshold) ++start;
+  return start;
+}
+
+Similarity CompareFrom(std::span<const float> a, std::span<const float> b, double sampleRate,
+                       int maxLag) {
   const long usable = static_cast<long>(std::min(a.size(), b.size())) - 2L * maxLag - kWindow;
   if (usable < 0) return {};
   const size_t windows = static_cast<size_t>(usable / kHop + 1);
@@ -114,6 +131,27 @@ Similarity SpectralSimilarity(std::span<const float> a, std::span<const float> b
     if (lag != coarse && lag >= -maxLag && lag <= maxLag) tryLag(lag);
   }
   return best;
+}
+
+}  // namespace
+
+Similarity SpectralSimilarity(std::span<const float> a, std::span<const float> b, double sampleRate,
+                              int maxLag) {
+  if (maxLag == 0) return CompareFrom(a, b, sampleRate, 0);
+  // Silence before the sound is the players' own business, however long:
+  // both are compared from where their sound starts, the search covers what
+  // that leaves.
+  const size_t startA = SoundStart(a);
+  const size_t startB = SoundStart(b);
+  const bool silentA = startA == a.size();
+  const bool silentB = startB == b.size();
+  if (silentA || silentB) {
+    const bool tooShort = static_cast<long>(std::min(a.size(), b.size())) < 2L * maxLag + kWindow;
+    return {silentA && silentB && !tooShort ? 1.0 : 0.0, 0};
+  }
+  Similarity found = CompareFrom(a.subspan(startA), b.subspan(startB), sampleRate, maxLag);
+  found.lagSamples += static_cast<int>(startB) - static_cast<int>(startA);
+  return found;
 }
 
 }  // namespace brimtone::bench

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace brimtone::bench {
@@ -24,6 +26,86 @@ std::vector<float> Tune(double pitch = 1, int delay = 0, double seconds = 3) {
                                 (std::fmod(t * bass, 1.0) < 0.25 ? 0.2 : -0.2));
   }
   return out;
+}
+
+// A 2A03-like song as a player outputs it: voices that only ever add a
+// positive level (a pulse with a decaying volume, a triangle bass, noise
+// drums), so that the output's mean moves with every note, and no silence
+// at its start. Eight notes of 125 ms a second, `seconds` long.
+std::vector<float> Song(double seconds = 3) {
+  const double lead[] = {659, 587, 523, 587, 659, 659, 659, 0, 587, 587, 587, 0, 659, 784, 784, 0};
+  const double bass[] = {110, 110, 147, 147, 131, 131, 98, 98};
+  std::vector<float> out(static_cast<size_t>(seconds * kRate));
+  uint16_t noise = 1;
+  double noiseLevel = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const int step = static_cast<int>(t * 8);
+    const double inNote = t * 8 - step;
+    const double pitch = lead[step % 16];
+    const double volume = pitch == 0 ? 0 : 0.25 * (1 - 0.7 * inNote);
+    const double pulse = std::fmod(t * pitch, 1.0) < 0.25 ? volume : 0;
+    const double phase = std::fmod(t * bass[(step / 2) % 8], 1.0);
+    const double triangle = 0.2 * (phase < 0.5 ? 2 * phase : 2 - 2 * phase);
+    // A snare on every other beat: a 15-bit noise clocked at 28 kHz.
+    if (i % 2 == 0)
+      noise = static_cast<uint16_t>((noise >> 1) | (((noise ^ (noise >> 1)) & 1) << 14));
+    noiseLevel = step % 4 == 2 && inNote < 0.5 ? 0.15 * (1 - 2 * inNote) : 0;
+    out[i] = static_cast<float>(pulse + triangle + ((noise & 1) ? noiseLevel : 0));
+  }
+  return out;
+}
+
+std::vector<float> Delayed(const std::vector<float>& signal, size_t samples) {
+  std::vector<float> out(samples, signal.empty() ? 0.0f : signal.front());
+  out.insert(out.end(), signal.begin(), signal.end() - static_cast<std::ptrdiff_t>(samples));
+  return out;
+}
+
+std::vector<float> Transformed(const std::vector<float>& signal, double gain, double offset) {
+  std::vector<float> out(signal.size());
+  for (size_t i = 0; i < signal.size(); ++i) {
+    out[i] = static_cast<float>(signal[i] * gain + offset);
+  }
+  return out;
+}
+
+// What one player's output may differ in from another's without sounding
+// different: when it starts, how loud it is, where its zero lies.
+TEST(SpectralSimilarityTest, ASongScoresAlikeAgainstItselfDelayedScaledPaddedOrOffset) {
+  const std::vector<float> song = Song();
+  const double sixDb = std::pow(10.0, 6 / 20.0);
+  const std::vector<float> padded = [&] {
+    std::vector<float> out(static_cast<size_t>(kRate), 0.0f);
+    out.insert(out.end(), song.begin(), song.end());
+    return out;
+  }();
+  const struct {
+    const char* name;
+    std::vector<float> other;
+    int lag;  // where the other's sound lies against the song's
+  } cases[] = {
+      {"itself", song, 0},
+      {"5 ms later", Delayed(song, 220), 220},
+      {"one frame later", Delayed(song, 735), 735},
+      {"33 ms later", Delayed(song, 1470), 1470},
+      {"50 ms later", Delayed(song, kMaxLag), kMaxLag},
+      {"6 dB louder", Transformed(song, sixDb, 0), 0},
+      {"6 dB quieter", Transformed(song, 1 / sixDb, 0), 0},
+      {"a second of silence first", padded, static_cast<int>(kRate)},
+      {"offset up", Transformed(song, 1, 0.3), 0},
+      {"offset down", Transformed(song, 1, -0.5), 0},
+      {"quieter, offset and a frame later", Transformed(Delayed(song, 735), 0.6, -0.2), 735},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Similarity forward = SpectralSimilarity(song, c.other, kRate, kMaxLag);
+    EXPECT_GE(forward.score, 0.99);
+    EXPECT_NEAR(forward.lagSamples, c.lag, 32);
+    const Similarity backward = SpectralSimilarity(c.other, song, kRate, kMaxLag);
+    EXPECT_GE(backward.score, 0.99);
+    EXPECT_NEAR(backward.lagSamples, -c.lag, 32);
+  }
 }
 
 TEST(SpectralSimilarityTest, IdenticalAndScaledSignalsScoreOneAtLagZero) {
