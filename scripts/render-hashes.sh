@@ -2,6 +2,8 @@
 # Prints a hash of SECONDS of every track of every demo, benchmark load and
 # shared test file, rendered by BUILD_DIR's brimtone-render: run it before
 # and after a change that must not move one output byte, and diff the two.
+# RENDER_ARGS are passed on (RENDER_ARGS="--filter none" for the engine's
+# mix without the output filter).
 #   scripts/render-hashes.sh [BUILD_DIR] [SECONDS] > hashes.txt
 set -euo pipefail
 build=${1:-build}
@@ -14,5 +16,5 @@ for file in "${files[@]}"; do
   tracks=$("$render" --info --json "$file" | sed -n 's/^  "tracks": \([0-9]*\),$/\1/p')
   for ((t = 1; t <= tracks; t++)); do echo "$file $t"; done
 done | xargs -P "$(nproc)" -n 2 sh -c \
-  'printf "%s %s %s\n" "$(basename "$1")" "$2" "$("$0" "$1" -t "$2" -s '"$seconds"' -q -o - | sha256sum | cut -c1-16)"' \
+  'printf "%s %s %s\n" "$(basename "$1")" "$2" "$("$0" "$1" -t "$2" -s '"$seconds"' -q -o - '"${RENDER_ARGS:-}"' | sha256sum | cut -c1-16)"' \
   "$render" | sort

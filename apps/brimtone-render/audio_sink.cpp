@@ -8,14 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "machine/output_file.h"
-#include "player/frame_loop.h"
 
 namespace brimtone::render {
 namespace {
-
-constexpr int kSampleRate = 44100;
 
 std::string SystemError() { return errno == EPIPE ? "the pipe was closed" : std::strerror(errno); }
 
@@ -37,19 +35,21 @@ class RawSink final : public AudioSink {
 
 class SndfileSink final : public AudioSink {
  public:
-  SndfileSink(std::unique_ptr<OutputFile> file, SNDFILE* sound)
-      : file_(std::move(file)), sound_(sound) {}
+  SndfileSink(std::unique_ptr<OutputFile> file, SNDFILE* sound, int channels)
+      : file_(std::move(file)), sound_(sound), channels_(channels) {}
   ~SndfileSink() override {
     if (sound_) sf_close(sound_);
   }
 
   bool Write(const uint8_t* bytes, int count) override {
-    const int samples = std::min(count / 2, kBufferBytes / 2);
+    // Whole sample frames only.
+    const int samples = count / (2 * channels_) * channels_;
+    samples_.resize(static_cast<size_t>(samples));
     for (int i = 0; i < samples; ++i) {
       samples_[i] = static_cast<short>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     }
     errno = 0;
-    if (sf_write_short(sound_, samples_, samples) == samples) return true;
+    if (sf_write_short(sound_, samples_.data(), samples) == samples) return true;
     error_ = errno != 0 ? SystemError() : sf_strerror(sound_);
     return false;
   }
@@ -72,7 +72,8 @@ class SndfileSink final : public AudioSink {
  private:
   std::unique_ptr<OutputFile> file_;
   SNDFILE* sound_;
-  short samples_[kBufferBytes / 2];
+  int channels_;
+  std::vector<short> samples_;
 };
 
 bool EndsWith(const std::string& text, const char* suffix) {
@@ -101,11 +102,11 @@ bool AudioFormatFor(const std::string& output, AudioFormat& format) {
 }
 
 std::unique_ptr<AudioSink> OpenAudioSink(const std::string& output, AudioFormat format,
-                                         std::string& error) {
+                                         std::string& error, PcmLayout layout) {
   if (format == AudioFormat::Raw) return std::make_unique<RawSink>();
   SF_INFO info{};
-  info.samplerate = kSampleRate;
-  info.channels = 1;
+  info.samplerate = layout.sampleRate;
+  info.channels = layout.channels;
   info.format = (format == AudioFormat::Wav ? SF_FORMAT_WAV : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
   auto file = std::make_unique<OutputFile>();
   if (!file->Create(output, false, error)) return nullptr;
@@ -115,7 +116,7 @@ std::unique_ptr<AudioSink> OpenAudioSink(const std::string& output, AudioFormat 
     error = sf_strerror(nullptr);
     return nullptr;
   }
-  return std::make_unique<SndfileSink>(std::move(file), sound);
+  return std::make_unique<SndfileSink>(std::move(file), sound, layout.channels);
 }
 
 }  // namespace brimtone::render

@@ -8,7 +8,7 @@ namespace brimtone::render {
 
 // Where the rendered frames go: a WAV or FLAC file, or raw PCM on standard
 // output. Frames arrive as the player queues them: signed 16-bit
-// little-endian mono samples at 44100 Hz. A file is written under a
+// little-endian samples, left then right in stereo, at the layout's rate. A file is written under a
 // temporary name and takes its own name only at Commit; one that is not
 // committed is removed with the sink.
 class AudioSink {
@@ -28,12 +28,18 @@ class AudioSink {
 
 enum class AudioFormat { Raw, Wav, Flac };
 
+// The samples' rate and channels.
+struct PcmLayout {
+  int sampleRate = 44100;
+  int channels = 1;
+};
+
 // The format the output name asks for: "-" is raw, .wav and .flac (in any
 // case) name files; anything else is none.
 bool AudioFormatFor(const std::string& output, AudioFormat& format);
 
 // Opens the output; on failure returns nullptr and says why in error.
 std::unique_ptr<AudioSink> OpenAudioSink(const std::string& output, AudioFormat format,
-                                         std::string& error);
+                                         std::string& error, PcmLayout layout = {});
 
 }  // namespace brimtone::render

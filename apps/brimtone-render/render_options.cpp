@@ -94,9 +94,10 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
           ->type_name("N");
   secondsOption->excludes(framesOption);
   app.add_option("-o,--output", options.output,
-                 "OUT.wav or OUT.flac (16-bit mono 44100 Hz), or - for raw signed 16-bit "
-                 "little-endian PCM on standard output (default: FILE's name with .wav in the "
-                 "current directory)")
+                 "OUT.wav or OUT.flac (16-bit, mono 44100 Hz unless --stereo or --rate say "
+                 "otherwise), or - for raw signed 16-bit little-endian PCM on standard output, "
+                 "left then right in stereo (default: FILE's name with .wav in the current "
+                 "directory)")
       ->type_name("OUT");
   auto* traceOption = app.add_option("--trace", options.tracePath,
                                      "write the instruction trace of the chosen calls to LOG")
@@ -116,6 +117,8 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
                "no progress bar (drawn on a terminal only, fitted to its width or COLUMNS)");
   FeatureArgs featureArgs;
   AddFeatureOptions(app, options.features, featureArgs);
+  MixArgs mixArgs;
+  AddMixOptions(app, options.mix, mixArgs);
 
   try {
     app.parse(argc, argv);
@@ -173,6 +176,9 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
   if (const std::string error =
           CheckFeatureOptions(featureArgs, options.nsfFile, options.features, options.output);
       !error.empty()) {
+    return fail(error);
+  }
+  if (const std::string error = CheckMixOptions(mixArgs, options.mix); !error.empty()) {
     return fail(error);
   }
   if (options.output.empty()) options.output = DefaultOutputFor(options.nsfFile);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "feature_options.h"
+#include "mix_options.h"
 #include "player/play_timing.h"
 
 namespace brimtone::render {
@@ -29,6 +30,7 @@ struct RenderOptions {
   bool yes = false;
   bool quiet = false;
   FeatureOptions features;
+  MixOptions mix;
 };
 
 // Frames of the timing that cover the given number of seconds, rounded up.

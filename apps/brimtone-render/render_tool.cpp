@@ -98,13 +98,15 @@ int Render(int argc, const char* const* argv) {
       !clash.empty()) {
     return Fail(kExitUsage, clash);
   }
+  ApplyMixOptions(options.mix);
   if (options.features.all || options.features.stems) return RunTrackJobs(options, format, host);
 
   // Both outputs are created before the first frame, so that a destination
   // that cannot be written fails at once.
   std::string error;
-  const auto sink =
-      WithFade(OpenAudioSink(options.output, format, error), options.features.fadeSeconds);
+  const PcmLayout layout{options.mix.sampleRate, options.mix.Channels()};
+  const auto sink = WithFade(OpenAudioSink(options.output, format, error, layout),
+                             options.features.fadeSeconds, layout);
   const std::string outputName = format == AudioFormat::Raw ? "standard output" : options.output;
   if (!sink) return Fail(kExitOutput, "cannot write " + outputName + ": " + error);
   std::optional<OutputFile> log;

@@ -9,8 +9,7 @@
 namespace brimtone::render {
 namespace {
 
-constexpr double kSampleRate = 44100;
-constexpr size_t kChunkSamples = kBufferBytes / 2;  // what one sink write takes
+constexpr size_t kChunkSamples = kBufferBytes / 2;  // what one sink write takes, in mono
 
 int16_t SampleAt(const uint8_t* bytes, int i) {
   return static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
@@ -18,16 +17,40 @@ int16_t SampleAt(const uint8_t* bytes, int i) {
 
 }  // namespace
 
-uint64_t SamplesForSeconds(double seconds) {
-  return static_cast<uint64_t>(std::llround(seconds * kSampleRate));
+uint64_t SamplesForSeconds(double seconds, int sampleRate) {
+  return static_cast<uint64_t>(std::llround(seconds * sampleRate));
 }
 
-FadeSink::FadeSink(std::unique_ptr<AudioSink> sink, uint64_t fadeSamples)
-    : sink_(std::move(sink)), fadeSamples_(static_cast<size_t>(fadeSamples)) {}
+FadeSink::FadeSink(std::unique_ptr<AudioSink> sink, uint64_t fadeFrames, int channels)
+    : sink_(std::move(sink)),
+      channels_(static_cast<size_t>(channels)),
+      fadeSamples_(static_cast<size_t>(fadeFrames) * channels_) {}
 
-std::unique_ptr<AudioSink> WithFade(std::unique_ptr<AudioSink> sink, double fadeSeconds) {
+std::unique_ptr<AudioSink> WithFade(std::unique_ptr<AudioSink> sink, double fadeSeconds,
+                                    PcmLayout layout) {
   if (!sink || fadeSeconds <= 0) return sink;
-  return std::make_unique<FadeSink>(std::move(sink), SamplesForSeconds(fadeSeconds));
+  return std::make_unique<FadeSink>(std::move(sink),
+                                    SamplesForSeconds(fadeSeconds, layout.sampleRate),
+                                    layout.channels);
+}
+
+bool SoundWatchSink::Write(const uint8_t* bytes, int count) {
+  for (int i = 0; i < count && !sounded_; ++i) sounded_ = bytes[i] != 0;
+  if (sink_->Write(bytes, count)) return true;
+  error_ = sink_->error();
+  return false;
+}
+
+bool SoundWatchSink::Close() {
+  if (sink_->Close()) return true;
+  error_ = sink_->error();
+  return false;
+}
+
+bool SoundWatchSink::Commit() {
+  if (sink_->Commit()) return true;
+  error_ = sink_->error();
+  return false;
 }
 
 bool FadeSink::Took(bool done) {
@@ -36,9 +59,10 @@ bool FadeSink::Took(bool done) {
 }
 
 bool FadeSink::Pass(const int16_t* samples, size_t count) {
-  uint8_t bytes[kChunkSamples * 2];
+  uint8_t bytes[kChunkSamples * 2 * 2];
+  const size_t chunk = kChunkSamples * channels_;
   for (size_t done = 0; done < count;) {
-    const size_t n = std::min(kChunkSamples, count - done);
+    const size_t n = std::min(chunk, count - done);
     for (size_t i = 0; i < n; ++i) {
       const auto sample = static_cast<uint16_t>(samples[done + i]);
       bytes[2 * i] = static_cast<uint8_t>(sample & 0xFF);
@@ -53,7 +77,7 @@ bool FadeSink::Pass(const int16_t* samples, size_t count) {
 bool FadeSink::Write(const uint8_t* bytes, int count) {
   for (int i = 0; i < count / 2; ++i) held_.push_back(SampleAt(bytes, i));
   // Passed on in stretches, so that the held samples are not moved per frame.
-  if (held_.size() < 2 * fadeSamples_ + kChunkSamples) return true;
+  if (held_.size() < 2 * fadeSamples_ + kChunkSamples * channels_) return true;
   const size_t passed = held_.size() - fadeSamples_;
   const bool written = Pass(held_.data(), passed);
   held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(passed));
@@ -61,14 +85,15 @@ bool FadeSink::Write(const uint8_t* bytes, int count) {
 }
 
 bool FadeSink::Close() {
-  const size_t tail = std::min(fadeSamples_, held_.size());
-  const size_t kept = held_.size() - tail;
-  for (size_t i = 0; i < tail; ++i) {
-    // Level i of the tail: (tail - 1 - i) / (tail - 1), 0 for a tail of one.
+  const size_t tail = std::min(fadeSamples_, held_.size()) / channels_;  // in frames
+  const size_t kept = held_.size() - tail * channels_;
+  for (size_t i = 0; i < tail * channels_; ++i) {
+    // Level f of the tail's frames: (tail - 1 - f) / (tail - 1), 0 for a
+    // tail of one.
     const int64_t steps = static_cast<int64_t>(tail) - 1;
+    const auto frame = static_cast<int64_t>(i / channels_);
     int16_t& sample = held_[kept + i];
-    sample =
-        static_cast<int16_t>(steps == 0 ? 0 : sample * (steps - static_cast<int64_t>(i)) / steps);
+    sample = static_cast<int16_t>(steps == 0 ? 0 : sample * (steps - frame) / steps);
   }
   const bool written = Pass(held_.data(), held_.size());
   held_.clear();
@@ -77,9 +102,9 @@ bool FadeSink::Close() {
 
 bool FadeSink::Commit() { return Took(sink_->Commit()); }
 
-bool SilenceWatch::Heard(const uint8_t* bytes, int count) {
-  for (int i = 0; i < count / 2; ++i) {
-    const int16_t sample = SampleAt(bytes, i);
+bool SilenceWatch::Heard(const int16_t* samples, int count) {
+  for (int i = 0; i < count; ++i) {
+    const int16_t sample = samples[i];
     if (!started_) {
       started_ = true;
       level_ = sample;

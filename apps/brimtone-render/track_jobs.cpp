@@ -138,8 +138,17 @@ RunOutcome RenderFile(Job& job, const FileRun& file) {
     return RunOutcome{Fail(kExitOutput, text), frames};
   };
   std::string error;
-  const auto sink = WithFade(OpenAudioSink(path, job.format, error), options.features.fadeSeconds);
+  const PcmLayout layout{options.mix.sampleRate, options.mix.Channels()};
+  std::unique_ptr<AudioSink> sink = WithFade(OpenAudioSink(path, job.format, error, layout),
+                                             options.features.fadeSeconds, layout);
   if (!sink) return fail("cannot write " + path + ": " + error, 0);
+  // A voice's file is kept only where the voice sounds.
+  SoundWatchSink* watch = nullptr;
+  if (!file.mix) {
+    auto watched = std::make_unique<SoundWatchSink>(std::move(sink));
+    watch = watched.get();
+    sink = std::move(watched);
+  }
   traceSettings.traceEnabled = options.tracePath && file.mix ? 1 : 0;
   // Every track's calls go into the one log.
   traceSettings.traceOverwrite = options.append || !file.firstTrack ? 0 : 1;
@@ -163,6 +172,8 @@ RunOutcome RenderFile(Job& job, const FileRun& file) {
   if (job.host.logFailed()) return stopped;  // the host has said so
   if (!sink->Close()) return failed(sink->error());
   if (Interruption() != 0) return stopped;
+  // Never heard: removed with the sink.
+  if (watch && !watch->sounded()) return {kExitOk, result.frames, progress.lineOpen()};
   if (!sink->Commit()) return failed(sink->error());
   if (profile) {
     if (options.features.profile) progress.Finish();  // the report goes below the line
@@ -190,7 +201,12 @@ int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost&
     tracks.push_back(machine.currentTrack);
   }
   std::vector<Voice> voices;
-  if (features.stems) voices = VoicesFor(machine.header.expansion);
+  if (features.stems) {
+    // A voice left out of the mix never sounds in it.
+    for (const Voice& voice : VoicesFor(machine.header.expansion)) {
+      if (options.mix.Audible(voice.channel)) voices.push_back(voice);
+    }
+  }
   Job job{options, format, host};
   // The one progress line of the job ends with it, however it ends.
   struct LineEnd {

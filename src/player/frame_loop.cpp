@@ -1,6 +1,7 @@
 #include "player/frame_loop.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "cpu/cpu.h"
 #include "machine/machine_state.h"
@@ -24,6 +25,19 @@ int64_t nextCallAt = 0;
 // Where the frame's render ended, and the DMC stall it took.
 uint32_t renderedTo = kFrameCycles;
 uint32_t renderStall = 0;
+
+OutputSettings pendingOutput;
+OutputSettings output;
+OutputStage stage;
+// The engine's 32-bit mix of a frame, for the stage, and the bytes the stage
+// made of it.
+std::vector<int32_t> wideMix;
+int wideValues = 0;
+int stagedBytes = 0;
+
+// Whether the frame goes through the stage: with no filter and no gain the
+// engine's own clipped samples are the output.
+bool Staged() { return output.filter != OutputFilter::kNone || output.gain != kUnityGain; }
 
 void StartTrack() {
   ResetTrack();
@@ -87,11 +101,45 @@ void FrameInitSound() {
   SoundSetOutputOptions(1.5f, 1, 0);
 }
 
+void FrameSetOutput(const OutputSettings& settings) { pendingOutput = settings; }
+
+const OutputSettings& FrameOutput() { return pendingOutput; }
+
+int FrameBufferBytes(const OutputSettings& settings) {
+  constexpr int kFramesAt44100 = kBufferBytes / 2;
+  const int64_t frames = (int64_t{kFramesAt44100} * settings.sampleRate + 44099) / 44100;
+  return static_cast<int>(frames * settings.channels * 2);
+}
+
+int FrameMixBeforeStage(int16_t* out, int capacity, const uint8_t* buffer, int bytes) {
+  const int channels = output.channels;
+  int frames = 0;
+  auto put = [&](int32_t value) {
+    out[frames++] = static_cast<int16_t>(std::clamp(value, -32768, 32767));
+  };
+  if (Staged()) {
+    for (int i = 0; i + channels <= wideValues && frames < capacity; i += channels) {
+      put(channels == 2 ? static_cast<int32_t>((int64_t{wideMix[i]} + wideMix[i + 1]) / 2)
+                        : wideMix[i]);
+    }
+    return frames;
+  }
+  const int frameBytes = 2 * channels;
+  for (int i = 0; i + frameBytes <= bytes && frames < capacity; i += frameBytes) {
+    int32_t value = static_cast<int16_t>(buffer[i] | (buffer[i + 1] << 8));
+    if (channels == 2) value = (value + static_cast<int16_t>(buffer[i + 2] | (buffer[i + 3] << 8))) / 2;
+    put(value);
+  }
+  return frames;
+}
+
 void FramePlaySetup() {
   FrameCloseTrace();
   timing = PlayTimingFor(machine.header);
+  output = pendingOutput;
+  stage.Configure(output.filter, output.sampleRate, output.channels, output.gain);
   SoundSetClocks(timing.pal ? 1 : 0, timing.cpuClockHz, timing.frameStepCycles);
-  SoundSetFormat(44100, 16, 1);
+  SoundSetFormat(output.sampleRate, Staged() ? kWideBits : 16, output.channels);
   SoundReset(machine.header.expansion);
   StartTrack();
 }
@@ -106,7 +154,15 @@ void FrameRestartTrack() {
 
 void FrameRun(uint8_t* buffer, int capacity) {
   SoundSetCycle(machine.cycleCount);
-  SoundSetBuffer(buffer, capacity);
+  // As many sample frames as the caller's buffer takes, whatever the stage.
+  const int frames = capacity / (2 * output.channels);
+  if (Staged()) {
+    wideMix.resize(static_cast<size_t>(frames * output.channels));
+    SoundSetBuffer(reinterpret_cast<uint8_t*>(wideMix.data()),
+                   frames * output.channels * static_cast<int>(sizeof(int32_t)));
+  } else {
+    SoundSetBuffer(buffer, capacity);
+  }
   RunCalls(timing.bufferCycles);
   FrameCheckTrace();
   // Render up to wherever the CPU stopped, past the frame end when its last
@@ -116,6 +172,12 @@ void FrameRun(uint8_t* buffer, int capacity) {
   // engine held back are rendered together with the rest of the frame.
   renderedTo = std::max(machine.cycleCount, timing.bufferCycles);
   renderStall = static_cast<uint32_t>(SoundRenderTo(renderedTo));
+  if (Staged()) {
+    wideValues = SoundTakeBytes(0) / static_cast<int>(sizeof(int32_t));
+    const int staged = wideValues / output.channels;
+    stage.Process(wideMix.data(), staged, buffer);
+    stagedBytes = staged * output.channels * 2;
+  }
 }
 
 int FrameEnd() {
@@ -125,7 +187,7 @@ int FrameEnd() {
   // The overshoot and the DMC stall open the next frame.
   machine.cycleCount = renderedTo + renderStall - timing.bufferCycles;
   CallClockFrameEnded(timing.bufferCycles);
-  return SoundTakeBytes(0);
+  return Staged() ? stagedBytes : SoundTakeBytes(0);
 }
 
 }  // namespace brimtone

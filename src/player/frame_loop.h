@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "machine/loader.h"
+#include "player/output_stage.h"
 #include "player/play_timing.h"
 
 namespace brimtone {
@@ -45,6 +46,25 @@ inline constexpr const char* kLogWriteFailureMessage = "Unable to write to log f
 
 // The player's sound output options, set once when the program starts.
 void FrameInitSound();
+
+// The format of the frames and the stage they pass through after the
+// engine's mix. The dialog keeps the defaults; the renderer may choose.
+struct OutputSettings {
+  OutputFilter filter = OutputFilter::kFamicom;
+  int sampleRate = 44100;
+  int channels = 1;
+  int32_t gain = kUnityGain;
+};
+// Taken at the next FramePlaySetup.
+void FrameSetOutput(const OutputSettings& settings);
+const OutputSettings& FrameOutput();
+// A frame's buffer for the output settings: room for the frame's samples
+// and the slack the 1570 bytes of 44.1 kHz mono have.
+int FrameBufferBytes(const OutputSettings& settings);
+
+// The last frame's mix before the output stage, one value per sample frame
+// (the mean of the sides in stereo), clipped to 16 bits.
+int FrameMixBeforeStage(int16_t* out, int capacity, const uint8_t* buffer, int bytes);
 
 // Play start: the file's timing, clocks, format, SoundReset, ResetTrack
 // and the counters.

@@ -37,10 +37,12 @@ constexpr uint16_t kFdsFullScale = 8192;
 // the channel volumes tune it.
 constexpr uint16_t kS5bFullScale = 8192;
 
-// The master volume is applied in double precision; a product beyond the
-// 32-bit range is held at its top instead of wrapping.
-int32_t ScaleByMaster(int32_t gain) {
-  const double scaled = std::trunc(gain * static_cast<double>(sound.MasterVolume));
+// The master volume, with the channel's scale, is applied in double
+// precision; a product beyond the 32-bit range is held at its top instead of
+// wrapping.
+int32_t ScaleByMaster(int32_t gain, float channelScale) {
+  const double scaled = std::trunc(gain * static_cast<double>(sound.MasterVolume) *
+                                   static_cast<double>(channelScale));
   const double top = static_cast<double>(INT32_MAX);
   const int32_t whole = static_cast<int32_t>(std::clamp(scaled, -top, top));
   return whole / 255;
@@ -76,8 +78,8 @@ void ChannelGain(int channel, uint16_t fullScale, int32_t& left, int32_t& right)
     if (pan < 0) right = (pan + 127) * right / 127;
     if (pan > 0) left = (127 - pan) * left / 127;
   }
-  left = ScaleByMaster(left);
-  right = ScaleByMaster(right);
+  left = ScaleByMaster(left, sound.ChannelScale[channel]);
+  right = ScaleByMaster(right, sound.ChannelScale[channel]);
 }
 
 void BuildLinearTables(int16_t* left, int16_t* right, int entries, int16_t gainLeft,

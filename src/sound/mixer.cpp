@@ -128,7 +128,8 @@ void TakeAllSums(ChannelSums& sums) {
 
 void WriteSegmentSamples(const SampleGrid& grid, SegmentShares& shares) {
   if (grid.count == 0) return;
-  const MixFormat format{sound.channelCount == 2, sound.bitsPerSample == 8};
+  const MixFormat format{sound.channelCount == 2, sound.bitsPerSample == 8,
+                         sound.bitsPerSample == 32};
   uint8_t* const start = sound.writePointer;
   uint8_t* const end = MixSegment(shares, grid.count, sound.dmc.TriNoiseGain, format, start);
   sound.writePointer = end;
@@ -145,12 +146,16 @@ void MixAndWriteSample() {
                          : MixChannels<false>(sums, h, sound.dmc.gainIndex);
   uint8_t* const start = sound.writePointer;
   uint8_t* end;
+  auto store = [&]<int kBits>() {
+    uint8_t* const next = StoreMixed<kBits>(start, mix.left);
+    return stereo ? StoreMixed<kBits>(next, mix.right) : next;
+  };
   if (sound.bitsPerSample == 8) {
-    end = StoreMixed<true>(start, mix.left);
-    if (stereo) end = StoreMixed<true>(end, mix.right);
+    end = store.template operator()<8>();
+  } else if (sound.bitsPerSample == 32) {
+    end = store.template operator()<32>();
   } else {
-    end = StoreMixed<false>(start, mix.left);
-    if (stereo) end = StoreMixed<false>(end, mix.right);
+    end = store.template operator()<16>();
   }
   sound.writePointer = end;
   sound.bytesWritten += static_cast<int32_t>(end - start);

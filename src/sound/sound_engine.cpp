@@ -75,6 +75,7 @@ void SoundInit() {
     sound.ChannelVolume[channel] = 255;
     sound.ChannelPan[channel] = 0;
     sound.ChannelEnable[channel] = 1;
+    sound.ChannelScale[channel] = 1.0f;
   }
   BuildTriNoiseGain(sound.dmc.TriNoiseGain);
   sound.dmc.DmcSmoothing = 0;
@@ -115,6 +116,20 @@ void SoundSetChannelVolume(int channel, int volume) {
   SoundRebuildTables(1 << channel);
 }
 
+void SoundSetChannelPan(int channel, int pan) {
+  if (channel < 0 || channel >= kMixChannelCount || pan < -127 || pan > 127) return;
+  FlushPendingWrites();
+  sound.ChannelPan[channel] = static_cast<int8_t>(pan);
+  SoundRebuildTables(1 << channel);
+}
+
+void SoundSetChannelScale(int channel, float scale) {
+  if (channel < 0 || channel >= kMixChannelCount || !(scale >= 0.0f && scale <= 1.0f)) return;
+  FlushPendingWrites();
+  sound.ChannelScale[channel] = scale;
+  SoundRebuildTables(1 << channel);
+}
+
 void SoundSetClocks(int palFlag, float cpuClockHz, float frameStepCycles) {
   FlushPendingWrites();
   if (palFlag >= 0) sound.dmcRateRow = palFlag != 0 ? 16 : 0;
@@ -132,7 +147,7 @@ void SoundSetClocks(int palFlag, float cpuClockHz, float frameStepCycles) {
 
 void SoundSetFormat(int sampleRate, int bitsPerSample, int channelCount) {
   FlushPendingWrites();
-  if (bitsPerSample == 8 || bitsPerSample == 16) {
+  if (bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == kWideBits) {
     sound.bitsPerSample = static_cast<uint8_t>(bitsPerSample);
   }
   if ((channelCount == 1 || channelCount == 2) && channelCount != sound.channelCount) {

@@ -13,7 +13,16 @@ void SoundSetOutputOptions(float volume, int smoothing, int triangleSymmetric);
 // sample.
 void SoundSetChannelEnable(int channel, int enable);
 void SoundSetChannelVolume(int channel, int volume);
+// A channel's pan, -127 (left) to 127 (right), heard in stereo only, and a
+// scale 0-1 on its level beyond the volume (default 1); the tables are
+// rebuilt. Out-of-range values and channels are ignored.
+void SoundSetChannelPan(int channel, int pan);
+void SoundSetChannelScale(int channel, float scale);
 void SoundSetClocks(int palFlag, float cpuClockHz, float frameStepCycles);
+// Bits 8 and 16 store clipped samples in the output format; kWideBits
+// stores the mix as it is, 32-bit signed in host order, for an output
+// stage that filters and clips it after the engine.
+constexpr int kWideBits = 32;
 void SoundSetFormat(int sampleRate, int bitsPerSample, int channelCount);
 void SoundSetBankPointer(int slot, const uint8_t* bank);
 void SoundReset(int expansion);

@@ -169,6 +169,7 @@ struct SoundEngine {
   uint8_t ChannelEnable[kMixChannelCount] = {};
   uint8_t ChannelVolume[kMixChannelCount] = {};
   int8_t ChannelPan[kMixChannelCount] = {};
+  float ChannelScale[kMixChannelCount] = {};
 
   SquareChannel square1{};
   SquareChannel square2{};

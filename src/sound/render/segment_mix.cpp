@@ -4,9 +4,9 @@ namespace brimtone {
 
 namespace {
 
-template <bool kStereo, Attenuation kAttenuation, bool kEightBit>
+template <bool kStereo, Attenuation kAttenuation, int kBits>
 uint8_t* MixPortable(SegmentShares& shares, int count, const float* gainTable, uint8_t* out) {
-  mix_detail::ScalarMix<kStereo, kAttenuation, kEightBit> mix{
+  mix_detail::ScalarMix<kStereo, kAttenuation, kBits> mix{
       shares, gainTable, static_cast<double>(gainTable[shares.gainIndex[0] & 0x7F])};
   for (int k = 0; k < count; ++k) out = mix.Sample(k, out);
   return out;
@@ -16,8 +16,8 @@ uint8_t* MixPortable(SegmentShares& shares, int count, const float* gainTable, u
 
 uint8_t* MixSegmentPortable(SegmentShares& shares, int count, const float* gainTable,
                             MixFormat format, uint8_t* out) {
-  return MixInMode(shares, format, [&]<bool kStereo, Attenuation kAttenuation, bool kEightBit>() {
-    return MixPortable<kStereo, kAttenuation, kEightBit>(shares, count, gainTable, out);
+  return MixInMode(shares, format, [&]<bool kStereo, Attenuation kAttenuation, int kBits>() {
+    return MixPortable<kStereo, kAttenuation, kBits>(shares, count, gainTable, out);
   });
 }
 
@@ -25,7 +25,7 @@ uint8_t* MixSegment(SegmentShares& shares, int count, const float* gainTable, Mi
                     uint8_t* out) {
 #if BRIMTONE_MIX_AVX2
   if (!format.stereo && !format.eightBit && HostHasAvx2()) {
-    return MixSegmentAvx2(shares, count, gainTable, out);
+    return MixSegmentAvx2(shares, count, gainTable, out, format.wide);
   }
 #endif
 #if BRIMTONE_MIX_SSE2

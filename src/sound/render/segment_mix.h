@@ -16,7 +16,13 @@ namespace brimtone {
 struct MixFormat {
   bool stereo;
   bool eightBit;
+  // 32-bit host-order values, not clipped: the mix as it is before an output
+  // stage that filters and clips it itself.
+  bool wide = false;
 };
+
+// The bits of one stored value in a format.
+inline int BitsOf(MixFormat format) { return format.wide ? 32 : format.eightBit ? 8 : 16; }
 
 // How the DMC's level attenuates triangle and noise over a segment.
 enum class Attenuation { kNone, kConstant, kBySample };
@@ -26,27 +32,33 @@ inline Attenuation AttenuationOf(const SegmentShares& shares) {
   return shares.gainConstant ? Attenuation::kConstant : Attenuation::kBySample;
 }
 
-// Calls mix.template operator()<kStereo, kAttenuation, kEightBit>() for the
+// Calls mix.template operator()<kStereo, kAttenuation, kBits>() for the
 // output format and the segment's attenuation: each mix is built for each.
 template <typename Mixer>
 uint8_t* MixInMode(const SegmentShares& shares, MixFormat format, Mixer mix) {
-  auto attenuated = [&]<bool kStereo, bool kEightBit>() {
+  auto attenuated = [&]<bool kStereo, int kBits>() {
     switch (AttenuationOf(shares)) {
       case Attenuation::kNone:
-        return mix.template operator()<kStereo, Attenuation::kNone, kEightBit>();
+        return mix.template operator()<kStereo, Attenuation::kNone, kBits>();
       case Attenuation::kConstant:
-        return mix.template operator()<kStereo, Attenuation::kConstant, kEightBit>();
+        return mix.template operator()<kStereo, Attenuation::kConstant, kBits>();
       case Attenuation::kBySample:
         break;
     }
-    return mix.template operator()<kStereo, Attenuation::kBySample, kEightBit>();
+    return mix.template operator()<kStereo, Attenuation::kBySample, kBits>();
   };
-  if (format.stereo) {
-    return format.eightBit ? attenuated.template operator()<true, true>()
-                           : attenuated.template operator()<true, false>();
-  }
-  return format.eightBit ? attenuated.template operator()<false, true>()
-                         : attenuated.template operator()<false, false>();
+  auto sized = [&]<bool kStereo>() {
+    switch (BitsOf(format)) {
+      case 8:
+        return attenuated.template operator()<kStereo, 8>();
+      case 32:
+        return attenuated.template operator()<kStereo, 32>();
+      default:
+        break;
+    }
+    return attenuated.template operator()<kStereo, 16>();
+  };
+  return format.stereo ? sized.template operator()<true>() : sized.template operator()<false>();
 }
 
 // Mixes the segment's count samples from its shares and stores them at out;
@@ -69,15 +81,20 @@ uint8_t* MixSegmentSse2(SegmentShares& shares, int count, const float* gainTable
 #if BRIMTONE_HAVE_AVX2_PATHS
 #define BRIMTONE_MIX_AVX2 1
 // The same with AVX2, eight samples at a time, for 16-bit mono, the usual
-// format, on a host that has it.
-uint8_t* MixSegmentAvx2(SegmentShares& shares, int count, const float* gainTable, uint8_t* out);
+// format, or its wide form, on a host that has it.
+uint8_t* MixSegmentAvx2(SegmentShares& shares, int count, const float* gainTable, uint8_t* out,
+                        bool wide = false);
 #endif
 
-// One mixed value, clipped, in the output format.
-template <bool kEightBit>
+// One mixed value in the output format: clipped, or whole in the wide one.
+template <int kBits>
 inline uint8_t* StoreMixed(uint8_t* out, int32_t value) {
+  if constexpr (kBits == 32) {
+    std::memcpy(out, &value, 4);
+    return out + 4;
+  }
   const int32_t clipped = std::clamp(value, -32768, 32767);
-  if constexpr (kEightBit) {
+  if constexpr (kBits == 8) {
     *out = static_cast<uint8_t>((clipped >> 8) ^ 0x80);
     return out + 1;
   } else {
@@ -96,7 +113,7 @@ namespace mix_detail {
 
 // The running levels of a segment's groups, sample by sample. The sums wrap
 // as the vector lanes do.
-template <bool kStereo, Attenuation kAttenuation, bool kEightBit>
+template <bool kStereo, Attenuation kAttenuation, int kBits>
 struct ScalarMix {
   SegmentShares& shares;
   const float* gainTable;
@@ -122,7 +139,7 @@ struct ScalarMix {
                               : static_cast<double>(gainTable[shares.gainIndex[k] & 0x7F]);
       value += static_cast<int32_t>(static_cast<int32_t>(triNoise[side]) * gain);
     }
-    return StoreMixed<kEightBit>(out, value);
+    return StoreMixed<kBits>(out, value);
   }
 };
 

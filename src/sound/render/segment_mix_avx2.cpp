@@ -43,8 +43,8 @@ BRIMTONE_AVX2 inline int32_t Lane0(__m256i carry) {
   return _mm_cvtsi128_si32(_mm256_castsi256_si128(carry));
 }
 
-template <Attenuation kAttenuation>
-BRIMTONE_AVX2 uint8_t* MixMono16(SegmentShares& shares, int count, const float* gainTable,
+template <Attenuation kAttenuation, int kBits>
+BRIMTONE_AVX2 uint8_t* MixMono(SegmentShares& shares, int count, const float* gainTable,
                                  uint8_t* out) {
   const float constantGain = gainTable[shares.gainIndex[0] & 0x7F];
   // Each sample's gain, ready to be read eight at a time.
@@ -72,14 +72,19 @@ BRIMTONE_AVX2 uint8_t* MixMono16(SegmentShares& shares, int count, const float* 
       }
       value = _mm256_add_epi32(value, Attenuate(level, gainLow, gainHigh));
     }
-    // Clipped to 16 bits; the lanes are little-endian, as the output format.
-    const __m128i words =
-        _mm_packs_epi32(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
-    out += 16;
+    if constexpr (kBits == 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), value);
+      out += 32;
+    } else {
+      // Clipped to 16 bits; the lanes are little-endian, as the output format.
+      const __m128i words =
+          _mm_packs_epi32(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
+      out += 16;
+    }
   }
   // The rest one by one, from the levels reached.
-  mix_detail::ScalarMix<false, kAttenuation, false> tail{shares, gainTable,
+  mix_detail::ScalarMix<false, kAttenuation, kBits> tail{shares, gainTable,
                                                          static_cast<double>(constantGain)};
   tail.triNoise[0] = static_cast<uint32_t>(Lane0(triNoiseCarry));
   tail.rest[0] = static_cast<uint32_t>(Lane0(restCarry));
@@ -87,18 +92,25 @@ BRIMTONE_AVX2 uint8_t* MixMono16(SegmentShares& shares, int count, const float* 
   return out;
 }
 
-}  // namespace
-
-uint8_t* MixSegmentAvx2(SegmentShares& shares, int count, const float* gainTable, uint8_t* out) {
+template <int kBits>
+uint8_t* MixInAttenuation(SegmentShares& shares, int count, const float* gainTable, uint8_t* out) {
   switch (AttenuationOf(shares)) {
     case Attenuation::kNone:
-      return MixMono16<Attenuation::kNone>(shares, count, gainTable, out);
+      return MixMono<Attenuation::kNone, kBits>(shares, count, gainTable, out);
     case Attenuation::kConstant:
-      return MixMono16<Attenuation::kConstant>(shares, count, gainTable, out);
+      return MixMono<Attenuation::kConstant, kBits>(shares, count, gainTable, out);
     case Attenuation::kBySample:
       break;
   }
-  return MixMono16<Attenuation::kBySample>(shares, count, gainTable, out);
+  return MixMono<Attenuation::kBySample, kBits>(shares, count, gainTable, out);
+}
+
+}  // namespace
+
+uint8_t* MixSegmentAvx2(SegmentShares& shares, int count, const float* gainTable, uint8_t* out,
+                        bool wide) {
+  return wide ? MixInAttenuation<32>(shares, count, gainTable, out)
+              : MixInAttenuation<16>(shares, count, gainTable, out);
 }
 
 }  // namespace brimtone

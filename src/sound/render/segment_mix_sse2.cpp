@@ -59,11 +59,17 @@ struct SideMix {
   }
 };
 
-// Eight values, clipped and stored in the output format.
-template <bool kEightBit>
+// Eight values, clipped and stored in the output format, or whole in the
+// wide one.
+template <int kBits>
 inline uint8_t* StoreEight(uint8_t* out, __m128i first, __m128i second) {
+  if constexpr (kBits == 32) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
+    return out + 32;
+  }
   const __m128i words = _mm_packs_epi32(first, second);  // clipped to 16 bits
-  if constexpr (kEightBit) {
+  if constexpr (kBits == 8) {
     const __m128i bytes = _mm_packs_epi16(_mm_srai_epi16(words, 8), words);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
                      _mm_xor_si128(bytes, _mm_set1_epi8(static_cast<char>(0x80))));
@@ -75,7 +81,7 @@ inline uint8_t* StoreEight(uint8_t* out, __m128i first, __m128i second) {
   }
 }
 
-template <bool kStereo, Attenuation kAttenuation, bool kEightBit>
+template <bool kStereo, Attenuation kAttenuation, int kBits>
 uint8_t* Mix(SegmentShares& shares, int count, const float* gainTable, uint8_t* out) {
   const float constantGain = gainTable[shares.gainIndex[0] & 0x7F];
   // Each sample's gain, ready to be read four at a time.
@@ -102,15 +108,15 @@ uint8_t* Mix(SegmentShares& shares, int count, const float* gainTable, uint8_t* 
       const Gains gains = gainsAt(k);
       const __m128i l = left.Four(k, gains);
       const __m128i r = right.Four(k, gains);
-      out = StoreEight<kEightBit>(out, _mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r));
+      out = StoreEight<kBits>(out, _mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r));
     } else {
       const __m128i first = left.Four(k, gainsAt(k));
       const __m128i second = left.Four(k + 4, gainsAt(k + 4));
-      out = StoreEight<kEightBit>(out, first, second);
+      out = StoreEight<kBits>(out, first, second);
     }
   }
   // The rest one by one, from the levels reached.
-  mix_detail::ScalarMix<kStereo, kAttenuation, kEightBit> tail{shares, gainTable,
+  mix_detail::ScalarMix<kStereo, kAttenuation, kBits> tail{shares, gainTable,
                                                                static_cast<double>(constantGain)};
   tail.triNoise[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(left.triNoiseCarry));
   tail.rest[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(left.restCarry));
@@ -124,8 +130,8 @@ uint8_t* Mix(SegmentShares& shares, int count, const float* gainTable, uint8_t* 
 
 uint8_t* MixSegmentSse2(SegmentShares& shares, int count, const float* gainTable, MixFormat format,
                         uint8_t* out) {
-  return MixInMode(shares, format, [&]<bool kStereo, Attenuation kAttenuation, bool kEightBit>() {
-    return Mix<kStereo, kAttenuation, kEightBit>(shares, count, gainTable, out);
+  return MixInMode(shares, format, [&]<bool kStereo, Attenuation kAttenuation, int kBits>() {
+    return Mix<kStereo, kAttenuation, kBits>(shares, count, gainTable, out);
   });
 }
 
