@@ -141,6 +141,7 @@ void FramePlaySetup() {
   SoundSetClocks(timing.pal ? 1 : 0, timing.cpuClockHz, timing.frameStepCycles);
   SoundSetFormat(output.sampleRate, Staged() ? kWideBits : 16, output.channels);
   SoundReset(machine.header.expansion);
+  if (output.filter != OutputFilter::kNone) SoundSettleDmc();
   StartTrack();
 }
 

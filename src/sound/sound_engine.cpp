@@ -217,6 +217,15 @@ void SoundReset(int expansion) {
   S5bReset();
 }
 
+void SoundSettleDmc() {
+  FlushPendingWrites();
+  DmcChannel& dmc = sound.dmc;
+  if (dmc.active) return;
+  dmc.level = dmc.slewTarget;
+  dmc.gainIndex = dmc.level;
+  dmc.slewTimer = 0;
+}
+
 void SoundSetBuffer(uint8_t* buffer, int capacityBytes) {
   FlushPendingWrites();
   sound.bufferStart = buffer;

@@ -26,6 +26,10 @@ constexpr int kWideBits = 32;
 void SoundSetFormat(int sampleRate, int bitsPerSample, int channelCount);
 void SoundSetBankPointer(int slot, const uint8_t* bank);
 void SoundReset(int expansion);
+// Takes the DMC at once to the level SoundReset has it glide to. Behind a
+// high-pass the glide from level 0 would be heard as a click at the start;
+// the level it leaves is the same.
+void SoundSettleDmc();
 void SoundSetBuffer(uint8_t* buffer, int capacityBytes);
 int SoundTakeBytes(int rewind);
 void SoundSetCycle(uint32_t cycle);

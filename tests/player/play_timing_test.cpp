@@ -189,6 +189,7 @@ TEST_F(PlayRateTest, UsualAndOutOfRangeSpeedsKeepTheFrameTiming) {
       LoadBytes(WithNtscSpeed(file.bytes, static_cast<uint16_t>(speed)));
       sound = SoundEngine{};
       FrameInitSound();
+      FrameSetOutput({OutputFilter::kNone});  // the engine's bytes, as the old frames give them
       machine.y = 0;
       FramePlaySetup();
       std::vector<uint8_t> old;
@@ -200,6 +201,7 @@ TEST_F(PlayRateTest, UsualAndOutOfRangeSpeedsKeepTheFrameTiming) {
 
       sound = SoundEngine{};
       FrameInitSound();
+      FrameSetOutput({OutputFilter::kNone});  // the engine's bytes, as the old frames give them
       machine.y = 0;
       FramePlaySetup();
       std::vector<uint8_t> now;

@@ -69,6 +69,8 @@ std::vector<FrameOutput> PlayFile(const std::string& path, int frames, int alone
   for (int channel = 0; channel < kMixChannelCount; ++channel) {
     sound.ChannelEnable[channel] = (alone < 0 || channel == alone) && channel != muted;
   }
+  // The engine's own levels, without the output filter.
+  FrameSetOutput({OutputFilter::kNone});
   FramePlaySetup();
 
   std::vector<FrameOutput> out;

@@ -422,10 +422,13 @@ TEST_F(RenderCliTest, ExpansionVoicesChangeTheFramesTheySoundIn) {
     image[0x7B] = static_cast<char>(c.expansion | 1);
     WriteFileBytes(Path("two_chips.nsf"), image);
     const std::string frames = std::to_string(c.frames);
-    const ToolRun with = RunRender({c.file, "--frames", frames, "-q", "-o", "-"});
-    const ToolRun without = RunRender({Path("cleared.nsf"), "--frames", frames, "-q", "-o", "-"});
-    const ToolRun twoChips =
-        RunRender({Path("two_chips.nsf"), "--frames", frames, "-q", "-o", "-"});
+    // The engine's mix: behind the filter a change decays into the frames after it.
+    auto render = [&](const std::string& file) {
+      return RunRender({file, "--frames", frames, "-q", "-o", "-", "--filter", "none"});
+    };
+    const ToolRun with = render(c.file);
+    const ToolRun without = render(Path("cleared.nsf"));
+    const ToolRun twoChips = render(Path("two_chips.nsf"));
     ASSERT_EQ(with.status, 0) << with.err;
     ASSERT_EQ(without.status, 0) << without.err;
     ASSERT_EQ(with.out.size(), without.out.size());

@@ -52,10 +52,14 @@ TEST(RenderShapingTest, FadeLeavesTheBytesBeforeItAndEndsAtZero) {
 
 TEST(RenderShapingTest, StopOnSilenceEndsWhereTheLevelHasHeldLongEnough) {
   const std::string file = test::FixturePath("falls_silent.nsf");
-  const std::vector<int16_t> plain = PcmSamples(PlayerBytes(file, -1, 400));
-  // The level holds from within frame 100, where PLAY turns the voices off.
-  size_t quiet = plain.size() - 1;
-  while (quiet > 0 && plain[quiet - 1] == plain.back()) --quiet;
+  const ToolRun unfiltered = RunRender({file, "--frames", "400", "-o", "-", "--filter", "none"});
+  ASSERT_EQ(unfiltered.status, 0) << unfiltered.err;
+  const std::vector<int16_t> mix = PcmSamples(unfiltered.out);
+  // The level holds from within frame 100, where PLAY turns the voices off;
+  // silence is looked for in the mix before the filter, whose output only
+  // decays there.
+  size_t quiet = mix.size() - 1;
+  while (quiet > 0 && mix[quiet - 1] == mix.back()) --quiet;
   ASSERT_GE(quiet, 100u * 733);
   ASSERT_LE(quiet, 101u * 734);
   struct Case {
@@ -68,19 +72,24 @@ TEST(RenderShapingTest, StopOnSilenceEndsWhereTheLevelHasHeldLongEnough) {
       {{"--stop-on-silence", "2.5"}, kRate * 5 / 2, 0},
       {{"--stop-on-silence", "2", "--fade", "1"}, 2 * kRate, kRate},
   };
+  const std::vector<int16_t> filtered = PcmSamples(PlayerBytes(file, -1, 400));
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    std::vector<std::string> args = {file, "--frames", "400", "-o", "-"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const ToolRun run = RunRender(args);
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<int16_t> out = PcmSamples(run.out);
-    // Whole frames, up to the one in which the held level reached its length.
-    EXPECT_GE(out.size(), quiet + c.held);
-    EXPECT_LT(out.size(), quiet + c.held + kMostFrameSamples);
-    EXPECT_TRUE(std::equal(out.begin(), out.end() - static_cast<long>(c.fade), plain.begin()));
-    if (c.fade > 0) {
-      EXPECT_EQ(out.back(), 0);
+    for (const bool filter : {false, true}) {
+      SCOPED_TRACE(testing::PrintToString(c.args) + (filter ? " filtered" : ""));
+      std::vector<std::string> args = {file, "--frames", "400", "-o", "-"};
+      if (!filter) args.insert(args.end(), {"--filter", "none"});
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const ToolRun run = RunRender(args);
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::vector<int16_t> out = PcmSamples(run.out);
+      // Whole frames, up to the one in which the held level reached its length.
+      EXPECT_GE(out.size(), quiet + c.held);
+      EXPECT_LT(out.size(), quiet + c.held + kMostFrameSamples);
+      const std::vector<int16_t>& plain = filter ? filtered : mix;
+      EXPECT_TRUE(std::equal(out.begin(), out.end() - static_cast<long>(c.fade), plain.begin()));
+      if (c.fade > 0) {
+        EXPECT_EQ(out.back(), 0);
+      }
     }
   }
 }

@@ -98,7 +98,9 @@ TEST(RenderTracksTest, AllWithoutOutIsAFolderNamedAfterTheFile) {
 // trunc(g*n), which differ from it by at most 1; every other voice is added
 // unchanged in both. So the stems add up to the mix within 1 per sample
 // wherever the mix does not clip, and exactly while the gain is 1 (a file
-// without DMC output).
+// without DMC output). Through a filter each stem has its own copy and is
+// rounded on its own: within one more per stem. A voice that never sounds
+// has no file, so the files there are must still add up.
 TEST(RenderTracksTest, StemsAddUpToTheMixWithinItsRounding) {
   const test::ScratchDir dir;
   struct Case {
@@ -123,22 +125,30 @@ TEST(RenderTracksTest, StemsAddUpToTheMixWithinItsRounding) {
        with({"n163_1", "n163_2", "n163_3", "n163_4", "n163_5", "n163_6", "n163_7", "n163_8"}), 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    for (const char* filter : {"none", "famicom", "nes"}) {
+    SCOPED_TRACE(c.file + " " + filter);
     const std::string out = dir.File("song.wav");
-    const ToolRun run = RunRender({c.file, "--stems", "-s", "4", "-o", out});
+    const ToolRun run = RunRender({c.file, "--stems", "-s", "4", "-o", out, "--filter", filter});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::set<std::string> expected = {"song.wav"};
-    for (const std::string& voice : c.voices) expected.insert("song." + voice + ".wav");
-    EXPECT_EQ(FilesIn(dir.path), expected);
+    const std::set<std::string> files = FilesIn(dir.path);
+    EXPECT_EQ(files.count("song.wav"), 1u);
+    int stems = 0;
+    for (const std::string& voice : c.voices) stems += files.count("song." + voice + ".wav");
+    EXPECT_EQ(files.size(), 1u + stems) << "a file for no voice";
+    // Without the filter the DMC holds its level from the start: a voice.
+    if (std::string(filter) == "none") EXPECT_EQ(files.count("song.dmc.wav"), 1u);
 
     const std::string mixBytes = SoundFileBytes(out);
-    EXPECT_TRUE(mixBytes == PlayerBytes(c.file, -1, 241)) << "the mix is not the plain render";
+    if (std::string(filter) == "famicom") {
+      EXPECT_TRUE(mixBytes == PlayerBytes(c.file, -1, 241)) << "the mix is not the plain render";
+    }
     const std::vector<int16_t> mix = PcmSamples(mixBytes);
     std::vector<int> sum(mix.size(), 0);
     std::vector<int> heard(c.voices.size(), 0);  // samples where the voice is not silent
     for (size_t v = 0; v < c.voices.size(); ++v) {
-      const std::vector<int16_t> stem =
-          PcmSamples(SoundFileBytes(dir.File("song." + c.voices[v] + ".wav")));
+      const std::string path = dir.File("song." + c.voices[v] + ".wav");
+      if (!std::filesystem::exists(path)) continue;
+      const std::vector<int16_t> stem = PcmSamples(SoundFileBytes(path));
       ASSERT_EQ(stem.size(), mix.size()) << c.voices[v];
       for (size_t i = 0; i < stem.size(); ++i) {
         sum[i] += stem[i];
@@ -147,7 +157,7 @@ TEST(RenderTracksTest, StemsAddUpToTheMixWithinItsRounding) {
     }
     int worst = 0;
     for (size_t i = 0; i < mix.size(); ++i) worst = std::max(worst, std::abs(sum[i] - mix[i]));
-    EXPECT_LE(worst, c.bound);
+    EXPECT_LE(worst, std::string(filter) == "none" ? c.bound : c.bound + stems);
     // The stems are not all silence: the demos play at least square 1 and
     // one voice of each expansion chip.
     EXPECT_GT(heard[0], 0);
@@ -157,6 +167,7 @@ TEST(RenderTracksTest, StemsAddUpToTheMixWithinItsRounding) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
       std::filesystem::remove(entry.path());
     }
+    }
   }
 }
 
@@ -165,9 +176,17 @@ TEST(RenderTracksTest, StemsWithAllNameEachTracksVoices) {
   const ToolRun run = RunRender(
       {test::FixturePath("three_tracks.nsf"), "--all", "--stems", "--frames", "3", "-o", dir.path});
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::set<std::string> files = FilesIn(dir.path);
-  EXPECT_EQ(files.size(), 18u);
-  EXPECT_EQ(files.count("02 Three_Tracks_ A_B.triangle.wav"), 1u);
+  // Only the voices each track sounds: square 1 plays for the few cycles
+  // before INIT silences it on tracks 2 and 3, and no track uses the DMC.
+  const std::string name = " Three_Tracks_ A_B.";
+  std::set<std::string> expected;
+  for (const char* track : {"01", "02", "03"}) {
+    expected.insert(track + name + "wav");
+    expected.insert(track + name + "square1.wav");
+  }
+  expected.insert("02" + name + "triangle.wav");
+  expected.insert("03" + name + "noise.wav");
+  EXPECT_EQ(FilesIn(dir.path), expected);
 }
 
 TEST(RenderTracksTest, ProgressNamesTheFileAndShowsTheWholeJob) {
