@@ -1,0 +1,108 @@
+// The output stage: a level present from the start makes no step, a step
+// decays with the corner's time constant, and a held level settles at
+// exactly 0 whatever the rate.
+#include "player/output_stage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace brimtone {
+namespace {
+
+// The values are sample frames of the given channels.
+std::vector<int16_t> Staged(OutputStage& stage, const std::vector<int32_t>& values,
+                            int channels = 1) {
+  std::vector<uint8_t> bytes(2 * values.size());
+  stage.Process(values.data(), static_cast<int>(values.size()) / channels, bytes.data());
+  std::vector<int16_t> out(values.size());
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
+  return out;
+}
+
+TEST(OutputStageTest, AStepDecaysWithTheCornersTimeConstant) {
+  const struct Case {
+    OutputFilter filter;
+    double cornerHz;
+    int rate;
+  } cases[] = {{OutputFilter::kFamicom, kFamicomCornerHz, 44100},
+               {OutputFilter::kFamicom, kFamicomCornerHz, 48000},
+               {OutputFilter::kFamicom, kFamicomCornerHz, 8000},
+               {OutputFilter::kFamicom, kFamicomCornerHz, 192000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    OutputStage stage;
+    stage.Configure(c.filter, c.rate, 1, kUnityGain);
+    std::vector<int32_t> input(static_cast<size_t>(c.rate), 20000);
+    input[0] = -12096;  // where the mix starts: the first output is 0
+    const std::vector<int16_t> out = Staged(stage, input);
+    EXPECT_EQ(out[0], 0);
+    const int step = 20000 + 12096;
+    EXPECT_NEAR(out[1], step, step * (1 - std::exp(-2 * std::numbers::pi * c.cornerHz / c.rate)) + 1);
+    // The first sample at or below 1/e of the step.
+    size_t below = 1;
+    while (below < out.size() && out[below] > step / std::numbers::e) ++below;
+    const double tau = c.rate / (2 * std::numbers::pi * c.cornerHz);
+    EXPECT_NEAR(static_cast<double>(below - 1), tau, 1.0);
+  }
+}
+
+TEST(OutputStageTest, AHeldLevelSettlesAtExactlyZero) {
+  for (const OutputFilter filter : {OutputFilter::kFamicom, OutputFilter::kNes}) {
+    for (const int rate : {8000, 44100, 192000}) {
+      for (const int32_t level : {1, -1, 32767, -40000, 250000}) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(filter) << " " << rate << " " << level);
+        OutputStage stage;
+        stage.Configure(filter, rate, 2, GainForDecibels(20));
+        // A tone, then the level held for two seconds on both sides.
+        std::vector<int32_t> input(static_cast<size_t>(4 * rate));
+        for (size_t i = 0; i < input.size(); ++i) {
+          input[i] = i < static_cast<size_t>(rate) ? ((i / 50) % 2 ? 9000 : -9000) : level;
+        }
+        const std::vector<int16_t> out = Staged(stage, input, 2);
+        EXPECT_EQ(out[0], 0);
+        EXPECT_EQ(out[1], 0);
+        const std::vector<int16_t> tail(out.end() - rate, out.end());
+        EXPECT_EQ(tail, std::vector<int16_t>(static_cast<size_t>(rate), 0));
+      }
+    }
+  }
+}
+
+// The front-loader's chain at the highest tone a rate holds: the two
+// high-passes, and the 14 kHz low-pass only above 28 kHz.
+TEST(OutputStageTest, TheNesLowPassActsWhereTheRateHasRoomForIt) {
+  const struct Case {
+    int rate;
+    bool lowPass;
+  } cases[] = {{96000, true}, {44100, true}, {28001, true}, {28000, false}, {8000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    auto decay = [&](double hz) { return std::exp(-2 * std::numbers::pi * hz / c.rate); };
+    // At half the rate a high-pass passes 2a / (1 + a), a low-pass b / (2 - b).
+    auto highPass = [&](double hz) { return 2 * decay(hz) / (1 + decay(hz)); };
+    const double b = 1 - decay(kNesHighCornerHz);
+    const double gain = highPass(kNesLowCornerHz) * highPass(kNesMidCornerHz) *
+                        (c.lowPass ? b / (2 - b) : 1.0);
+    OutputStage stage;
+    stage.Configure(OutputFilter::kNes, c.rate, 1, kUnityGain);
+    std::vector<int32_t> input(static_cast<size_t>(c.rate));
+    for (size_t i = 1; i < input.size(); ++i) input[i] = i % 2 ? 10000 : -10000;
+    const std::vector<int16_t> out = Staged(stage, input);
+    EXPECT_NEAR(std::abs(out.back() - out[out.size() - 2]) / 20000.0, gain, 0.001);
+  }
+}
+
+TEST(OutputStageTest, NoFilterIsTheMixScaledAndClipped) {
+  OutputStage stage;
+  stage.Configure(OutputFilter::kNone, 44100, 1, GainForDecibels(-6.0206));
+  EXPECT_EQ(Staged(stage, {0, 1000, -1001, 100000, -100000}),
+            (std::vector<int16_t>{0, 500, -500, 32767, -32768}));
+}
+
+}  // namespace
+}  // namespace brimtone
