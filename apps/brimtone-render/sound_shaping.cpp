@@ -29,9 +29,8 @@ FadeSink::FadeSink(std::unique_ptr<AudioSink> sink, uint64_t fadeFrames, int cha
 std::unique_ptr<AudioSink> WithFade(std::unique_ptr<AudioSink> sink, double fadeSeconds,
                                     PcmLayout layout) {
   if (!sink || fadeSeconds <= 0) return sink;
-  return std::make_unique<FadeSink>(std::move(sink),
-                                    SamplesForSeconds(fadeSeconds, layout.sampleRate),
-                                    layout.channels);
+  return std::make_unique<FadeSink>(
+      std::move(sink), SamplesForSeconds(fadeSeconds, layout.sampleRate), layout.channels);
 }
 
 bool SoundWatchSink::Write(const uint8_t* bytes, int count) {

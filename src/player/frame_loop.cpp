@@ -127,7 +127,8 @@ int FrameMixBeforeStage(int16_t* out, int capacity, const uint8_t* buffer, int b
   const int frameBytes = 2 * channels;
   for (int i = 0; i + frameBytes <= bytes && frames < capacity; i += frameBytes) {
     int32_t value = static_cast<int16_t>(buffer[i] | (buffer[i + 1] << 8));
-    if (channels == 2) value = (value + static_cast<int16_t>(buffer[i + 2] | (buffer[i + 3] << 8))) / 2;
+    if (channels == 2)
+      value = (value + static_cast<int16_t>(buffer[i + 2] | (buffer[i + 3] << 8))) / 2;
     put(value);
   }
   return frames;

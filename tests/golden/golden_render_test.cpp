@@ -1,7 +1,7 @@
 // The PCM bytes of the first 301 frames (5 s) of every demo track and of the
 // shared test files, the engine's mix without the output filter, hashed and
-// compared with values pinned from a known-good build. Speed work must leave every byte as it was; a changed hash means the
-// audio changed.
+// compared with values pinned from a known-good build. Speed work must leave every byte as it was;
+// a changed hash means the audio changed.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

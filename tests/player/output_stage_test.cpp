@@ -42,7 +42,8 @@ TEST(OutputStageTest, AStepDecaysWithTheCornersTimeConstant) {
     const std::vector<int16_t> out = Staged(stage, input);
     EXPECT_EQ(out[0], 0);
     const int step = 20000 + 12096;
-    EXPECT_NEAR(out[1], step, step * (1 - std::exp(-2 * std::numbers::pi * c.cornerHz / c.rate)) + 1);
+    EXPECT_NEAR(out[1], step,
+                step * (1 - std::exp(-2 * std::numbers::pi * c.cornerHz / c.rate)) + 1);
     // The first sample at or below 1/e of the step.
     size_t below = 1;
     while (below < out.size() && out[below] > step / std::numbers::e) ++below;
@@ -86,8 +87,8 @@ TEST(OutputStageTest, TheNesLowPassActsWhereTheRateHasRoomForIt) {
     // At half the rate a high-pass passes 2a / (1 + a), a low-pass b / (2 - b).
     auto highPass = [&](double hz) { return 2 * decay(hz) / (1 + decay(hz)); };
     const double b = 1 - decay(kNesHighCornerHz);
-    const double gain = highPass(kNesLowCornerHz) * highPass(kNesMidCornerHz) *
-                        (c.lowPass ? b / (2 - b) : 1.0);
+    const double gain =
+        highPass(kNesLowCornerHz) * highPass(kNesMidCornerHz) * (c.lowPass ? b / (2 - b) : 1.0);
     OutputStage stage;
     stage.Configure(OutputFilter::kNes, c.rate, 1, kUnityGain);
     std::vector<int32_t> input(static_cast<size_t>(c.rate));

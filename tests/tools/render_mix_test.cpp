@@ -136,18 +136,13 @@ TEST(RenderMixTest, BadValuesAreNamed) {
   const struct Case {
     std::vector<std::string> args;
     const char* named;  // what the error must quote
-  } cases[] = {{{"--filter", "famicon"}, "\"famicon\""},
-               {{"--gain", "21"}, "\"21\""},
-               {{"--gain=-40.5"}, "\"-40.5\""},
-               {{"--gain", "bass=3"}, "\"bass\""},
-               {{"--gain", "square1=x"}, "\"x\""},
-               {{"--mute", "square1,sqaure2"}, "\"sqaure2\""},
-               {{"--solo", "vrc8"}, "\"vrc8\""},
-               {{"--stereo", "--pan", "dmc=101"}, "\"101\""},
-               {{"--stereo", "--pan", "dmc"}, "\"dmc\""},
-               {{"--rate", "7999"}, "\"7999\""},
-               {{"--rate", "192001"}, "\"192001\""},
-               {{"--rate", "44.1k"}, "\"44.1k\""}};
+  } cases[] = {
+      {{"--filter", "famicon"}, "\"famicon\""},  {{"--gain", "21"}, "\"21\""},
+      {{"--gain=-40.5"}, "\"-40.5\""},           {{"--gain", "bass=3"}, "\"bass\""},
+      {{"--gain", "square1=x"}, "\"x\""},        {{"--mute", "square1,sqaure2"}, "\"sqaure2\""},
+      {{"--solo", "vrc8"}, "\"vrc8\""},          {{"--stereo", "--pan", "dmc=101"}, "\"101\""},
+      {{"--stereo", "--pan", "dmc"}, "\"dmc\""}, {{"--rate", "7999"}, "\"7999\""},
+      {{"--rate", "192001"}, "\"192001\""},      {{"--rate", "44.1k"}, "\"44.1k\""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
     std::vector<std::string> args = {demo, "-o", "-"};

@@ -126,47 +126,47 @@ TEST(RenderTracksTest, StemsAddUpToTheMixWithinItsRounding) {
   };
   for (const Case& c : cases) {
     for (const char* filter : {"none", "famicom", "nes"}) {
-    SCOPED_TRACE(c.file + " " + filter);
-    const std::string out = dir.File("song.wav");
-    const ToolRun run = RunRender({c.file, "--stems", "-s", "4", "-o", out, "--filter", filter});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::set<std::string> files = FilesIn(dir.path);
-    EXPECT_EQ(files.count("song.wav"), 1u);
-    int stems = 0;
-    for (const std::string& voice : c.voices) stems += files.count("song." + voice + ".wav");
-    EXPECT_EQ(files.size(), 1u + stems) << "a file for no voice";
-    // Without the filter the DMC holds its level from the start: a voice.
-    if (std::string(filter) == "none") EXPECT_EQ(files.count("song.dmc.wav"), 1u);
+      SCOPED_TRACE(c.file + " " + filter);
+      const std::string out = dir.File("song.wav");
+      const ToolRun run = RunRender({c.file, "--stems", "-s", "4", "-o", out, "--filter", filter});
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::set<std::string> files = FilesIn(dir.path);
+      EXPECT_EQ(files.count("song.wav"), 1u);
+      int stems = 0;
+      for (const std::string& voice : c.voices) stems += files.count("song." + voice + ".wav");
+      EXPECT_EQ(files.size(), 1u + stems) << "a file for no voice";
+      // Without the filter the DMC holds its level from the start: a voice.
+      if (std::string(filter) == "none") EXPECT_EQ(files.count("song.dmc.wav"), 1u);
 
-    const std::string mixBytes = SoundFileBytes(out);
-    if (std::string(filter) == "famicom") {
-      EXPECT_TRUE(mixBytes == PlayerBytes(c.file, -1, 241)) << "the mix is not the plain render";
-    }
-    const std::vector<int16_t> mix = PcmSamples(mixBytes);
-    std::vector<int> sum(mix.size(), 0);
-    std::vector<int> heard(c.voices.size(), 0);  // samples where the voice is not silent
-    for (size_t v = 0; v < c.voices.size(); ++v) {
-      const std::string path = dir.File("song." + c.voices[v] + ".wav");
-      if (!std::filesystem::exists(path)) continue;
-      const std::vector<int16_t> stem = PcmSamples(SoundFileBytes(path));
-      ASSERT_EQ(stem.size(), mix.size()) << c.voices[v];
-      for (size_t i = 0; i < stem.size(); ++i) {
-        sum[i] += stem[i];
-        heard[v] += stem[i] != stem[0];
+      const std::string mixBytes = SoundFileBytes(out);
+      if (std::string(filter) == "famicom") {
+        EXPECT_TRUE(mixBytes == PlayerBytes(c.file, -1, 241)) << "the mix is not the plain render";
       }
-    }
-    int worst = 0;
-    for (size_t i = 0; i < mix.size(); ++i) worst = std::max(worst, std::abs(sum[i] - mix[i]));
-    EXPECT_LE(worst, std::string(filter) == "none" ? c.bound : c.bound + stems);
-    // The stems are not all silence: the demos play at least square 1 and
-    // one voice of each expansion chip.
-    EXPECT_GT(heard[0], 0);
-    if (c.voices.size() > apu.size()) {
-      EXPECT_GT(*std::max_element(heard.begin() + static_cast<long>(apu.size()), heard.end()), 0);
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
-      std::filesystem::remove(entry.path());
-    }
+      const std::vector<int16_t> mix = PcmSamples(mixBytes);
+      std::vector<int> sum(mix.size(), 0);
+      std::vector<int> heard(c.voices.size(), 0);  // samples where the voice is not silent
+      for (size_t v = 0; v < c.voices.size(); ++v) {
+        const std::string path = dir.File("song." + c.voices[v] + ".wav");
+        if (!std::filesystem::exists(path)) continue;
+        const std::vector<int16_t> stem = PcmSamples(SoundFileBytes(path));
+        ASSERT_EQ(stem.size(), mix.size()) << c.voices[v];
+        for (size_t i = 0; i < stem.size(); ++i) {
+          sum[i] += stem[i];
+          heard[v] += stem[i] != stem[0];
+        }
+      }
+      int worst = 0;
+      for (size_t i = 0; i < mix.size(); ++i) worst = std::max(worst, std::abs(sum[i] - mix[i]));
+      EXPECT_LE(worst, std::string(filter) == "none" ? c.bound : c.bound + stems);
+      // The stems are not all silence: the demos play at least square 1 and
+      // one voice of each expansion chip.
+      EXPECT_GT(heard[0], 0);
+      if (c.voices.size() > apu.size()) {
+        EXPECT_GT(*std::max_element(heard.begin() + static_cast<long>(apu.size()), heard.end()), 0);
+      }
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+        std::filesystem::remove(entry.path());
+      }
     }
   }
 }

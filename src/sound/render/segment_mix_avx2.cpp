@@ -45,7 +45,7 @@ BRIMTONE_AVX2 inline int32_t Lane0(__m256i carry) {
 
 template <Attenuation kAttenuation, int kBits>
 BRIMTONE_AVX2 uint8_t* MixMono(SegmentShares& shares, int count, const float* gainTable,
-                                 uint8_t* out) {
+                               uint8_t* out) {
   const float constantGain = gainTable[shares.gainIndex[0] & 0x7F];
   // Each sample's gain, ready to be read eight at a time.
   float sampleGains[kSegmentSamples];

@@ -117,7 +117,7 @@ uint8_t* Mix(SegmentShares& shares, int count, const float* gainTable, uint8_t* 
   }
   // The rest one by one, from the levels reached.
   mix_detail::ScalarMix<kStereo, kAttenuation, kBits> tail{shares, gainTable,
-                                                               static_cast<double>(constantGain)};
+                                                           static_cast<double>(constantGain)};
   tail.triNoise[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(left.triNoiseCarry));
   tail.rest[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(left.restCarry));
   tail.triNoise[1] = static_cast<uint32_t>(_mm_cvtsi128_si32(right.triNoiseCarry));
