@@ -23,49 +23,42 @@ double Decay(double cornerHz, int sampleRate) {
   return std::exp(-2.0 * std::numbers::pi * cornerHz / sampleRate);
 }
 
-int16_t Rounded(int64_t value) {
+// value x coefficient, truncated toward zero: with a steady input the state
+// shrinks by at least one unit a sample and settles at exactly 0 instead of
+// cycling. The rounding is an add of the sign's mask, off the chain from
+// one sample to the next but for one addition.
+inline int64_t Scaled(int64_t value, int64_t coefficient) {
+  const int64_t product = value * coefficient;
+  return (product + ((value >> 63) & (kCoefficientOne - 1))) >> kCoefficientBits;
+}
+
+inline int64_t Limited(int64_t value) { return std::clamp(value, -kInputLimit, kInputLimit); }
+
+// y = a (y' + x - x').
+inline int64_t HighPass(FilterPole& pole, int64_t input) {
+  input = Limited(input);
+  pole.state = Scaled(pole.state + (input - pole.lastInput), pole.coefficient);
+  pole.lastInput = input;
+  return pole.state;
+}
+
+// y = y' + b (x - y').
+inline int64_t LowPass(FilterPole& pole, int64_t input) {
+  pole.state += Scaled(Limited(input) - pole.state, pole.coefficient);
+  return pole.state;
+}
+
+inline void Store(uint8_t* out, int64_t value) {
   const int64_t whole = (value + (int64_t{1} << (kStateBits - 1))) >> kStateBits;
-  return static_cast<int16_t>(std::clamp<int64_t>(whole, -32768, 32767));
+  const auto sample = static_cast<uint16_t>(std::clamp<int64_t>(whole, -32768, 32767));
+  out[0] = static_cast<uint8_t>(sample & 0xFF);
+  out[1] = static_cast<uint8_t>(sample >> 8);
 }
 
 }  // namespace
 
 int32_t GainForDecibels(double decibels) {
   return static_cast<int32_t>(std::llround(std::pow(10.0, decibels / 20.0) * kUnityGain));
-}
-
-FilterPole FilterPole::HighPass(double cornerHz, int sampleRate) {
-  FilterPole pole;
-  pole.highPass_ = true;
-  pole.coefficient_ = Coefficient(Decay(cornerHz, sampleRate));
-  return pole;
-}
-
-FilterPole FilterPole::LowPass(double cornerHz, int sampleRate) {
-  FilterPole pole;
-  pole.highPass_ = false;
-  pole.coefficient_ = Coefficient(1.0 - Decay(cornerHz, sampleRate));
-  return pole;
-}
-
-int64_t FilterPole::Step(int64_t input) {
-  if (!primed_) {
-    primed_ = true;
-    lastInput_ = input;
-    state_ = highPass_ ? 0 : input;
-    return state_;
-  }
-  if (highPass_) {
-    // y = a (y' + x - x'); the product truncated toward zero, so that with a
-    // steady input the state shrinks by at least one unit a sample and
-    // settles at exactly 0 instead of cycling.
-    state_ = (state_ + input - lastInput_) * coefficient_ / kCoefficientOne;
-    lastInput_ = input;
-  } else {
-    // y = y' + b (x - y').
-    state_ += (input - state_) * coefficient_ / kCoefficientOne;
-  }
-  return state_;
 }
 
 void OutputStage::Configure(OutputFilter filter, int sampleRate, int channels, int32_t gain) {
@@ -77,40 +70,74 @@ void OutputStage::Configure(OutputFilter filter, int sampleRate, int channels, i
 }
 
 void OutputStage::Reset() {
+  primed_ = false;
+  // Where 14 kHz is at or above half the rate there is nothing for the
+  // low-pass to do: it is left out.
+  lowPass_ = filter_ == OutputFilter::kNes && sampleRate_ > 2 * kNesHighCornerHz;
+  const bool nes = filter_ == OutputFilter::kNes;
   for (Side& side : sides_) {
-    poleCount_ = 0;
-    FilterPole* const poles = side.poles;
-    switch (filter_) {
-      case OutputFilter::kNone:
-        break;
-      case OutputFilter::kFamicom:
-        poles[poleCount_++] = FilterPole::HighPass(kFamicomCornerHz, sampleRate_);
-        break;
-      case OutputFilter::kNes:
-        // The low-pass first, so that the high-passes after it take away the
-        // unit it may keep from its rounding. Where 14 kHz is at or above
-        // half the rate there is nothing for it to do: left out.
-        if (sampleRate_ > 2 * kNesHighCornerHz) {
-          poles[poleCount_++] = FilterPole::LowPass(kNesHighCornerHz, sampleRate_);
-        }
-        poles[poleCount_++] = FilterPole::HighPass(kNesLowCornerHz, sampleRate_);
-        poles[poleCount_++] = FilterPole::HighPass(kNesMidCornerHz, sampleRate_);
-        break;
+    side = {};
+    side.lowPass.coefficient = Coefficient(1.0 - Decay(kNesHighCornerHz, sampleRate_));
+    side.highPass[0].coefficient =
+        Coefficient(Decay(nes ? kNesLowCornerHz : kFamicomCornerHz, sampleRate_));
+    side.highPass[1].coefficient = Coefficient(Decay(kNesMidCornerHz, sampleRate_));
+  }
+}
+
+void OutputStage::Prime(const int32_t* values) {
+  for (int side = 0; side < channels_; ++side) {
+    const int64_t input = Limited(int64_t{values[side]} * gain_);
+    Side& s = sides_[side];
+    // The low-pass passes the level, the high-passes take it as their past.
+    s.lowPass.state = input;
+    s.highPass[0].lastInput = input;
+    s.highPass[1].lastInput = 0;
+  }
+  primed_ = true;
+}
+
+// The low-pass first, so that the high-passes after it take away the unit
+// its rounding may keep.
+template <OutputFilter kFilter, bool kLowPass>
+void OutputStage::Run(const int32_t* values, int count, uint8_t* out) {
+  const int channels = channels_;
+  for (int i = 0; i < count; ++i) {
+    Side& side = sides_[channels == 2 ? i & 1 : 0];
+    int64_t value = int64_t{values[i]} * gain_;
+    if constexpr (kFilter != OutputFilter::kNone) {
+      if constexpr (kLowPass) value = LowPass(side.lowPass, value);
+      value = HighPass(side.highPass[0], value);
+      if constexpr (kFilter == OutputFilter::kNes) value = HighPass(side.highPass[1], value);
     }
+    Store(out + 2 * i, value);
   }
 }
 
 void OutputStage::Process(const int32_t* values, int frames, uint8_t* out) {
-  const int count = frames * channels_;
-  for (int i = 0; i < count; ++i) {
-    Side& side = sides_[i % channels_];
-    int64_t value = int64_t{values[i]} * gain_;
-    for (int p = 0; p < poleCount_; ++p) {
-      value = side.poles[p].Step(std::clamp(value, -kInputLimit, kInputLimit));
-    }
-    const auto sample = static_cast<uint16_t>(Rounded(value));
-    out[2 * i] = static_cast<uint8_t>(sample & 0xFF);
-    out[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
+  if (frames <= 0) return;
+  int first = 0;
+  if (!primed_ && filter_ != OutputFilter::kNone) {
+    Prime(values);
+    for (int side = 0; side < channels_; ++side) Store(out + 2 * side, 0);
+    first = channels_;
+  }
+  const int count = frames * channels_ - first;
+  values += first;
+  out += 2 * first;
+  switch (filter_) {
+    case OutputFilter::kNone:
+      Run<OutputFilter::kNone, false>(values, count, out);
+      break;
+    case OutputFilter::kFamicom:
+      Run<OutputFilter::kFamicom, false>(values, count, out);
+      break;
+    case OutputFilter::kNes:
+      if (lowPass_) {
+        Run<OutputFilter::kNes, true>(values, count, out);
+      } else {
+        Run<OutputFilter::kNes, false>(values, count, out);
+      }
+      break;
   }
 }
 

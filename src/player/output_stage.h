@@ -22,29 +22,19 @@ constexpr int32_t kUnityGain = 1 << 16;
 // Q16 fixed-point gain for a level in decibels.
 int32_t GainForDecibels(double decibels);
 
-// One pole of the filters, in fixed point: the state holds the output with
-// 16 fractional bits, the coefficient 24.
-class FilterPole {
- public:
-  // A high-pass or a low-pass with the given corner at the sample rate.
-  static FilterPole HighPass(double cornerHz, int sampleRate);
-  static FilterPole LowPass(double cornerHz, int sampleRate);
-
-  // The first value primes the pole, so that a level present from the start
-  // makes no step: a high-pass answers 0, a low-pass the value itself.
-  int64_t Step(int64_t input);
-
- private:
-  bool highPass_ = true;
-  int64_t coefficient_ = 0;
-  bool primed_ = false;
-  int64_t state_ = 0;
-  int64_t lastInput_ = 0;
+// One first-order pole in fixed point: the state holds its output with 16
+// fractional bits, the coefficient has 24.
+struct FilterPole {
+  int64_t coefficient = 0;
+  int64_t state = 0;
+  int64_t lastInput = 0;  // a high-pass's
 };
 
 // The output stage after the engine: each side's values scaled by the gain,
 // filtered, rounded and clipped to signed 16-bit little-endian samples.
 // Deterministic: integer arithmetic alone once the coefficients are set.
+// The first value primes the filters, so that a level present from the
+// start makes no step: the high-passes answer 0 to it.
 class OutputStage {
  public:
   void Configure(OutputFilter filter, int sampleRate, int channels, int32_t gain);
@@ -54,15 +44,22 @@ class OutputStage {
   void Process(const int32_t* values, int frames, uint8_t* out);
 
  private:
-  static constexpr int kMaxPoles = 3;
+  // The front-loader's low-pass, then its two high-passes; the Famicom's
+  // one high-pass is the first of them.
   struct Side {
-    FilterPole poles[kMaxPoles];
+    FilterPole lowPass;
+    FilterPole highPass[2];
   };
+  template <OutputFilter kFilter, bool kLowPass>
+  void Run(const int32_t* values, int count, uint8_t* out);
+  void Prime(const int32_t* values);
+
   OutputFilter filter_ = OutputFilter::kNone;
   int sampleRate_ = 44100;
   int channels_ = 1;
   int32_t gain_ = kUnityGain;
-  int poleCount_ = 0;
+  bool lowPass_ = false;
+  bool primed_ = false;
   Side sides_[2];
 };
 
