@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -17,7 +18,9 @@
 namespace brimtone {
 namespace {
 
-constexpr MixFormat kFormats[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+// 16 and 8 bits in mono and stereo, and the wide 32-bit store of both.
+constexpr MixFormat kFormats[] = {{false, false}, {true, false},        {false, true},
+                                  {true, true},   {false, false, true}, {true, false, true}};
 
 std::vector<float> GainTable() {
   std::vector<float> gain(128);
@@ -55,7 +58,7 @@ void ExpectUsedUp(const SegmentShares& before, const SegmentShares& after, int c
 // The mix of a copy of the shares, which the mix uses up.
 std::vector<uint8_t> MixPortable(const SegmentShares& shares, int count, MixFormat format) {
   static const std::vector<float> gain = GainTable();
-  std::vector<uint8_t> out(4 * kSegmentSamples + 1, 0xAA);
+  std::vector<uint8_t> out(8 * kSegmentSamples + 1, 0xAA);
   auto copy = std::make_unique<SegmentShares>(shares);
   const uint8_t* end = MixSegmentPortable(*copy, count, gain.data(), format, out.data());
   ExpectUsedUp(shares, *copy, count, format);
@@ -80,6 +83,11 @@ TEST(SegmentMixTest, PortableMixAttenuatesClipsAndStores) {
   EXPECT_EQ(MixPortable(*shares, 2, {true, false}),
             (std::vector<uint8_t>{0xC2, 0x02, 0x43, 0xFD, 0x48, 0xFD, 0x34, 0x12}));
   EXPECT_EQ(MixPortable(*shares, 4, {false, true}), (std::vector<uint8_t>{0x82, 0x7D, 0xFF, 0x00}));
+  // The wide store keeps what the others clip, in host order.
+  const int32_t whole[] = {706, -696, 40000, -40000};
+  std::vector<uint8_t> wide(sizeof whole);
+  std::memcpy(wide.data(), whole, sizeof whole);
+  EXPECT_EQ(MixPortable(*shares, 4, {false, false, true}), wide);
   // Each sample's own gain: 1.0 at gainIndex 1.
   shares->gainConstant = false;
   shares->gainIndex[1] = 1;
@@ -102,10 +110,10 @@ std::vector<VectorMix> VectorMixes(MixFormat format) {
   std::vector<VectorMix> mixes = {{"SSE2", MixSegmentSse2}};
 #if BRIMTONE_MIX_AVX2
   if (HostHasAvx2() && !format.stereo && !format.eightBit) {
-    mixes.push_back(
-        {"AVX2", [](SegmentShares& shares, int count, const float* gain, MixFormat, uint8_t* out) {
-           return MixSegmentAvx2(shares, count, gain, out);
-         }});
+    mixes.push_back({"AVX2", [](SegmentShares& shares, int count, const float* gain,
+                                MixFormat format, uint8_t* out) {
+                       return MixSegmentAvx2(shares, count, gain, out, format.wide);
+                     }});
   }
 #endif
   return mixes;
@@ -134,9 +142,9 @@ TEST(SegmentMixTest, VectorMixStoresWhatThePortableOneDoes) {
     for (const auto attenuation : attenuations) {
       for (const int count : counts) {
         SCOPED_TRACE(testing::Message()
-                     << "stereo " << format.stereo << ", 8-bit " << format.eightBit
-                     << ", unattenuated " << attenuation.unattenuated << ", constant gain "
-                     << attenuation.gainConstant << ", " << count);
+                     << "stereo " << format.stereo << ", 8-bit " << format.eightBit << ", wide "
+                     << format.wide << ", unattenuated " << attenuation.unattenuated
+                     << ", constant gain " << attenuation.gainConstant << ", " << count);
         for (ShareBuffer* group : {&shares->triNoise, &shares->rest}) {
           fill(group->stepLeft);
           fill(group->stepRight);
