@@ -1,7 +1,9 @@
 #include "player/output_stage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace brimtone {
@@ -50,9 +52,13 @@ inline int64_t LowPass(FilterPole& pole, int64_t input) {
 
 inline void Store(uint8_t* out, int64_t value) {
   const int64_t whole = (value + (int64_t{1} << (kStateBits - 1))) >> kStateBits;
-  const auto sample = static_cast<uint16_t>(std::clamp<int64_t>(whole, -32768, 32767));
-  out[0] = static_cast<uint8_t>(sample & 0xFF);
-  out[1] = static_cast<uint8_t>(sample >> 8);
+  const auto sample = static_cast<int16_t>(std::clamp<int64_t>(whole, -32768, 32767));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &sample, 2);
+  } else {
+    out[0] = static_cast<uint8_t>(sample & 0xFF);
+    out[1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
+  }
 }
 
 }  // namespace
@@ -99,43 +105,63 @@ void OutputStage::Prime(const int32_t* values) {
 // The low-pass first, so that the high-passes after it take away the unit
 // its rounding may keep.
 template <OutputFilter kFilter, bool kLowPass>
-void OutputStage::Run(const int32_t* values, int count, uint8_t* out) {
-  const int channels = channels_;
-  for (int i = 0; i < count; ++i) {
-    Side& side = sides_[channels == 2 ? i & 1 : 0];
-    int64_t value = int64_t{values[i]} * gain_;
-    if constexpr (kFilter != OutputFilter::kNone) {
-      if constexpr (kLowPass) value = LowPass(side.lowPass, value);
-      value = HighPass(side.highPass[0], value);
-      if constexpr (kFilter == OutputFilter::kNes) value = HighPass(side.highPass[1], value);
+inline int64_t Filtered(OutputStage::Side& side, int64_t value) {
+  if constexpr (kFilter != OutputFilter::kNone) {
+    if constexpr (kLowPass) value = LowPass(side.lowPass, value);
+    value = HighPass(side.highPass[0], value);
+    if constexpr (kFilter == OutputFilter::kNes) value = HighPass(side.highPass[1], value);
+  }
+  return value;
+}
+
+template <OutputFilter kFilter, bool kLowPass, int kChannels>
+void OutputStage::Run(const int32_t* values, int frames, uint8_t* out) {
+  const int64_t gain = gain_;
+  // The poles in locals, each side its own, which the stores of the output
+  // bytes cannot alias: the state then stays in registers.
+  Side left = sides_[0];
+  Side right = sides_[1];
+  for (int i = 0; i < frames; ++i) {
+    const int k = kChannels * i;
+    Store(out + 2 * k, Filtered<kFilter, kLowPass>(left, int64_t{values[k]} * gain));
+    if constexpr (kChannels == 2) {
+      Store(out + 2 * k + 2, Filtered<kFilter, kLowPass>(right, int64_t{values[k + 1]} * gain));
     }
-    Store(out + 2 * i, value);
+  }
+  sides_[0] = left;
+  sides_[1] = right;
+}
+
+template <OutputFilter kFilter, bool kLowPass>
+void OutputStage::RunSides(const int32_t* values, int frames, uint8_t* out) {
+  if (channels_ == 2) {
+    Run<kFilter, kLowPass, 2>(values, frames, out);
+  } else {
+    Run<kFilter, kLowPass, 1>(values, frames, out);
   }
 }
 
 void OutputStage::Process(const int32_t* values, int frames, uint8_t* out) {
   if (frames <= 0) return;
-  int first = 0;
   if (!primed_ && filter_ != OutputFilter::kNone) {
     Prime(values);
     for (int side = 0; side < channels_; ++side) Store(out + 2 * side, 0);
-    first = channels_;
+    values += channels_;
+    out += 2 * channels_;
+    --frames;
   }
-  const int count = frames * channels_ - first;
-  values += first;
-  out += 2 * first;
   switch (filter_) {
     case OutputFilter::kNone:
-      Run<OutputFilter::kNone, false>(values, count, out);
+      RunSides<OutputFilter::kNone, false>(values, frames, out);
       break;
     case OutputFilter::kFamicom:
-      Run<OutputFilter::kFamicom, false>(values, count, out);
+      RunSides<OutputFilter::kFamicom, false>(values, frames, out);
       break;
     case OutputFilter::kNes:
       if (lowPass_) {
-        Run<OutputFilter::kNes, true>(values, count, out);
+        RunSides<OutputFilter::kNes, true>(values, frames, out);
       } else {
-        Run<OutputFilter::kNes, false>(values, count, out);
+        RunSides<OutputFilter::kNes, false>(values, frames, out);
       }
       break;
   }

@@ -43,15 +43,18 @@ class OutputStage {
   // frames sample frames of 32-bit mix values in, 16-bit samples out.
   void Process(const int32_t* values, int frames, uint8_t* out);
 
- private:
   // The front-loader's low-pass, then its two high-passes; the Famicom's
   // one high-pass is the first of them.
   struct Side {
     FilterPole lowPass;
     FilterPole highPass[2];
   };
+
+ private:
+  template <OutputFilter kFilter, bool kLowPass, int kChannels>
+  void Run(const int32_t* values, int frames, uint8_t* out);
   template <OutputFilter kFilter, bool kLowPass>
-  void Run(const int32_t* values, int count, uint8_t* out);
+  void RunSides(const int32_t* values, int frames, uint8_t* out);
   void Prime(const int32_t* values);
 
   OutputFilter filter_ = OutputFilter::kNone;
