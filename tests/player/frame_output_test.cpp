@@ -25,6 +25,7 @@ std::vector<int16_t> Frames(const std::string& path, const OutputSettings& outpu
   EXPECT_TRUE(machine.loaded);
   FrameSetOutput(output);
   FramePlaySetup();
+  FrameSetOutput({});  // taken: later plays have the default
   std::vector<uint8_t> buffer(static_cast<size_t>(FrameBufferBytes(output)));
   std::vector<int16_t> samples;
   for (int f = 0; f < frames; ++f) {

@@ -192,6 +192,7 @@ TEST_F(PlayRateTest, UsualAndOutOfRangeSpeedsKeepTheFrameTiming) {
       FrameSetOutput({OutputFilter::kNone});  // the engine's bytes, as the old frames give them
       machine.y = 0;
       FramePlaySetup();
+      FrameSetOutput({});
       std::vector<uint8_t> old;
       for (int f = 0; f < kFrames; ++f) {
         const int bytes = FrameOfOldTiming(buffer_);
@@ -204,6 +205,7 @@ TEST_F(PlayRateTest, UsualAndOutOfRangeSpeedsKeepTheFrameTiming) {
       FrameSetOutput({OutputFilter::kNone});  // the engine's bytes, as the old frames give them
       machine.y = 0;
       FramePlaySetup();
+      FrameSetOutput({});
       std::vector<uint8_t> now;
       for (int f = 0; f < kFrames; ++f) {
         FrameRun(buffer_, kBufferBytes);

@@ -72,6 +72,7 @@ std::vector<FrameOutput> PlayFile(const std::string& path, int frames, int alone
   // The engine's own levels, without the output filter.
   FrameSetOutput({OutputFilter::kNone});
   FramePlaySetup();
+  FrameSetOutput({});  // taken by the setup: the next play has the default again
 
   std::vector<FrameOutput> out;
   std::vector<uint8_t> buffer(kBufferBytes);
