@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "machine/file_info.h"
 #include "machine/host.h"
 #include "machine/machine_state.h"
 #include "player/play_thread.h"
@@ -10,26 +11,33 @@
 namespace brimtone {
 namespace {
 
-void ChangeTrack(int track) {
-  machine.currentTrack.store(static_cast<uint8_t>(track));
+// Positions of the playlist when there is one, else the tracks.
+int PositionCount() {
+  return fileInfo.playlist.empty() ? machine.header.totalSongs
+                                   : static_cast<int>(fileInfo.playlist.size());
+}
+
+int CurrentPosition() {
+  return fileInfo.playlist.empty() ? machine.currentTrack.load() : fileInfo.position;
+}
+
+void ChangePosition(int position) {
+  SelectPosition(position);
   // A running thread picks the new track up through the restart.
   if (playerControl.playThread.load()) StartPlayback();
-  CurrentHost().SetControlText(
-      control::kTrackDisplay,
-      std::to_string(track + 1) + " / " + std::to_string(machine.header.totalSongs));
 }
 
 }  // namespace
 
 void PreviousTrack() {
   if (!machine.loaded) return;
-  ChangeTrack(std::max(machine.currentTrack.load() - 1, 0));
+  ChangePosition(std::max(CurrentPosition() - 1, 0));
 }
 
 void NextTrack() {
   if (!machine.loaded) return;
-  const int last = std::max(machine.header.totalSongs - 1, 0);
-  ChangeTrack(std::min(machine.currentTrack.load() + 1, last));
+  const int last = std::max(PositionCount() - 1, 0);
+  ChangePosition(std::min(CurrentPosition() + 1, last));
 }
 
 }  // namespace brimtone

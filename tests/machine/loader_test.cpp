@@ -198,14 +198,14 @@ TEST_F(Loader, EveryRefusalEndsWithNothingLoadedAndThePreviousLoadIntact) {
       {"text file", Source::Bytes, std::vector<uint8_t>(300, 'x'), {}, {{kBadHeader, kOk}}},
       {"magic NESN", Source::Bytes, Nsf({.magic = "NESN"}, Data(16)), {}, {{kBadHeader, kOk}}},
       {"magic end $1B", Source::Bytes, Nsf({.magicEnd = 0x1B}, Data(16)), {}, {{kBadHeader, kOk}}},
-      {"version 2, No",
+      {"version 3, No",
        Source::Bytes,
-       Nsf({.version = 2}, Data(16)),
+       Nsf({.version = 3}, Data(16)),
        {MessageAnswer::No},
        {{kBadVersion, kAsk}}},
-      {"version 2, Cancel",
+      {"version 3, Cancel",
        Source::Bytes,
-       Nsf({.version = 2}, Data(16)),
+       Nsf({.version = 3}, Data(16)),
        {MessageAnswer::Cancel},
        {{kBadVersion, kAsk}}},
       {"version 0, No, before a low load address",
@@ -391,7 +391,7 @@ TEST_F(Loader, TrackCountsAreRepairedAndShown) {
 }
 
 TEST_F(Loader, OddVersionLoadsWhenTheUserSaysYes) {
-  for (const uint8_t version : {uint8_t{0}, uint8_t{2}, uint8_t{255}}) {
+  for (const uint8_t version : {uint8_t{0}, uint8_t{3}, uint8_t{255}}) {
     SCOPED_TRACE(static_cast<int>(version));
     const std::string path = Place("version.nsf", Nsf({.version = version}, Data(10)));
     Load(path, {MessageAnswer::Yes});

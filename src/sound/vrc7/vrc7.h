@@ -15,5 +15,9 @@ void RenderVrc7(uint32_t cycles);
 // Chip samples follow the CPU clock given.
 void SetVrc7Clock(float cpuClock);
 void BuildVrc7Tables(int voice, int16_t gainLeft, int16_t gainRight);
+// Replaces instruments 1-15 by the 16 patches of 8 bytes given (the first,
+// the custom instrument's place, is not used), or restores the ROM's set
+// for nullptr.
+void SetVrc7Instruments(const uint8_t* patches);
 
 }  // namespace brimtone

@@ -4,11 +4,34 @@
 
 #include "sound/vrc7/vrc7_envelope.h"
 #include "sound/vrc7/vrc7_operator.h"
+#include "sound/vrc7/vrc7.h"
 #include "sound/vrc7/vrc7_tables.h"
 
 namespace brimtone {
 
 using namespace vrc7;
+
+namespace {
+
+constexpr Vrc7InstrumentSet RomInstruments() {
+  Vrc7InstrumentSet set{};
+  for (int i = 0; i < 16; ++i) {
+    for (int b = 0; b < kPatchBytes; ++b) set[i][b] = kInstrumentRom[i][b];
+  }
+  return set;
+}
+
+}  // namespace
+
+constinit Vrc7InstrumentSet vrc7Instruments = RomInstruments();
+
+void SetVrc7Instruments(const uint8_t* patches) {
+  vrc7Instruments = RomInstruments();
+  if (!patches) return;
+  for (int i = 1; i < 16; ++i) {
+    for (int b = 0; b < kPatchBytes; ++b) vrc7Instruments[i][b] = patches[i * kPatchBytes + b];
+  }
+}
 
 namespace {
 

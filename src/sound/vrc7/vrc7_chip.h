@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "sound/vrc7/vrc7_tables.h"
@@ -90,10 +91,14 @@ void Vrc7SetSilenced(Vrc7Chip& chip, bool silenced);
 // channel's output is computed anew.
 void Vrc7Tick(Vrc7Chip& chip);
 
-// The patch a channel plays: the ROM's row or the custom registers. The
-// chip reads it on every sample, so a change acts on a sounding note.
+// Instruments 1-15 as played: the ROM's, or a file's own set in its place.
+using Vrc7InstrumentSet = std::array<std::array<uint8_t, vrc7::kPatchBytes>, 16>;
+extern Vrc7InstrumentSet vrc7Instruments;
+
+// The patch a channel plays: the instrument's row or the custom registers.
+// The chip reads it on every sample, so a change acts on a sounding note.
 inline const uint8_t* Vrc7Patch(const Vrc7Chip& chip, const Vrc7Channel& channel) {
-  return channel.instrument == 0 ? chip.custom : vrc7::kInstrumentRom[channel.instrument];
+  return channel.instrument == 0 ? chip.custom : vrc7Instruments[channel.instrument].data();
 }
 
 }  // namespace brimtone
