@@ -112,6 +112,11 @@ bool ReadNsfe(FILE* file, int64_t fileSize) {
   }
   NsfHeader& header = machine.header;
   header = content.header;
+  // The header's texts as far as they fit, for whatever reads the header.
+  char* const fields[] = {header.songName, header.artist, header.rightsHolder};
+  for (size_t i = 0; i < 3 && i < content.metadata.auth.size(); ++i) {
+    std::snprintf(fields[i], sizeof header.songName, "%s", content.metadata.auth[i].c_str());
+  }
   if (content.nsf2Flags) {
     header.version = 2;
     header.reserved[0] = *content.nsf2Flags;
@@ -138,7 +143,8 @@ bool ReadSuffix(FILE* file, int64_t fileSize, int64_t& programBytes, NsfeContent
   programBytes = rest;
   haveSuffix = false;
   if (header.version != 1 && header.version != 2) return true;
-  const int64_t length = header.reserved[1] | (header.reserved[2] << 8) | (header.reserved[3] << 16);
+  const int64_t length =
+      header.reserved[1] | (header.reserved[2] << 8) | (header.reserved[3] << 16);
   if (length == 0) return true;
   const bool needed = (Nsf2Flags(header) & 0x80) != 0;
   std::string why;

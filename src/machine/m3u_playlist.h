@@ -10,7 +10,7 @@ namespace brimtone {
 
 // One "file::NSF,track,title,time,loop,fade,loopcount" line of a playlist.
 struct M3uEntry {
-  std::string file;  // as written
+  std::string file;   // as written
   uint8_t track = 0;  // from 0
   std::string title;  // decoded, its escapes undone
   std::optional<int32_t> timeMs;

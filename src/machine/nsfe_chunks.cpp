@@ -28,13 +28,15 @@ std::vector<std::string> Strings(const uint8_t* bytes, std::size_t size) {
     start = i + 1;
   }
   // The last string may lack its zero.
-  if (start < size) strings.emplace_back(reinterpret_cast<const char*>(bytes + start), size - start);
+  if (start < size)
+    strings.emplace_back(reinterpret_cast<const char*>(bytes + start), size - start);
   return strings;
 }
 
 std::vector<int32_t> Times(const uint8_t* bytes, std::size_t size) {
   std::vector<int32_t> times;
-  for (std::size_t i = 0; i + 4 <= size; i += 4) times.push_back(static_cast<int32_t>(Le32(bytes + i)));
+  for (std::size_t i = 0; i + 4 <= size; i += 4)
+    times.push_back(static_cast<int32_t>(Le32(bytes + i)));
   return times;
 }
 
@@ -138,8 +140,10 @@ std::string ReadChunks(const uint8_t* bytes, std::size_t size, ChunkSource sourc
       std::memset(content.header.bankInit, 0, sizeof content.header.bankInit);
       std::memcpy(content.header.bankInit, body, length < 8 ? length : 8);
     } else if (file && name == "RATE") {
-      if (length >= 2) PutLe16(content.header.ntscSpeed, static_cast<uint16_t>(body[0] | body[1] << 8));
-      if (length >= 4) PutLe16(content.header.palSpeed, static_cast<uint16_t>(body[2] | body[3] << 8));
+      if (length >= 2)
+        PutLe16(content.header.ntscSpeed, static_cast<uint16_t>(body[0] | body[1] << 8));
+      if (length >= 4)
+        PutLe16(content.header.palSpeed, static_cast<uint16_t>(body[2] | body[3] << 8));
     } else if (!file && (name == "INFO" || name == "DATA" || name == "BANK" || name == "RATE")) {
       // The header holds these.
     } else if (name == "NSF2") {
@@ -149,7 +153,8 @@ std::string ReadChunks(const uint8_t* bytes, std::size_t size, ChunkSource sourc
       if (body[0] == 1) {
         return "the file is for the YM2413, whose instrument set Brimtone does not have";
       }
-      if (body[0] != 0) return "the VRC7 chunk names an unknown chip variant " + std::to_string(body[0]);
+      if (body[0] != 0)
+        return "the VRC7 chunk names an unknown chip variant " + std::to_string(body[0]);
       if (length >= 129) {
         content.vrc7Patches.emplace();
         std::memcpy(content.vrc7Patches->data(), body + 1, 128);
@@ -166,7 +171,7 @@ std::string ReadChunks(const uint8_t* bytes, std::size_t size, ChunkSource sourc
 void FillFileInfo(const NsfHeader& header, const NsfeMetadata* metadata, FileInfo& info) {
   const std::vector<std::string> none;
   const std::vector<std::string>& auth = metadata ? metadata->auth : none;
-  const auto authOr = [&auth](std::size_t i, const char (&field)[32]) {
+  const auto authOr = [&auth](std::size_t i, const char(&field)[32]) {
     return i < auth.size() ? DecodeText(auth[i]) : DecodeField(field, sizeof field);
   };
   info.title = authOr(0, header.songName);

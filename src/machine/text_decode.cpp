@@ -64,6 +64,11 @@ bool DecodeUtf8(std::string_view bytes, std::vector<uint32_t>& codes) {
 bool IsShiftJisLead(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0; }
 bool IsHalfWidthKana(uint8_t byte) { return byte >= 0xA1 && byte <= 0xDF; }
 bool IsLatin1Letter(uint8_t byte) { return byte >= 0xC0 && byte != 0xD7 && byte != 0xF7; }
+// Windows-1252's ellipsis, quotes, bullet and dashes.
+bool IsWindowsPunctuation(uint8_t byte) { return byte == 0x85 || (byte >= 0x91 && byte <= 0x97); }
+
+// A 32-byte field, full or with its zero, may end in half a character.
+constexpr size_t kCutFieldBytes = 31;
 
 // One decoded Shift-JIS character with the bytes it came from.
 struct ShiftJisChar {
@@ -84,7 +89,7 @@ bool DecodeShiftJis(std::string_view bytes, std::vector<ShiftJisChar>& chars) {
       ++i;
     } else if (IsShiftJisLead(lead) && lead <= 0xFC) {
       // A field may cut a double-byte character in two.
-      if (i + 1 == bytes.size()) return true;
+      if (i + 1 == bytes.size()) return bytes.size() >= kCutFieldBytes;
       const auto trail = static_cast<uint8_t>(bytes[i + 1]);
       if (trail < 0x40 || trail > 0xFC) return false;
       const int row = lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0xA0 - 0x81);
@@ -111,7 +116,10 @@ bool LooksLatin(const std::vector<ShiftJisChar>& chars) {
     const bool lone = (i == 0 || IsAsciiAt(chars, i - 1)) && IsAsciiAt(chars, i + 1);
     if (!lone) continue;
     if (c.trail == 0 && IsLatin1Letter(c.lead)) return true;
-    if (c.trail != 0 && c.trail < 0x80 && IsLatin1Letter(c.lead)) return true;
+    if (c.trail != 0 && c.trail < 0x80 &&
+        (IsLatin1Letter(c.lead) || IsWindowsPunctuation(c.lead))) {
+      return true;
+    }
   }
   return false;
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "sound/vrc7/vrc7.h"
 #include "sound/vrc7/vrc7_envelope.h"
 #include "sound/vrc7/vrc7_operator.h"
-#include "sound/vrc7/vrc7.h"
 #include "sound/vrc7/vrc7_tables.h"
 
 namespace brimtone {
