@@ -78,7 +78,12 @@ inline Bytes NsfeFromNsf(const Bytes& nsf) {
   bool banked = false;
   for (int i = 0; i < 8; ++i) banked = banked || nsf[0x70 + i] != 0;
   if (banked) chunks.push_back(Chunk("BANK", Bytes(nsf.begin() + 0x70, nsf.begin() + 0x78)));
-  chunks.push_back(Chunk("DATA", Bytes(nsf.begin() + 128, nsf.end())));
+  // A program length at $7D-$7F that the file holds ends the program; the
+  // chunks after it are the file's metadata.
+  const size_t length = nsf[0x7D] | (nsf[0x7E] << 8) | (nsf[0x7F] << 16);
+  const size_t end = length != 0 && 128 + length <= nsf.size() ? 128 + length : nsf.size();
+  chunks.push_back(Chunk("DATA", Bytes(nsf.begin() + 128, nsf.begin() + static_cast<long>(end))));
+  chunks.push_back(Bytes(nsf.begin() + static_cast<long>(end), nsf.end()));
   chunks.push_back(Chunk("NEND", {}));
   return Nsfe(chunks);
 }
