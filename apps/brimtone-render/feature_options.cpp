@@ -42,18 +42,22 @@ void AddFeatureOptions(CLI::App& app, FeatureOptions& options, FeatureArgs& args
   auto* info = app.add_flag("--info", options.info,
                             "print the file's header and exit; takes only --json and --yes");
   app.add_flag("--json", options.json, "with --info: the header as one JSON object")->needs(info);
-  auto* all =
-      app.add_flag("--all", options.all,
-                   "render every track; OUT is then a folder (not a .wav or .flac name) of \"NN "
-                   "Title.wav\" files")
-          ->excludes("--track");
+  auto* all = app.add_flag("--all", options.all,
+                           "render every track, in the playlist's order when there is one; OUT "
+                           "is then a folder (not a .wav or .flac name) of \"NN Title.wav\" files")
+                  ->excludes("--track");
+  app.add_flag("--include-sfx", options.includeSfx,
+               "with --all: also the tracks the file marks as sound effects")
+      ->needs(all);
   app.add_option("--format", options.format, "with --all: wav or flac (default wav)")
       ->type_name("FORMAT")
       ->needs(all);
   app.add_flag("--stems", options.stems,
                "also one file per voice, named after OUT with the voice: OUT.square1.wav");
   args.fadeOption =
-      app.add_option("--fade", args.fade, "fade the last SECONDS to silence (default 0)")
+      app.add_option("--fade", args.fade,
+                     "fade the last SECONDS to silence (default 0, or after a track's time "
+                     "its fade, else 8)")
           ->type_name("SECONDS");
   args.silenceOption = app.add_option("--stop-on-silence", args.silence,
                                       "end a track once its sound has held one level for SECONDS")
@@ -77,6 +81,7 @@ std::string CheckFeatureOptions(const FeatureArgs& args, const std::string& nsfF
   if (args.fadeOption->count() && !ParseLength(args.fade, options.fadeSeconds)) {
     return NotALength("--fade", args.fade);
   }
+  options.fadeGiven = args.fadeOption->count() > 0;
   if (args.silenceOption->count()) {
     double seconds = 0;
     if (!ParseLength(args.silence, seconds) || seconds <= 0) {

@@ -20,6 +20,8 @@ struct FeatureOptions {
   bool stems = false;
   std::string format = "wav";  // of the files --all writes into its folder
   double fadeSeconds = 0;
+  bool fadeGiven = false;
+  bool includeSfx = false;  // with --all
   std::optional<double> silenceSeconds;
   bool profile = false;
   std::optional<std::string> profileCsv;

@@ -70,27 +70,66 @@ std::string Replaced(unsigned used, unsigned stored) {
   return text;
 }
 
-}  // namespace
-
-std::string EscapedText(const char (&field)[32]) {
-  std::string text;
-  for (const char c : field) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == 0) break;
-    if (byte == '\\') {
-      text += "\\\\";
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      text += c;
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      text += escape;
-    }
-  }
+std::string Milliseconds(int32_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
   return text;
 }
 
-std::string HeaderInfoText(const NsfHeader& stored, const NsfHeader& loaded) {
+std::string Format(const FileInfo& info) {
+  if (info.format == FileInfo::Format::Nsfe) return "NSFe";
+  return info.metadata ? "NSF with metadata" : "NSF";
+}
+
+std::string RegionNames(uint8_t bits) {
+  std::string names;
+  const char* const kNames[] = {"NTSC", "PAL", "Dendy"};
+  for (int i = 0; i < 3; ++i) {
+    if (bits & (1 << i)) names += (names.empty() ? "" : ", ") + std::string(kNames[i]);
+  }
+  return names.empty() ? "none" : names;
+}
+
+std::string PreferredRegion(uint8_t value) {
+  const char* const kNames[] = {"NTSC", "PAL", "Dendy"};
+  return value < 3 ? kNames[value] : "unknown " + std::to_string(value);
+}
+
+// "1:02.000 + fade 0:08.000", with "(default)" when the file gives no fade,
+// or "no time".
+std::string TrackTimes(const TrackEntry& entry, const TrackLength& length) {
+  if (length.from != TrackLength::From::File) return "no time";
+  std::string text = Milliseconds(*entry.timeMs) + " + fade " +
+                     Milliseconds(static_cast<int32_t>(length.fadeSeconds * 1000 + 0.5));
+  if (!entry.fadeMs) text += " (default)";
+  return text;
+}
+
+std::string TrackLine(const TrackEntry& entry, const TrackLength& length) {
+  std::string text = entry.title.empty() ? "(no title)" : entry.title;
+  if (!entry.author.empty()) text += " by " + entry.author;
+  text += ", " + TrackTimes(entry, length);
+  if (entry.soundEffect) text += ", sound effect";
+  return text;
+}
+
+nlohmann::ordered_json TrackJson(const TrackEntry& entry, const TrackLength& length) {
+  nlohmann::ordered_json json;
+  json["track"] = entry.track + 1;
+  json["title"] = entry.title;
+  json["author"] = entry.author;
+  json["timeMs"] = entry.timeMs ? nlohmann::ordered_json(*entry.timeMs) : nullptr;
+  json["fadeMs"] = entry.fadeMs ? nlohmann::ordered_json(*entry.fadeMs) : nullptr;
+  json["soundEffect"] = entry.soundEffect;
+  json["renderFrames"] = length.frames;
+  json["renderFadeSeconds"] = length.fadeSeconds;
+  return json;
+}
+
+}  // namespace
+
+std::string HeaderInfoText(const NsfHeader& stored, const NsfHeader& loaded, const FileInfo& info,
+                           const LengthOf& length) {
   const PlayRate rate = PlayRateFor(loaded);
   std::string text;
   auto line = [&text](const char* name, const std::string& value) {
@@ -98,10 +137,17 @@ std::string HeaderInfoText(const NsfHeader& stored, const NsfHeader& loaded) {
     std::snprintf(label, sizeof label, "%-16s", name);
     text += label + value + "\n";
   };
-  line("Title:", EscapedText(stored.songName));
-  line("Artist:", EscapedText(stored.artist));
-  line("Copyright:", EscapedText(stored.rightsHolder));
+  line("Format:", Format(info));
+  line("Title:", info.title);
+  line("Artist:", info.artist);
+  line("Copyright:", info.copyright);
+  if (!info.ripper.empty()) line("Ripper:", info.ripper);
   line("Version:", std::to_string(stored.version));
+  if (Nsf2Flags(loaded) != 0) {
+    char flags[8];
+    std::snprintf(flags, sizeof flags, "$%02X", Nsf2Flags(loaded));
+    line("NSF2 flags:", flags);
+  }
   line("Tracks:", Replaced(loaded.totalSongs, stored.totalSongs));
   line("Starting track:", Replaced(loaded.startingSong, stored.startingSong));
   line("Load address:", Hex16(Le16(stored.loadAddress)));
@@ -134,16 +180,36 @@ std::string HeaderInfoText(const NsfHeader& stored, const NsfHeader& loaded) {
                 rate.hertz, rate.periodCycles, rate.pal ? "PAL" : "NTSC",
                 rate.usual ? ", once a frame" : "");
   line("Play rate used:", used);
+  if (info.regions) line("Regions:", RegionNames(*info.regions));
+  if (info.preferredRegion) line("Preferred region:", PreferredRegion(*info.preferredRegion));
+  if (info.customVrc7Patches) line("VRC7 patches:", "the file's own set");
+  for (const TrackEntry& entry : info.tracks) {
+    line(("Track " + std::to_string(entry.track + 1) + ":").c_str(),
+         TrackLine(entry, length(entry)));
+  }
+  if (!info.playlist.empty()) {
+    line("Playlist:", info.playlistFile.empty() ? "the file's own" : info.playlistFile);
+    for (size_t i = 0; i < info.playlist.size(); ++i) {
+      const TrackEntry& entry = info.playlist[i];
+      line(("  " + std::to_string(i + 1) + ":").c_str(),
+           "track " + std::to_string(entry.track + 1) + ", " + TrackLine(entry, length(entry)));
+    }
+  }
+  if (!info.text.empty()) text += "Text:\n" + info.text + (info.text.back() == '\n' ? "" : "\n");
   return text;
 }
 
-std::string HeaderInfoJson(const NsfHeader& stored, const NsfHeader& loaded) {
+std::string HeaderInfoJson(const NsfHeader& stored, const NsfHeader& loaded, const FileInfo& info,
+                           const LengthOf& length) {
   const PlayRate rate = PlayRateFor(loaded);
   nlohmann::ordered_json json;
-  json["title"] = EscapedText(stored.songName);
-  json["artist"] = EscapedText(stored.artist);
-  json["copyright"] = EscapedText(stored.rightsHolder);
+  json["format"] = Format(info);
+  json["title"] = info.title;
+  json["artist"] = info.artist;
+  json["copyright"] = info.copyright;
+  json["ripper"] = info.ripper;
   json["version"] = stored.version;
+  json["nsf2Flags"] = Nsf2Flags(loaded);
   json["tracks"] = loaded.totalSongs;
   json["tracksStored"] = stored.totalSongs;
   json["startingTrack"] = loaded.startingSong;
@@ -162,7 +228,22 @@ std::string HeaderInfoJson(const NsfHeader& stored, const NsfHeader& loaded) {
   json["playPeriodCycles"] = rate.periodCycles;
   json["playOncePerFrame"] = rate.usual;
   json["machine"] = rate.pal ? "PAL" : "NTSC";
-  return json.dump(2) + "\n";
+  json["regions"] = info.regions ? nlohmann::ordered_json(RegionNames(*info.regions)) : nullptr;
+  json["preferredRegion"] = info.preferredRegion
+                                ? nlohmann::ordered_json(PreferredRegion(*info.preferredRegion))
+                                : nullptr;
+  json["customVrc7Patches"] = info.customVrc7Patches;
+  json["text"] = info.text;
+  nlohmann::ordered_json tracks = nlohmann::ordered_json::array();
+  for (const TrackEntry& entry : info.tracks) tracks.push_back(TrackJson(entry, length(entry)));
+  json["trackList"] = tracks;
+  nlohmann::ordered_json playlist = nlohmann::ordered_json::array();
+  for (const TrackEntry& entry : info.playlist) playlist.push_back(TrackJson(entry, length(entry)));
+  json["playlist"] = playlist;
+  json["playlistFile"] = info.playlistFile;
+  // Text that is not valid UTF-8 cannot be in the file by now, but a
+  // replacement character is better than no report at all.
+  return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace brimtone::render

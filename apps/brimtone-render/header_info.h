@@ -1,19 +1,24 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "machine/file_info.h"
 #include "machine/machine_state.h"
+#include "track_length.h"
 
 namespace brimtone::render {
 
-// A header text field up to its first zero byte (at most its 32 bytes),
-// printable ASCII as it is, a backslash as \\ and any other byte as \xNN.
-std::string EscapedText(const char (&field)[32]);
+// What a track renders for without -s or --frames.
+using LengthOf = std::function<TrackLength(const TrackEntry&)>;
 
 // The header report of --info. stored is the header as the file holds it,
 // loaded the copy the loader keeps (with a zero track count or starting
-// track replaced).
-std::string HeaderInfoText(const NsfHeader& stored, const NsfHeader& loaded);
-std::string HeaderInfoJson(const NsfHeader& stored, const NsfHeader& loaded);
+// track replaced); info the file's metadata, reported per track and per
+// playlist entry. Text is UTF-8, decoded from what the file holds.
+std::string HeaderInfoText(const NsfHeader& stored, const NsfHeader& loaded, const FileInfo& info,
+                           const LengthOf& length);
+std::string HeaderInfoJson(const NsfHeader& stored, const NsfHeader& loaded, const FileInfo& info,
+                           const LengthOf& length);
 
 }  // namespace brimtone::render

@@ -7,11 +7,12 @@ namespace brimtone::render {
 // The track number, counted from 1, in at least two digits.
 std::string TrackNumber(unsigned track);
 
-// "NN Title.ext" for a track counted from 1, the title taken up to its first
-// zero byte with every character that is unsafe in a file name (anything
-// but printable ASCII, and / \ : * ? " < > |) replaced by _, spaces and dots
-// trimmed at its ends; "NN.ext" when nothing is left of it.
-std::string TrackFileName(unsigned track, const char (&title)[32], const std::string& extension);
+// "NN Title.ext" for a track numbered from 1, the UTF-8 title with every
+// character that a file name may not hold on some drive (/ \ : * ? " < > |,
+// NUL and control characters) replaced by _, spaces and dots trimmed at its
+// ends; "NN.ext" when nothing is left of it. Other characters are kept, and
+// a name longer than 255 bytes is cut on a character boundary.
+std::string TrackFileName(unsigned track, const std::string& title, const std::string& extension);
 
 // The path with ".suffix" before its extension: song.wav and square1 give
 // song.square1.wav; a name without an extension gets it at its end.

@@ -79,13 +79,17 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
   // Checked after the parse, so that an unknown option is named as such
   // rather than taken for a missing FILE.
   auto* fileOption =
-      app.add_option("FILE", options.nsfFile, "the NSF file to render")->type_name("FILE");
+      app.add_option("FILE", options.nsfFile, "the NSF, NSFe or M3U playlist file to render")
+          ->type_name("FILE");
   auto* trackOption =
-      app.add_option("-t,--track", track, "track, from 1 (default: the file's starting track)")
+      app.add_option("-t,--track", track,
+                     "track, from 1, or a playlist's entry (default: the playlist's first entry, "
+                     "else the file's starting track)")
           ->type_name("TRACK");
   auto* secondsOption =
       app.add_option("-s,--seconds", seconds,
-                     "length in seconds, rounded up to whole frames (default 150, at most 43200)")
+                     "length in seconds, rounded up to whole frames (default: the track's time and "
+                     "fade, else 150; at most 43200)")
           ->type_name("SECONDS");
   auto* framesOption =
       app.add_option("--frames", frames,
@@ -157,6 +161,7 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
   }
 
   const uint64_t maxFrames = FramesForSeconds(kMaxSeconds);
+  options.lengthGiven = framesOption->count() + secondsOption->count() > 0;
   if (framesOption->count()) {
     if (!ParseDecimal(frames, maxFrames, options.frames) || options.frames == 0) {
       return fail("--frames " + Quoted(frames) + " is not a frame count from 1 to " +

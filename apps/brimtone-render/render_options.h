@@ -22,7 +22,8 @@ struct RenderOptions {
   // The length asked for in seconds, when it was: the file's frames, which
   // are the same on both regions but for a few in twelve hours, follow it.
   std::optional<double> seconds;
-  std::string output;  // "-" for raw PCM on standard output
+  bool lengthGiven = false;  // by -s or --frames
+  std::string output;        // "-" for raw PCM on standard output
   std::optional<std::string> tracePath;
   uint32_t traceFrom = 0;
   uint32_t traceTo = 0;

@@ -1,8 +1,10 @@
 #include "render_tool.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio_sink.h"
 #include "call_profile.h"
@@ -10,7 +12,9 @@
 #include "failure_report.h"
 #include "header_info.h"
 #include "interruption.h"
+#include "machine/file_info.h"
 #include "machine/loader.h"
+#include "machine/m3u_playlist.h"
 #include "machine/machine_state.h"
 #include "machine/output_file.h"
 #include "player/frame_loop.h"
@@ -22,17 +26,11 @@
 #include "sound_shaping.h"
 #include "terminal_host.h"
 #include "track_jobs.h"
+#include "track_length.h"
 #include "track_render.h"
 
 namespace brimtone::render {
 namespace {
-
-bool LoadFile(const RenderOptions& options) {
-  std::snprintf(nsfPath, sizeof nsfPath, "%s", options.nsfFile.c_str());
-  FrameInitSound();
-  LoadNsf();
-  return machine.loaded;
-}
 
 void ApplyTraceOptions(const RenderOptions& options) {
   traceSettings.traceEnabled = options.tracePath ? 1 : 0;
@@ -41,9 +39,11 @@ void ApplyTraceOptions(const RenderOptions& options) {
   traceSettings.traceTo = options.traceTo;
 }
 
-// The header as the file holds it, before the loader's replacements.
+// The header as the file holds it, before the loader's replacements; an
+// NSFe's is the one the loader made of it.
 NsfHeader StoredHeader(const std::string& path) {
   NsfHeader header = machine.header;
+  if (fileInfo.format == FileInfo::Format::Nsfe) return header;
   if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
     if (std::fread(&header, sizeof header, 1, file) != 1) header = machine.header;
     std::fclose(file);
@@ -52,11 +52,52 @@ NsfHeader StoredHeader(const std::string& path) {
 }
 
 int PrintInfo(const RenderOptions& options) {
-  const NsfHeader stored = StoredHeader(options.nsfFile);
-  const std::string info = options.features.json ? HeaderInfoJson(stored, machine.header)
-                                                 : HeaderInfoText(stored, machine.header);
+  const NsfHeader stored = StoredHeader(fileInfo.path);
+  const auto length = [&options](const TrackEntry& entry) {
+    return LengthFor(options, &entry, PlayTimingFor(machine.header));
+  };
+  const std::string info = options.features.json
+                               ? HeaderInfoJson(stored, machine.header, fileInfo, length)
+                               : HeaderInfoText(stored, machine.header, fileInfo, length);
   std::fputs(info.c_str(), stdout);
   return std::fflush(stdout) == 0 ? kExitOk : Fail(kExitOutput, "cannot write standard output");
+}
+
+// The playlist's entries to render: all of them with --all, else the one
+// -t names or the first; each from its file, the playlist's title and times
+// over the file's own once that file is loaded.
+bool PlanPlaylist(const RenderOptions& options, std::vector<PlannedTrack>& plan, std::string& why) {
+  std::vector<M3uEntry> entries;
+  if (!ReadM3uFile(options.nsfFile, entries, why)) {
+    why = "cannot read " + options.nsfFile + ": " + why;
+    return false;
+  }
+  if (entries.empty()) {
+    why = options.nsfFile + " names no NSF track";
+    return false;
+  }
+  size_t first = 0, end = entries.size();
+  if (!options.features.all) {
+    first = options.track ? *options.track - 1 : 0;
+    if (first >= entries.size()) {
+      why = "--track " + std::to_string(*options.track) + ": " + options.nsfFile + " has " +
+            std::to_string(entries.size()) + (entries.size() == 1 ? " entry" : " entries");
+      return false;
+    }
+    end = first + 1;
+  }
+  for (size_t i = first; i < end; ++i) {
+    PlannedTrack planned;
+    planned.file = ResolvePlaylistFile(options.nsfFile, entries[i].file);
+    planned.entry.track = entries[i].track;
+    planned.entry.title = entries[i].title;
+    planned.entry.timeMs = entries[i].timeMs;
+    planned.entry.fadeMs = entries[i].fadeMs;
+    planned.number = static_cast<unsigned>(i + 1);
+    planned.fromPlaylist = true;
+    plan.push_back(planned);
+  }
+  return true;
 }
 
 // Everything but the end by a signal; the files begun are removed when the
@@ -77,36 +118,72 @@ int Render(int argc, const char* const* argv) {
   }
 
   TerminalHost host(stderr, options.yes, options.tracePath.value_or(""));
-  if (!LoadFile(options)) {
-    return host.messageCount() > 0 ? kExitRefused
-                                   : Fail(kExitRefused, options.nsfFile + " was not loaded");
+  const auto refused = [&host](const std::string& file) {
+    return host.messageCount() > 0 ? kExitRefused : Fail(kExitRefused, file + " was not loaded");
+  };
+  if (options.features.info) {
+    // A playlist's report is that of the file its first entry names.
+    if (!LoadForRender(options.nsfFile)) return refused(options.nsfFile);
+    return PrintInfo(options);
   }
-  const unsigned tracks = machine.header.totalSongs;
-  if (options.track) {
-    if (*options.track > tracks) {
+  std::vector<PlannedTrack> plan;
+  if (IsPlaylistPath(options.nsfFile)) {
+    std::string why;
+    if (!PlanPlaylist(options, plan, why)) return Fail(kExitRefused, why);
+    if (!LoadForRender(plan.front().file)) return refused(plan.front().file);
+    for (const PlannedTrack& planned : plan) {
+      if (!std::filesystem::exists(planned.file)) {
+        return Fail(kExitRefused,
+                    options.nsfFile + " names " + planned.file + ", which cannot be found");
+      }
+    }
+  } else {
+    if (!LoadForRender(options.nsfFile)) return refused(options.nsfFile);
+    const unsigned tracks = machine.header.totalSongs;
+    if (options.track && *options.track > tracks) {
       return Fail(kExitUsage, "--track " + std::to_string(*options.track) + ": " + options.nsfFile +
                                   " has " + std::to_string(tracks) +
                                   (tracks == 1 ? " track" : " tracks"));
     }
-    machine.currentTrack = static_cast<uint8_t>(*options.track - 1);
+    if (options.features.all) {
+      plan = FileTracks(options);
+    } else if (options.track) {
+      plan.push_back({"", fileInfo.tracks[*options.track - 1], *options.track});
+    } else {
+      plan.push_back({"", fileInfo.Order()[static_cast<size_t>(fileInfo.position)],
+                      static_cast<unsigned>(fileInfo.position + 1)});
+    }
   }
-  if (options.seconds) {
-    options.frames = FramesForSeconds(*options.seconds, PlayTimingFor(machine.header));
-  }
-  if (options.features.info) return PrintInfo(options);
-  if (const std::string clash = OutputClash(options.nsfFile, RunOutputsFor(options, format));
+  if (plan.empty()) return Fail(kExitRefused, options.nsfFile + " has no track to render");
+  if (const std::string clash = OutputClash(options.nsfFile, RunOutputsFor(options, format, plan));
       !clash.empty()) {
     return Fail(kExitUsage, clash);
   }
+  if (options.features.all || options.features.stems) {
+    ApplyMixOptions(options.mix);
+    return RunTrackJobs(options, plan, format, host);
+  }
+  // One track of a playlist may lie in another of its files.
+  if (!plan.front().file.empty() && plan.front().file != fileInfo.path &&
+      !LoadForRender(plan.front().file)) {
+    return refused(plan.front().file);
+  }
+  TrackEntry entry;
+  if (!MergedEntry(plan.front(), entry)) {
+    return Fail(kExitRefused,
+                fileInfo.path + " has no track " + std::to_string(plan.front().entry.track + 1));
+  }
+  machine.currentTrack = entry.track;
+  const TrackLength length = LengthFor(options, &entry, PlayTimingFor(machine.header));
+  options.frames = length.frames;
   ApplyMixOptions(options.mix);
-  if (options.features.all || options.features.stems) return RunTrackJobs(options, format, host);
 
   // Both outputs are created before the first frame, so that a destination
   // that cannot be written fails at once.
   std::string error;
   const PcmLayout layout{options.mix.sampleRate, options.mix.Channels()};
-  const auto sink = WithFade(OpenAudioSink(options.output, format, error, layout),
-                             options.features.fadeSeconds, layout);
+  const auto sink =
+      WithFade(OpenAudioSink(options.output, format, error, layout), length.fadeSeconds, layout);
   const std::string outputName = format == AudioFormat::Raw ? "standard output" : options.output;
   if (!sink) return Fail(kExitOutput, "cannot write " + outputName + ": " + error);
   std::optional<OutputFile> log;

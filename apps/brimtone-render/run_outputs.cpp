@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "machine/file_info.h"
 #include "machine/machine_state.h"
 #include "output_names.h"
 #include "track_jobs.h"
@@ -42,20 +43,20 @@ bool FileIdentity(const std::string& path, std::pair<dev_t, ino_t>& identity) {
 
 }  // namespace
 
-std::vector<RunOutput> RunOutputsFor(const RenderOptions& options, AudioFormat format) {
+std::vector<RunOutput> RunOutputsFor(const RenderOptions& options, AudioFormat format,
+                                     const std::vector<PlannedTrack>& plan) {
   const FeatureOptions& features = options.features;
   std::vector<RunOutput> outputs;
-  std::vector<unsigned> tracks;  // from 0
-  if (features.all) {
-    for (unsigned t = 0; t < machine.header.totalSongs; ++t) tracks.push_back(t);
-  } else {
-    tracks.push_back(machine.currentTrack);
-  }
   const std::vector<Voice> voices =
       features.stems ? VoicesFor(machine.header.expansion) : std::vector<Voice>();
-  for (const unsigned track : tracks) {
-    const std::string of = features.all ? " of track " + std::to_string(track + 1) : "";
-    const std::string mix = MixPathFor(options, format, track);
+  for (const PlannedTrack& planned : plan) {
+    const unsigned number = planned.number;
+    const std::string of = features.all ? " of track " + std::to_string(number) : "";
+    // A playlist's entry without a title of its own may take its file's
+    // track title once that file is loaded; its number keeps it apart.
+    const std::string mix =
+        MixPathFor(options, format, number,
+                   planned.entry.title.empty() ? fileInfo.title : planned.entry.title);
     if (format != AudioFormat::Raw || features.all) {
       outputs.push_back({features.all ? "the file" + of : "the audio output OUT", mix});
     }
@@ -63,7 +64,7 @@ std::vector<RunOutput> RunOutputsFor(const RenderOptions& options, AudioFormat f
       outputs.push_back(
           {std::string("the ") + voice.name + " stem" + of, WithSuffix(mix, voice.name)});
     }
-    const std::string suffix = features.all ? TrackNumber(track + 1) : "";
+    const std::string suffix = features.all ? TrackNumber(number) : "";
     if (features.profileCsv) {
       outputs.push_back({"--profile-csv FILE" + of, ReportPath(*features.profileCsv, suffix)});
     }

@@ -5,6 +5,7 @@
 
 #include "audio_sink.h"
 #include "render_options.h"
+#include "track_jobs.h"
 
 namespace brimtone::render {
 
@@ -14,10 +15,11 @@ struct RunOutput {
   std::string path;
 };
 
-// Every file the run will write, for the loaded file's header: the audio
-// (or with --all each track's file), the stems, the trace log and the
-// profile's files. Audio on standard output is no file.
-std::vector<RunOutput> RunOutputsFor(const RenderOptions& options, AudioFormat format);
+// Every file the run will write for the planned tracks: the audio (or with
+// --all each track's file), the stems, the trace log and the profile's
+// files. Audio on standard output is no file.
+std::vector<RunOutput> RunOutputsFor(const RenderOptions& options, AudioFormat format,
+                                     const std::vector<PlannedTrack>& plan);
 
 // The line that refuses the first output that is the input file or an
 // output named before it (the same file by another name or link counts),

@@ -16,13 +16,17 @@
 #include "exit_status.h"
 #include "failure_report.h"
 #include "interruption.h"
+#include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "machine/output_file.h"
+#include "mix_options.h"
 #include "output_names.h"
 #include "player/frame_loop.h"
+#include "player/play_timing.h"
 #include "profile_output.h"
 #include "progress_bar.h"
 #include "sound_shaping.h"
+#include "track_length.h"
 #include "track_render.h"
 #include "voice_stems.h"
 
@@ -113,7 +117,8 @@ struct Job {
   TerminalHost& host;
   uint64_t jobFrames = 0;  // of every run together
   uint64_t framesDone = 0;
-  bool lineOpen = false;  // a file's progress line waits for the next
+  bool lineOpen = false;   // a file's progress line waits for the next
+  double fadeSeconds = 0;  // of the current track
 };
 
 // One file: the mix of a track, which alone is traced, counted and ended by
@@ -139,8 +144,8 @@ RunOutcome RenderFile(Job& job, const FileRun& file) {
   };
   std::string error;
   const PcmLayout layout{options.mix.sampleRate, options.mix.Channels()};
-  std::unique_ptr<AudioSink> sink = WithFade(OpenAudioSink(path, job.format, error, layout),
-                                             options.features.fadeSeconds, layout);
+  std::unique_ptr<AudioSink> sink =
+      WithFade(OpenAudioSink(path, job.format, error, layout), job.fadeSeconds, layout);
   if (!sink) return fail("cannot write " + path + ": " + error, 0);
   // A voice's file is kept only where the voice sounds.
   SoundWatchSink* watch = nullptr;
@@ -184,29 +189,58 @@ RunOutcome RenderFile(Job& job, const FileRun& file) {
 
 }  // namespace
 
-std::string MixPathFor(const RenderOptions& options, AudioFormat format, unsigned track) {
+std::string MixPathFor(const RenderOptions& options, AudioFormat format, unsigned number,
+                       const std::string& title) {
   if (!options.features.all) return options.output;
   const std::string extension = format == AudioFormat::Flac ? "flac" : "wav";
-  return (std::filesystem::path(options.output) /
-          TrackFileName(track + 1, machine.header.songName, extension))
-      .string();
+  return (std::filesystem::path(options.output) / TrackFileName(number, title, extension)).string();
 }
 
-int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost& host) {
-  const FeatureOptions& features = options.features;
-  std::vector<unsigned> tracks;  // from 0
-  if (features.all) {
-    for (unsigned t = 0; t < machine.header.totalSongs; ++t) tracks.push_back(t);
-  } else {
-    tracks.push_back(machine.currentTrack);
-  }
+// The loaded file's voices that get a stem: a voice left out of the mix
+// never sounds in it.
+std::vector<Voice> StemVoices(const RenderOptions& options) {
   std::vector<Voice> voices;
-  if (features.stems) {
-    // A voice left out of the mix never sounds in it.
-    for (const Voice& voice : VoicesFor(machine.header.expansion)) {
-      if (options.mix.Audible(voice.channel)) voices.push_back(voice);
-    }
+  if (!options.features.stems) return voices;
+  for (const Voice& voice : VoicesFor(machine.header.expansion)) {
+    if (options.mix.Audible(voice.channel)) voices.push_back(voice);
   }
+  return voices;
+}
+
+std::vector<PlannedTrack> FileTracks(const RenderOptions& options) {
+  std::vector<PlannedTrack> plan;
+  const std::vector<TrackEntry>& order = fileInfo.Order();
+  for (size_t i = 0; i < order.size(); ++i) {
+    const TrackEntry& entry = order[i];
+    if (entry.soundEffect && !options.features.includeSfx) continue;
+    plan.push_back({"", entry, static_cast<unsigned>(i + 1)});
+  }
+  return plan;
+}
+
+bool MergedEntry(const PlannedTrack& planned, TrackEntry& entry) {
+  if (!planned.fromPlaylist) {
+    entry = planned.entry;
+    return true;
+  }
+  if (planned.entry.track >= fileInfo.tracks.size()) return false;
+  entry = fileInfo.tracks[planned.entry.track];
+  if (!planned.entry.title.empty()) entry.title = planned.entry.title;
+  if (planned.entry.timeMs) entry.timeMs = planned.entry.timeMs;
+  if (planned.entry.fadeMs) entry.fadeMs = planned.entry.fadeMs;
+  return true;
+}
+
+bool LoadForRender(const std::string& path) {
+  std::snprintf(nsfPath, sizeof nsfPath, "%s", path.c_str());
+  FrameInitSound();
+  LoadNsf();
+  return machine.loaded;
+}
+
+int RunTrackJobs(const RenderOptions& options, const std::vector<PlannedTrack>& plan,
+                 AudioFormat format, TerminalHost& host) {
+  const FeatureOptions& features = options.features;
   Job job{options, format, host};
   // The one progress line of the job ends with it, however it ends.
   struct LineEnd {
@@ -215,7 +249,11 @@ int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost&
       if (job.lineOpen) std::fputc('\n', stderr);
     }
   } lineEnd{job};
-  job.jobFrames = options.frames * tracks.size() * (1 + voices.size());
+  // The job's length as far as it is known before each file is loaded.
+  for (const PlannedTrack& planned : plan) {
+    job.jobFrames += LengthFor(options, &planned.entry, PlayTimingFor(machine.header)).frames *
+                     (1 + StemVoices(options).size());
+  }
 
   if (features.all) {
     std::error_code error;
@@ -236,24 +274,36 @@ int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost&
     host.SetLogFile(log->temporaryPath());
   }
 
-  for (const unsigned track : tracks) {
-    const std::string mixPath = MixPathFor(options, format, track);
+  std::string loaded = fileInfo.path;
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const PlannedTrack& planned = plan[i];
+    if (!planned.file.empty() && planned.file != loaded) {
+      if (!LoadForRender(planned.file)) return kExitRefused;
+      // A load starts the engine afresh.
+      ApplyMixOptions(options.mix);
+      loaded = planned.file;
+    }
+    TrackEntry entry;
+    if (!MergedEntry(planned, entry)) {
+      return Fail(kExitRefused,
+                  loaded + " has no track " + std::to_string(planned.entry.track + 1));
+    }
+    if (planned.fromPlaylist && entry.soundEffect && !features.includeSfx) continue;
+    const TrackLength length = LengthFor(options, &entry, PlayTimingFor(machine.header));
+    job.fadeSeconds = length.fadeSeconds;
+    const std::string title = entry.title.empty() ? fileInfo.title : entry.title;
+    const std::string mixPath = MixPathFor(options, format, planned.number, title);
     const std::string label =
-        features.all ? "track " + std::to_string(track + 1) + "/" + std::to_string(tracks.size())
-                     : "mix";
-    machine.currentTrack = static_cast<uint8_t>(track);
-    const FileRun mixFile{mixPath,
-                          label,
-                          options.frames,
-                          true,
-                          track == tracks.front(),
-                          features.all ? TrackNumber(track + 1) : ""};
+        features.all ? "track " + std::to_string(i + 1) + "/" + std::to_string(plan.size()) : "mix";
+    machine.currentTrack = entry.track;
+    const FileRun mixFile{mixPath, label,  length.frames,
+                          true,    i == 0, features.all ? TrackNumber(planned.number) : ""};
     const RunOutcome mix = RunFresh([&] { return RenderFile(job, mixFile); });
     job.lineOpen = mix.lineOpen;
     if (mix.status != kExitOk || Interruption() != 0) return mix.status;
-    job.framesDone += options.frames;
+    job.framesDone += length.frames;
     // The stems are as long as the mix, wherever silence ended it.
-    for (const Voice& voice : voices) {
+    for (const Voice& voice : StemVoices(options)) {
       const FileRun stemFile{WithSuffix(mixPath, voice.name),
                              (features.all ? label + " " : "") + voice.name,
                              mix.frames,
@@ -266,7 +316,7 @@ int RunTrackJobs(const RenderOptions& options, AudioFormat format, TerminalHost&
       });
       job.lineOpen = stem.lineOpen;
       if (stem.status != kExitOk || Interruption() != 0) return stem.status;
-      job.framesDone += options.frames;
+      job.framesDone += length.frames;
     }
   }
   if (log && !(log->Finish(error) && log->Commit(error))) {

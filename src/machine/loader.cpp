@@ -229,6 +229,7 @@ bool ReadFile(const std::string& path) {
   }
   const bool read = ReadNsf(file);
   std::fclose(file);
+  if (read) fileInfo.path = path;
   return read;
 }
 

@@ -183,7 +183,7 @@ TEST_F(RenderCliTest, HelpAndVersionGoToStandardOutput) {
 
 TEST_F(RenderCliTest, RefusedFilesExitWith2AndTheLoadersMessage) {
   NsfImage version2{{0x60}};
-  version2.version = 2;
+  version2.version = 3;
   NsfImage lowLoad{{0x60}, 0x7000, 0x7000};
   lowLoad.load = 0x7000;
   WriteFileBytes(Path("short.nsf"), std::string(128, 'N'));
@@ -218,7 +218,7 @@ TEST_F(RenderCliTest, RefusedFilesExitWith2AndTheLoadersMessage) {
 
 TEST_F(RenderCliTest, LoaderWarningsAndTheVersionQuestionWithYes) {
   NsfImage version2{{0x60}};
-  version2.version = 2;
+  version2.version = 3;
   NsfImage noTracks{{0x60}};
   noTracks.songs = 0;
   struct Case {

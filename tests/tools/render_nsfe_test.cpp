@@ -32,8 +32,8 @@ TEST(RenderNsfeTest, AnNsfeOfAnNsfsFieldsPlaysAndTracesExactlyAsTheNsf) {
   BRIMTONE_SHARED_NSF_OR_SKIP(manifest, "MANIFEST.md");
   test::ScratchDir dir;
   int files = 0;
-  for (const auto& item : std::filesystem::directory_iterator(
-           std::filesystem::path(manifest).parent_path())) {
+  for (const auto& item :
+       std::filesystem::directory_iterator(std::filesystem::path(manifest).parent_path())) {
     if (item.path().extension() != ".nsf") continue;
     const std::string nsfBytes = test::ReadFileBytes(item.path().string());
     if (nsfBytes.size() <= 128 || nsfBytes[5] != 1) continue;
