@@ -156,16 +156,28 @@ std::string ResolvePlaylistFile(const std::string& playlistPath, const std::stri
       written.is_absolute() ? written : fs::path(playlistPath).parent_path() / written;
   std::error_code error;
   if (fs::exists(path, error)) return path.string();
-  // Collections made on systems that ignore letter case often miss it.
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const std::string wanted = Lower(path.filename().string());
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (Lower(it->path().filename().string()) == wanted) {
-      return path.has_parent_path() ? (path.parent_path() / it->path().filename()).string()
-                                    : it->path().filename().string();
+  // Collections made on systems that ignore letter case often miss it: each
+  // part of the path that is missing as written is looked for in any case.
+  fs::path found = path.root_path();
+  for (const fs::path& part : path.relative_path()) {
+    const fs::path next = found / part;
+    if (fs::exists(next, error) || part == "." || part == "..") {
+      found = next;
+      continue;
     }
+    const std::string wanted = Lower(part.string());
+    fs::path match;
+    const fs::path folder = found.empty() ? fs::path(".") : found;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      if (Lower(it->path().filename().string()) == wanted) {
+        match = it->path().filename();
+        break;
+      }
+    }
+    if (match.empty()) return path.string();
+    found /= match;
   }
-  return path.string();
+  return found.string();
 }
 
 bool ReadM3uFile(const std::string& path, std::vector<M3uEntry>& entries, std::string& error) {

@@ -67,6 +67,8 @@ TEST(M3uPlaylist, FindsTheFileItNames) {
   EXPECT_EQ(ResolvePlaylistFile(playlist, "Sub\\Game.NSF"), dir.File("Sub/Game.NSF"));
   EXPECT_EQ(ResolvePlaylistFile(playlist, "Sub/game.nsf"), dir.File("Sub/Game.NSF"))
       << "a name that differs only in letter case";
+  EXPECT_EQ(ResolvePlaylistFile(playlist, "sub\\GAME.nsf"), dir.File("Sub/Game.NSF"))
+      << "its folder's case too";
   EXPECT_EQ(ResolvePlaylistFile(playlist, "Sub/missing.nsf"), dir.File("Sub/missing.nsf"));
   EXPECT_EQ(ResolvePlaylistFile(playlist, dir.File("Sub/Game.NSF")), dir.File("Sub/Game.NSF"));
   EXPECT_TRUE(IsPlaylistPath("a/B.M3U"));
