@@ -9,7 +9,7 @@
 namespace brimtone::render {
 
 // The fade after a track's time when the file gives a time but no fade.
-constexpr double kDefaultFadeSeconds = 8;
+constexpr double kDefaultFadeSeconds = kDefaultFadeMs / 1000.0;
 
 // How long a track renders and how much of its end fades.
 struct TrackLength {

@@ -7,6 +7,9 @@
 
 namespace brimtone {
 
+// The fade after a track's time when nothing gives its fade.
+constexpr int32_t kDefaultFadeMs = 8000;
+
 // A track as the listener sees it: the file's own track number (from 0),
 // its title and author, and its length before and during the fade-out, in
 // milliseconds, when the file or its playlist gives them. Text is UTF-8.

@@ -13,6 +13,7 @@
 #include "machine/host.h"
 #include "machine/machine_state.h"
 #include "player/frame_loop.h"
+#include "player/track_timer.h"
 
 namespace brimtone {
 
@@ -79,6 +80,8 @@ WaveBuffer* FirstFreeBuffer(Buffers& buffers) {
 bool StopRequested() { return playerControl.stopRequested.load() != 0; }
 
 void PlayLoop(WaveOutput& device, Buffers& buffers) {
+  uint64_t trackFrame = 0;  // frames of the track played
+  bool over = false;        // a timed track has ended; the dialog moves on
   for (;;) {
     // Cleared before the restart rather than after it: a request that comes
     // in while the track is being reset (a second track change) is then not
@@ -86,14 +89,21 @@ void PlayLoop(WaveOutput& device, Buffers& buffers) {
     if (playerControl.restartRequested.exchange(0) != 0) {
       device.Reset();
       FrameRestartTrack();
+      trackFrame = 0;
+      over = false;
     }
-    WaveBuffer* buffer = FirstFreeBuffer(buffers);
+    WaveBuffer* buffer = over ? nullptr : FirstFreeBuffer(buffers);
     if (buffer == nullptr) {
       std::this_thread::sleep_for(kPollInterval);
     } else {
       FrameRun(buffer->data, kBufferBytes);
       if (StopRequested()) return;  // this frame is not queued
       buffer->length = FrameEnd();
+      if (!ShapeTimedFrame(trackFrame++, buffer->data, buffer->length)) {
+        over = true;
+        trackTimer.ended.store(true);
+        continue;
+      }
       buffer->done.store(false, std::memory_order_relaxed);
       device.Queue(*buffer);
     }
@@ -177,6 +187,7 @@ void SetWaveOutputFactory(WaveOutputFactory factory) { waveOutputFactory = std::
 void StartPlayback() {
   if (!machine.loaded) return;
   ReadTraceSettings(kCallNumberChars);
+  ArmTrackTimer();
   if (playerControl.playThread.load()) {
     playerControl.restartRequested.store(1);
     return;

@@ -1,31 +1,58 @@
 #include "ui/header_tooltip.h"
 
-#include <QStringConverter>
 #include <QStringList>
 #include <QTextDocument>
-#include <algorithm>
-#include <iterator>
+#include <string>
 
+#include "machine/file_info.h"
 #include "machine/machine_state.h"
+#include "machine/text_decode.h"
 
 namespace brimtone {
 namespace {
 
-// The bytes up to the first zero; a full field has none.
-QString FieldText(const char (&field)[32]) {
-  const QByteArray bytes(field, std::find(std::begin(field), std::end(field), '\0') - field);
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8(bytes);
-  return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+QStringList Lines(std::initializer_list<std::string> texts) {
+  QStringList lines;
+  for (const std::string& text : texts) {
+    if (!text.empty()) lines << QString::fromStdString(text);
+  }
+  return lines;
+}
+
+QString Duration(int32_t ms) {
+  const int seconds = (ms + 500) / 1000;
+  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace
 
 QString HeaderTooltip(const NsfHeader& header) {
-  QStringList lines;
-  for (const auto* field : {&header.songName, &header.artist, &header.rightsHolder}) {
-    const QString text = FieldText(*field);
-    if (!text.isEmpty()) lines << text;
+  return Lines({DecodeField(header.songName, sizeof header.songName),
+                DecodeField(header.artist, sizeof header.artist),
+                DecodeField(header.rightsHolder, sizeof header.rightsHolder)})
+      .join(QLatin1Char('\n'));
+}
+
+QString FileTooltip(const FileInfo& info) {
+  return Lines({info.title, info.artist, info.copyright, info.ripper}).join(QLatin1Char('\n'));
+}
+
+QString TrackTooltip(const FileInfo& info) {
+  QStringList lines = Lines({info.title, info.artist, info.copyright, info.ripper});
+  const auto& order = info.Order();
+  if (info.position >= 0 && info.position < static_cast<int>(order.size())) {
+    const TrackEntry& entry = order[static_cast<size_t>(info.position)];
+    if (!entry.title.empty()) {
+      lines << QStringLiteral("Track %1: %2")
+                   .arg(entry.track + 1)
+                   .arg(QString::fromStdString(entry.title));
+    }
+    if (!entry.author.empty())
+      lines << QStringLiteral("by ") + QString::fromStdString(entry.author);
+    if (entry.timeMs) {
+      lines << QStringLiteral("Length %1, then a %2 fade")
+                   .arg(Duration(*entry.timeMs), Duration(entry.fadeMs.value_or(kDefaultFadeMs)));
+    }
   }
   return lines.join(QLatin1Char('\n'));
 }

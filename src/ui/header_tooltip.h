@@ -5,11 +5,19 @@
 namespace brimtone {
 
 struct NsfHeader;
+struct FileInfo;
 
-// The header's title, artist and copyright as stored, one a line, the empty
-// ones left out. Text that is not UTF-8 is read as Latin-1, so that no byte
-// is lost.
+// The header's title, artist and copyright, decoded, one a line, the empty
+// ones left out.
 QString HeaderTooltip(const NsfHeader& header);
+
+// The loaded file's title, artist, copyright and ripper, one a line, the
+// empty ones left out.
+QString FileTooltip(const FileInfo& info);
+
+// The file's lines, then the current track's title, author and length (its
+// time and fade) where the file or its playlist gives them.
+QString TrackTooltip(const FileInfo& info);
 
 // A tool tip that shows the text as it is, even when it looks like markup.
 QString PlainToolTip(const QString& text);

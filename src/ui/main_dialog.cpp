@@ -11,17 +11,20 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QValidator>
 #include <cstring>
 #include <utility>
 
+#include "machine/file_info.h"
 #include "machine/file_kind.h"
 #include "machine/host.h"
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "player/frame_loop.h"
 #include "player/play_thread.h"
+#include "player/track_timer.h"
 #include "ui/header_tooltip.h"
 #include "ui/path_limit.h"
 #include "ui/prompter.h"
@@ -30,6 +33,8 @@
 
 namespace brimtone {
 namespace {
+
+constexpr int kTimedTrackPollMs = 50;
 
 constexpr int kExitResult = 2;
 
@@ -103,6 +108,10 @@ MainDialog::MainDialog(Prompter& prompter, DialogStart start)
   CreateControls();
   ConnectCommands();
   control(control::kLoad)->setFocus();
+  // The play thread marks a timed track's end; the dialog moves on.
+  auto* timedTrackWatch = new QTimer(this);
+  connect(timedTrackWatch, &QTimer::timeout, this, &MainDialog::FollowTimedTrack);
+  timedTrackWatch->start(kTimedTrackPollMs);
   setAcceptDrops(true);
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -176,6 +185,11 @@ void MainDialog::ConnectCommands() {
   };
   for (const auto& [id, command] : commands) {
     connect(static_cast<QPushButton*>(control(id)), &QPushButton::clicked, this, command);
+  }
+  // The track's tooltip follows the track.
+  for (const int id : {control::kPrevious, control::kNext}) {
+    connect(static_cast<QPushButton*>(control(id)), &QPushButton::clicked, this,
+            &MainDialog::ShowHeaderTexts);
   }
   connect(static_cast<QPushButton*>(control(control::kLoad)), &QPushButton::clicked, this,
           &MainDialog::ChooseNsfFile);
@@ -251,9 +265,23 @@ void MainDialog::Reload() {
 }
 
 void MainDialog::ShowHeaderTexts() {
-  const QString tip = machine.loaded ? PlainToolTip(HeaderTooltip(machine.header)) : QString();
-  control(control::kCurrentFile)->setToolTip(tip);
-  control(control::kTrackDisplay)->setToolTip(tip);
+  const bool loaded = machine.loaded;
+  control(control::kCurrentFile)
+      ->setToolTip(loaded ? PlainToolTip(FileTooltip(fileInfo)) : QString());
+  control(control::kTrackDisplay)
+      ->setToolTip(loaded ? PlainToolTip(TrackTooltip(fileInfo)) : QString());
+}
+
+void MainDialog::FollowTimedTrack() {
+  if (!trackTimer.ended.exchange(false) || !machine.loaded) return;
+  const int next = NextTimedPosition();
+  if (next < 0) {
+    brimtone::StopPlayback();
+    return;
+  }
+  SelectPosition(next);
+  StartPlayback();
+  ShowHeaderTexts();
 }
 
 bool MainDialog::TakeDrop(QDropEvent* event) {

@@ -59,6 +59,8 @@ class MainDialog final : public QDialog {
   void LoadDroppedFile(const std::string& path);
   void Reload();
   void ShowHeaderTexts();
+  // After a timed track: the next entry, or Stop after the last.
+  void FollowTimedTrack();
   bool TakeDrop(QDropEvent* event);
 
   Prompter& prompter_;

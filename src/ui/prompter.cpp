@@ -41,7 +41,10 @@ std::optional<std::string> QtPrompter::ChooseNsfFile(QWidget* owner, const std::
   if (!folder.empty()) chooser.setDirectory(QString::fromUtf8(folder));
   chooser.setAcceptMode(QFileDialog::AcceptOpen);
   chooser.setFileMode(QFileDialog::ExistingFile);
-  chooser.setNameFilters({QStringLiteral("NSF Files (*.nsf)"), QStringLiteral("All Files (*)")});
+  chooser.setNameFilters({QStringLiteral("NSF Files (*.nsf *.nsfe *.m3u)"),
+                          QStringLiteral("NSF (*.nsf)"), QStringLiteral("NSFe (*.nsfe)"),
+                          QStringLiteral("M3U Playlists (*.m3u)"),
+                          QStringLiteral("All Files (*)")});
   return RunChooser(chooser, current);
 }
 

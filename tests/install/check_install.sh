@@ -37,7 +37,8 @@ else
   fi
   exec_line="$(grep '^Exec=' "$entry")"
   [ "$exec_line" = "Exec=brimtone --user-settings %f" ] || fail "unexpected $exec_line"
-  grep -qx 'MimeType=audio/x-nsf;' "$entry" || fail "the entry names no audio/x-nsf"
+  grep -qx 'MimeType=audio/x-nsf;audio/x-nsfe;' "$entry" ||
+    fail "the entry names no audio/x-nsf and audio/x-nsfe"
   # The installed player accepts the options the entry starts it with.
   "$prefix/bin/brimtone" --user-settings --help >/dev/null ||
     fail "brimtone refuses the entry's --user-settings"
@@ -58,6 +59,8 @@ else
     grep -qx 'audio/x-nsf:\*\.nsf' "$share/mime/globs" || fail "no *.nsf glob in the database"
     grep -aq 'audio/x-nsf' "$share/mime/magic" || fail "no magic for audio/x-nsf in the database"
     grep -aqF "$(printf 'NESM\032')" "$share/mime/magic" || fail "the magic is not NESM\\x1a"
+    grep -qx 'audio/x-nsfe:\*\.nsfe' "$share/mime/globs" || fail "no *.nsfe glob in the database"
+    grep -aqF 'NSFE' "$share/mime/magic" || fail "no NSFE magic in the database"
   fi
 fi
 

@@ -303,7 +303,7 @@ TEST_F(MainDialogLoading, ReloadWithAnEmptyPathClearsTheFieldsSilently) {
 
 TEST_F(MainDialogLoading, VersionQuestionLoadsOnlyOnYes) {
   const std::string question = "Warning:\nFile has an invalid version number.  Open anyway?";
-  const std::string nsf = test::WriteNsf(dir_, "v2.nsf", {.version = 2});
+  const std::string nsf = test::WriteNsf(dir_, "v3.nsf", {.version = 3});
   struct Case {
     MessageAnswer answer;
     bool loads;

@@ -78,8 +78,10 @@ TEST(QtPrompter, ChoosersOfferTheFiltersTheOptionsAndThePresentPath) {
 
   WhenModalShows<QFileDialog>([&](QFileDialog* chooser) {
     EXPECT_EQ(chooser->parentWidget(), &owner);
-    EXPECT_EQ(chooser->nameFilters(), (QStringList{"NSF Files (*.nsf)", "All Files (*)"}));
-    EXPECT_EQ(chooser->selectedNameFilter(), "NSF Files (*.nsf)");
+    EXPECT_EQ(chooser->nameFilters(),
+              (QStringList{"NSF Files (*.nsf *.nsfe *.m3u)", "NSF (*.nsf)", "NSFe (*.nsfe)",
+                           "M3U Playlists (*.m3u)", "All Files (*)"}));
+    EXPECT_EQ(chooser->selectedNameFilter(), "NSF Files (*.nsf *.nsfe *.m3u)");
     EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(chooser->selectedFiles(), QStringList{QString::fromStdString(present)});
