@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the loader and the frame loop with libFuzzer, ASan and UBSan.
 #   scripts/fuzz.sh [SECONDS]   (default 60; CI runs the default)
-# The seed corpus is the project's fixtures and demos plus the shared test
-# files when present; findings are written to build-fuzz/findings/ and make
+# The seed corpus is the project's fixtures and demos, its NSFe, NSF2
+# metadata and M3U seeds (fuzz/seeds), plus the shared test files when
+# present; findings are written to build-fuzz/findings/ and make
 # the script fail. A longer run, e.g. an hour: scripts/fuzz.sh 3600
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,6 +18,8 @@ findings="$build/findings"
 mkdir -p "$corpus" "$findings"
 cp -f "$build"/fixtures/*.nsf "$build"/demo/*.nsf "$corpus"/ 2>/dev/null || true
 cp -f "$root"/../shared/nsf/*.nsf "$corpus"/ 2>/dev/null || true
+# Small NSFe, NSF2-metadata and M3U files of the project's own.
+cp -f "$root"/fuzz/seeds/* "$corpus"/
 
 # The target's scratch files go to a folder of this run, removed however it
 # ends (a crash skips the target's own clean-up).
