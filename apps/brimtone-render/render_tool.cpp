@@ -150,8 +150,14 @@ int Render(int argc, const char* const* argv) {
     } else if (options.track) {
       plan.push_back({"", fileInfo.tracks[*options.track - 1], *options.track});
     } else {
-      plan.push_back({"", fileInfo.Order()[static_cast<size_t>(fileInfo.position)],
-                      static_cast<unsigned>(fileInfo.position + 1)});
+      // A starting track past the track count plays as it always has,
+      // without metadata.
+      const auto& order = fileInfo.Order();
+      const auto position = static_cast<size_t>(fileInfo.position);
+      TrackEntry entry;
+      entry.track = machine.currentTrack;
+      plan.push_back({"", position < order.size() ? order[position] : entry,
+                      static_cast<unsigned>(position + 1)});
     }
   }
   if (plan.empty()) return Fail(kExitRefused, options.nsfFile + " has no track to render");

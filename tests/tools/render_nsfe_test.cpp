@@ -283,6 +283,19 @@ TEST(RenderNsfeTest, APlaylistRendersItsEntriesEachFromItsFile) {
   EXPECT_NE(info.err.find("names 2 files"), std::string::npos) << info.err;
 }
 
+TEST(RenderNsfeTest, AStartingTrackPastTheTrackCountPlaysAsTheHeaderSays) {
+  const test::ScratchDir dir;
+  test::NsfImage image{kToneProgram};
+  image.play = kTonePlay;
+  image.songs = 3;
+  std::vector<uint8_t> bytes = image.Bytes();
+  bytes[7] = 5;
+  test::WriteFileBytes(dir.File("past.nsf"), std::string(bytes.begin(), bytes.end()));
+  const std::string rendered = Raw({dir.File("past.nsf"), "--frames", "20"});
+  ASSERT_EQ(rendered.rfind("failed", 0), std::string::npos) << rendered;
+  EXPECT_TRUE(rendered == PlayerBytes(dir.File("past.nsf"), 4, 20));
+}
+
 TEST(RenderNsfeTest, APlaylistWithoutAPlayableTrackIsRefusedClearly) {
   const test::ScratchDir dir;
   test::NsfImage plain{kToneProgram};
