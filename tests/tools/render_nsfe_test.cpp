@@ -315,12 +315,13 @@ TEST(RenderNsfeTest, APlaylistWithoutAPlayableTrackIsRefusedClearly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     test::WriteFileBytes(dir.File("list.m3u"), c.text);
-    std::vector<std::string> args = {dir.File("list.m3u"), "-o", dir.File("out.wav")};
+    const std::string out = dir.File(c.all ? "out" : "out.wav");
+    std::vector<std::string> args = {dir.File("list.m3u"), "-o", out};
     if (c.all) args.push_back("--all");
     const test::ToolRun run = test::RunRender(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
+    EXPECT_FALSE(std::filesystem::exists(out));
   }
 }
 
