@@ -27,7 +27,7 @@ struct TrackEntry {
 struct FileInfo {
   enum class Format : uint8_t { Nsf, Nsfe };
   Format format = Format::Nsf;
-  std::string path;  // of the NSF or NSFe file read
+  std::string path;       // of the NSF or NSFe file read
   bool metadata = false;  // an NSF carried NSFe chunks after its program
   std::string title;      // of the game
   std::string artist;
