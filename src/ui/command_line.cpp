@@ -35,10 +35,11 @@ PlayerCommandLine ParsePlayerCommandLine(int argc, const char* const* argv,
   app.set_version_flag("--version", "brimtone " BRIMTONE_VERSION, "print the version and exit");
   PlayerCommandLine result;
   std::string file;
-  auto* fileOption = app.add_option("FILE", file,
-                                    "NSF file to load at start-up, in place of the file the "
-                                    "settings remember")
-                         ->type_name("FILE");
+  auto* fileOption =
+      app.add_option("FILE", file,
+                     "NSF, NSFe or M3U file to load at start-up, in place of the file the "
+                     "settings remember")
+          ->type_name("FILE");
   app.add_flag("--user-settings", result.options.userSettings,
                "keep the settings file Brimtone.dat in $XDG_CONFIG_HOME/brimtone/ (default "
                "~/.config/brimtone/) instead of the current folder; the desktop entry starts "
