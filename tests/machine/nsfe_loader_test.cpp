@@ -81,7 +81,9 @@ TEST_F(NsfeLoad, TheInfoChunkFillsTheHeaderAndDataLoadsAtTheLoadAddress) {
   info.insert(info.end(), {0xEE, 0xEE});
   Load(Nsfe({Chunk("INFO", info), Chunk("tlbl", Text("One")), Chunk("DATA", kProgram),
              Chunk("BANK", {0, 1, 2}), Chunk("RATE", {0x10, 0x27, 0x20, 0x4E}),
-             Chunk("zzzz", {1, 2, 3}), Chunk("NEND", {})}));
+             Chunk("zzzz", {1, 2, 3}), Chunk("NEND", {9, 9}),
+             // Nothing after NEND is read.
+             Chunk("QQQQ", {}), Bytes{1, 2, 3}}));
   ASSERT_TRUE(machine.loaded) << ::testing::PrintToString(host_.messageTexts());
   EXPECT_TRUE(host_.messages().empty());
   const NsfHeader& h = machine.header;

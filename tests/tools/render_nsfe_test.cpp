@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/vrc7/vrc7_tables.h"
 #include "support/nsfe_image.h"
 #include "support/test_paths.h"
 #include "tools/nsf_image.h"
@@ -57,6 +58,31 @@ TEST(RenderNsfeTest, AnNsfeOfAnNsfsFieldsPlaysAndTracesExactlyAsTheNsf) {
     }
   }
   EXPECT_GT(files, 0);
+}
+
+TEST(RenderNsfeTest, AVrc7ChunksPatchSetReplacesTheBuiltInInstruments) {
+  const test::ScratchDir dir;
+  const std::string demo = test::DemoPath("vrc7_demo.nsf");
+  const std::string demoBytes = test::ReadFileBytes(demo);
+  ASSERT_GT(demoBytes.size(), 128u) << demo;
+  const Bytes nsf(demoBytes.begin(), demoBytes.end());
+  // The chunk goes before NEND, the last 8 bytes.
+  const auto withChunk = [&](const Bytes& chunk) {
+    Bytes nsfe = test::NsfeFromNsf(nsf);
+    nsfe.insert(nsfe.end() - 8, chunk.begin(), chunk.end());
+    return nsfe;
+  };
+  Bytes romSet = {0};
+  for (const auto& patch : vrc7::kInstrumentRom) romSet.insert(romSet.end(), patch, patch + 8);
+  Bytes otherSet = romSet;
+  for (size_t i = 9; i < otherSet.size(); i += 8) otherSet[i + 2] ^= 0x3F;  // modulator levels
+  test::WriteFileBytes(dir.File("rom.nsfe"), AsString(withChunk(test::Chunk("VRC7", romSet))));
+  test::WriteFileBytes(dir.File("other.nsfe"), AsString(withChunk(test::Chunk("VRC7", otherSet))));
+  test::WriteFileBytes(dir.File("plain.nsfe"), AsString(withChunk(test::Chunk("VRC7", {0}))));
+  const std::string expected = PlayerBytes(demo, -1, 120);
+  EXPECT_TRUE(PlayerBytes(dir.File("rom.nsfe"), -1, 120) == expected);
+  EXPECT_TRUE(PlayerBytes(dir.File("plain.nsfe"), -1, 120) == expected);
+  EXPECT_FALSE(PlayerBytes(dir.File("other.nsfe"), -1, 120) == expected);
 }
 
 // INIT sounds square 1 at a pitch set by the track number; PLAY returns.
