@@ -21,6 +21,8 @@ struct LoadableKind {
 
 constexpr LoadableKind kLoadableKinds[] = {
     {"NESM\x1A"sv, {}},  // NSF
+    {"NSFE"sv, {}},      // NSFe
+    {{}, ".m3u"sv},      // a playlist: plain text, known by its name alone
 };
 
 constexpr std::size_t kLongestMagic = 16;

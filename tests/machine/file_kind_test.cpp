@@ -11,7 +11,7 @@
 namespace brimtone {
 namespace {
 
-TEST(FileKind, AnNsfIsKnownByItsMagicWhateverItsName) {
+TEST(FileKind, NsfAndNsfeAreKnownByTheirMagicPlaylistsByTheirName) {
   const test::ScratchDir dir;
   struct Case {
     const char* name;
@@ -26,6 +26,12 @@ TEST(FileKind, AnNsfIsKnownByItsMagicWhateverItsName) {
       {"no-end.nsf", "NESM" + std::string(200, '\0'), FileKind::Unknown},
       {"lower.nsf", "nesm\x1A" + std::string(200, '\0'), FileKind::Unknown},
       {"empty.nsf", "", FileKind::Unknown},
+      {"tracks.nsfe", "NSFE" + std::string(40, '\0'), FileKind::Loadable},
+      {"renamed.bin", "NSFE", FileKind::Loadable},
+      {"text.nsfe", "not chunks", FileKind::Unknown},
+      {"game.m3u", "game.nsf::NSF,1,Title\n", FileKind::Loadable},
+      {"GAME.M3U", "", FileKind::Loadable},  // the loader says what is wrong with it
+      {"list.txt", "game.nsf::NSF,1,Title\n", FileKind::Unknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,14 +2,11 @@
 // a timed track goes on to the next, and a dropped .m3u loads as a file does.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QTest>
-#include <QUrl>
 #include <string>
 
 #include "dialog_fixture.h"
+#include "drop_events.h"
 #include "machine/file_info.h"
 #include "machine/host.h"
 #include "machine/machine_state.h"
@@ -96,16 +93,7 @@ TEST_F(PlaylistDialog, ATimedTrackGoesOnToTheNextEntryAndStopsAfterTheLast) {
 }
 
 bool DropFile(QWidget* target, const std::string& path) {
-  auto* data = new QMimeData;
-  data->setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-  const QPointF at(target->width() / 2.0, target->height() / 2.0);
-  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
-  QApplication::processEvents();
-  delete data;
-  return enter.isAccepted() && drop.isAccepted();
+  return test::Drop(target, test::Urls({test::FileUrl(path)}));
 }
 
 TEST_F(PlaylistDialog, ADroppedPlaylistPlaysTheEntriesOfItsFirstFile) {
