@@ -66,8 +66,6 @@ bool ReadInfo(const uint8_t* bytes, std::size_t size, NsfHeader& header) {
   header.totalSongs = bytes[8];
   // Stored from 0; the header counts from 1.
   header.startingSong = static_cast<uint8_t>((size > 9 ? bytes[9] : 0) + 1);
-  PutLe16(header.ntscSpeed, kDefaultNtscRate);
-  PutLe16(header.palSpeed, kDefaultPalRate);
   return true;
 }
 
@@ -114,6 +112,9 @@ std::string ReadChunks(const uint8_t* bytes, std::size_t size, ChunkSource sourc
                        NsfeContent& content) {
   const bool file = source == ChunkSource::NsfeFile;
   bool haveInfo = false, haveData = false;
+  // Without a RATE chunk, in whatever place it comes, the usual rates.
+  PutLe16(content.header.ntscSpeed, kDefaultNtscRate);
+  PutLe16(content.header.palSpeed, kDefaultPalRate);
   std::size_t at = 0;
   while (at < size) {
     if (size - at < 8) return "the file ends inside a chunk's header";

@@ -105,6 +105,15 @@ TEST_F(NsfeLoad, TheInfoChunkFillsTheHeaderAndDataLoadsAtTheLoadAddress) {
   EXPECT_EQ(fileInfo.format, FileInfo::Format::Nsfe);
 }
 
+TEST_F(NsfeLoad, BankAndRateBeforeInfoStillCount) {
+  Load(Nsfe({Chunk("RATE", {0x10, 0x27}), Chunk("BANK", {0, 5}), Chunk("INFO", PlainInfo()),
+             Chunk("DATA", kProgram)}));
+  ASSERT_TRUE(machine.loaded);
+  EXPECT_EQ(Le16(machine.header.ntscSpeed), 10000);
+  EXPECT_EQ(Le16(machine.header.palSpeed), 19997) << "not in a 2-byte RATE";
+  EXPECT_EQ(machine.header.bankInit[1], 5);
+}
+
 TEST_F(NsfeLoad, WithoutRateOrStartOrNendTheDefaultsHold) {
   const Bytes info = PlainInfo();
   Load(Nsfe({Chunk("INFO", Bytes(info.begin(), info.begin() + 9)), Chunk("DATA", kProgram)}));
