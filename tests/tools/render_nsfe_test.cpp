@@ -269,6 +269,13 @@ TEST(RenderNsfeTest, InfoDecodesShiftJisHeaderText) {
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(nlohmann::json::parse(json.out)["title"],
             "\xE3\x83\x89\xE3\x83\xA9\xE3\x82\xB4\xE3\x83\xB3");
+  // --all names the file with the decoded title, not with _ for each byte.
+  ASSERT_EQ(
+      test::RunRender({dir.File("jp.nsf"), "--all", "--frames", "1", "-q", "-o", dir.File("out")})
+          .status,
+      0);
+  EXPECT_EQ(FilesIn(dir.File("out")),
+            std::set<std::string>{"01 \xE3\x83\x89\xE3\x83\xA9\xE3\x82\xB4\xE3\x83\xB3.wav"});
 }
 
 TEST(RenderNsfeTest, APlaylistRendersItsEntriesEachFromItsFile) {
