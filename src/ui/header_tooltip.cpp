@@ -42,10 +42,13 @@ QString TrackTooltip(const FileInfo& info) {
   const auto& order = info.Order();
   if (info.position >= 0 && info.position < static_cast<int>(order.size())) {
     const TrackEntry& entry = order[static_cast<size_t>(info.position)];
+    // A track the file says nothing about adds nothing.
     if (!entry.title.empty()) {
       lines << QStringLiteral("Track %1: %2")
                    .arg(entry.track + 1)
                    .arg(QString::fromStdString(entry.title));
+    } else if (!entry.author.empty() || entry.timeMs) {
+      lines << QStringLiteral("Track %1").arg(entry.track + 1);
     }
     if (!entry.author.empty())
       lines << QStringLiteral("by ") + QString::fromStdString(entry.author);

@@ -76,7 +76,8 @@ TEST_F(PlaylistDialog, StepsThroughThePlaylistAndCountsItsPositions) {
     EXPECT_EQ(machine.currentTrack.load(), step.track);
   }
   click(control::kNext);
-  EXPECT_EQ(tip(control::kTrackDisplay).rfind("Track 1: Alpha\n", 0), 0u) << "the tooltip follows";
+  EXPECT_EQ(tip(control::kTrackDisplay), "Track 1: Alpha\nLength 0:00, then a 0:00 fade")
+      << "the tooltip follows the track";
 }
 
 TEST_F(PlaylistDialog, ATimedTrackGoesOnToTheNextEntryAndStopsAfterTheLast) {
@@ -103,7 +104,7 @@ TEST_F(PlaylistDialog, ADroppedPlaylistPlaysTheEntriesOfItsFirstFile) {
   const std::string list = test::WriteBytes(dir_ + "/game.m3u",
                                             "game.nsf::NSF,3,Third,0:01\n"
                                             "other.nsf::NSF,1,Elsewhere\n"
-                                            "Game.nsf::NSF,$00,First\n");
+                                            "Game.nsf::NSF,$00,,0:02\n");
   ASSERT_TRUE(DropFile(&dialog, list));
   ASSERT_TRUE(machine.loaded);
   EXPECT_EQ(text(control::kCurrentFile), list);
@@ -117,6 +118,8 @@ TEST_F(PlaylistDialog, ADroppedPlaylistPlaysTheEntriesOfItsFirstFile) {
   click(control::kNext);
   EXPECT_EQ(text(control::kTrackDisplay), "2 / 2");
   EXPECT_EQ(machine.currentTrack.load(), 0);
+  EXPECT_EQ(tip(control::kTrackDisplay), "Game\nTrack 1\nLength 0:02, then a 0:08 fade")
+      << "an untitled track is named by its number";
 
   // A playlist naming no file that can be opened loads nothing.
   prompter_.ClearMessages();
