@@ -329,6 +329,23 @@ TEST(RenderNsfeTest, AStartingTrackPastTheTrackCountPlaysAsTheHeaderSays) {
   EXPECT_TRUE(rendered == PlayerBytes(dir.File("past.nsf"), 4, 20));
 }
 
+TEST(RenderNsfeTest, MixOptionsHoldForEveryFileOfAPlaylist) {
+  const test::ScratchDir dir;
+  test::NsfImage plain{kToneProgram};
+  plain.play = kTonePlay;
+  plain.WriteTo(dir.File("a.nsf"));
+  plain.WriteTo(dir.File("b.nsf"));
+  test::WriteFileBytes(dir.File("two.m3u"), "a.nsf::NSF,1,A\nb.nsf::NSF,1,B\n");
+  const test::ToolRun run = test::RunRender({dir.File("two.m3u"), "--all", "--frames", "30",
+                                             "--mute", "2a03", "-q", "-o", dir.File("out")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"01 A.wav", "02 B.wav"}) {
+    const std::string bytes = test::SoundFileBytes(dir.File("out/") + name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    EXPECT_EQ(bytes, std::string(bytes.size(), '\0')) << name << ": the second file is muted too";
+  }
+}
+
 TEST(RenderNsfeTest, APlaylistWithoutAPlayableTrackIsRefusedClearly) {
   const test::ScratchDir dir;
   test::NsfImage plain{kToneProgram};
