@@ -3,6 +3,7 @@
 #include "cpu/cpu_core.h"
 #include "cpu/trace.h"
 #include "cpu/trace_tables.h"
+#include "machine/interrupt_stub.h"
 #include "machine/machine_state.h"
 
 namespace brimtone::cpu {
@@ -21,11 +22,13 @@ constexpr uint16_t kRoutineDonePc = 0x5004;  // just past the DriverStub's HLT a
 
 // HLT ends the routine at the DriverStub's $5003 and jams anywhere else; it
 // takes no cycles.
-#define HLT(code)                                                    \
-  template <>                                                        \
-  BRIMTONE_INLINE bool Core::Execute<code>() {                       \
-    machine.haltState = pc == kRoutineDonePc ? RoutineDone : Jammed; \
-    return true;                                                     \
+#define HLT(code)                                          \
+  template <>                                              \
+  BRIMTONE_INLINE bool Core::Execute<code>() {             \
+    machine.haltState = pc == kRoutineDonePc  ? RoutineDone \
+                        : pc == kPlayReturnPc ? PlayReturned \
+                                              : Jammed;      \
+    return true;                                           \
   }
 
 // clang-format off
@@ -76,8 +79,8 @@ BRIMTONE_INLINE bool Core::Execute<0x00>() {
 // Flag operations
 OP(0x18, p &= static_cast<uint8_t>(~kFlagC))
 OP(0x38, p |= kFlagC)
-OP(0x58, p &= static_cast<uint8_t>(~kFlagI))
-OP(0x78, p |= kFlagI)
+OP(0x58, machine.pBeforeFlagChange = p; p &= static_cast<uint8_t>(~kFlagI))
+OP(0x78, machine.pBeforeFlagChange = p; p |= kFlagI)
 OP(0xB8, p &= static_cast<uint8_t>(~kFlagV))
 OP(0xD8, p &= static_cast<uint8_t>(~kFlagD))
 OP(0xF8, p |= kFlagD)
@@ -170,7 +173,7 @@ OP(0x11, Ora(LoadMem(IndY(kPageCycle))))
 OP(0x48, Push(a))
 OP(0x08, Push(p | kFlagB | kFlagUnused))
 OP(0x68, SetNz(a = Pull()))
-OP(0x28, p = Pull())
+OP(0x28, machine.pBeforeFlagChange = p; p = Pull())
 // ROL
 OP(0x2A, a = Rol(a))
 OP(0x26, ModifyZp<&Core::Rol>(Zp()))
@@ -486,6 +489,8 @@ done:
 #undef BRIMTONE_OPCODE_ROW
 
 }  // namespace
+
+void CpuEndRunAfterInstruction() { cpu::runTarget = machine.cycleCount; }
 
 void CpuRun(uint32_t target) {
   if (machine.haltState == Jammed || machine.cycleCount >= target) return;

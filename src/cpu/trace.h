@@ -7,6 +7,11 @@ namespace brimtone {
 // Writes the trace line of the instruction just executed to machine.traceFile.
 void TraceInstruction();
 
+// Writes the line of an interrupt's entry, in the instruction lines'
+// columns: the interrupted address, "--" for the opcode, the name (IRQ or
+// NMI), the vector and the handler's address, and the registers after it.
+void TraceInterrupt(const char* name, uint16_t from, uint16_t vector);
+
 // Writes the header block that opens one traced routine call.
 void TraceWriteHeader(const char* path, int track, int32_t call);
 

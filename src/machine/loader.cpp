@@ -12,6 +12,8 @@
 #include "machine/fds_memory.h"
 #include "machine/file_info.h"
 #include "machine/host.h"
+#include "machine/interrupt_sources.h"
+#include "machine/interrupt_stub.h"
 #include "machine/m3u_playlist.h"
 #include "machine/machine_state.h"
 #include "machine/nsfe_chunks.h"
@@ -292,7 +294,10 @@ bool LoadFile() {
   // A playlist starts at its first entry.
   SelectPosition(fileInfo.playlist.empty() ? header.startingSong - 1 : 0);
   InstallPageHandlers(header.expansion);
+  InstallInterruptHandlers(Nsf2Flags(header));
   WriteDriverStub(Le16(header.initAddress), Le16(header.playAddress));
+  WriteInterruptStub(Le16(header.initAddress), Le16(header.playAddress),
+                     (Nsf2Flags(header) & kNsf2NonReturningInit) != 0);
   return true;
 }
 

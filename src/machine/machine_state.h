@@ -11,7 +11,9 @@ namespace brimtone {
 using PageReadHandler = uint8_t (*)(uint16_t address);
 using PageWriteHandler = void (*)(uint16_t address, uint8_t value);
 
-enum HaltState : uint8_t { Running = 0, Jammed = 1, RoutineDone = 2 };
+// PlayReturned: PLAY has returned into the player's NMI handler, which goes
+// on once the frame loop has noted it.
+enum HaltState : uint8_t { Running = 0, Jammed = 1, RoutineDone = 2, PlayReturned = 3 };
 
 // The 128-byte NSF header, byte for byte as it is stored in the file.
 struct NsfHeader {
@@ -97,6 +99,11 @@ struct MachineState {
   HaltState haltState;
   uint16_t instructionPc;
   TraceContext trace;
+  // P before the last CLI, SEI or PLP: an IRQ is polled with the I flag
+  // those left, one instruction late.
+  uint8_t pBeforeFlagChange;
+  // The NMI input's level at the last poll: an NMI is taken on its rise.
+  bool nmiLevel;
 
   // The 6502 stack page $0100-$01FF, inside ram.
   uint8_t* stackPage() { return ram + 256; }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "machine/fds_memory.h"
+#include "machine/interrupt_sources.h"
+#include "machine/interrupt_stub.h"
 #include "machine/machine_state.h"
 #include "machine/rom_image.h"
 #include "sound/sound_engine.h"
@@ -10,8 +12,9 @@
 namespace brimtone {
 namespace {
 
-// page5 offsets 0-15 hold the DriverStub and stay as they are.
-constexpr int kPage5Kept = 16;
+// page5 offsets 0-31 hold the DriverStub and the player's interrupt code,
+// and stay as they are.
+constexpr int kPage5Kept = kInterruptStubEnd;
 
 // Bank numbers outside the image select bank 0.
 int InitialBank(int slot) {
@@ -36,6 +39,9 @@ void ResetTrack() {
   SoundWrite(0x4015, 0x00, 0);
   SoundWrite(0x4015, 0x0F, 0);
   SoundWrite(0x4017, 0x00, 0);
+  // A file that may use IRQs starts with the frame IRQ off, until it asks
+  // for it itself.
+  if (Nsf2Flags(machine.header) & kNsf2Irqs) SoundWrite(0x4017, 0x40, 0);
   if (machine.expansion == kFdsExpansion) {
     // As the disk BIOS leaves the chip: volume envelope off at gain 0, the
     // envelopes' master speed at $E8.
@@ -50,6 +56,10 @@ void ResetTrack() {
   }
   // The FDS's RAM is cleared and filled after sram's clearing above.
   if (machine.expansion == kFdsExpansion) FillFdsRam();
+
+  ResetInterruptSources();
+  machine.nmiLevel = false;
+  machine.pBeforeFlagChange = 0x04;
 
   machine.a = machine.currentTrack;
   machine.x = IsPalOnly(machine.header) ? 1 : 0;  // the region INIT plays in

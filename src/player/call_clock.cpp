@@ -37,6 +37,17 @@ void CallClockStopped(uint32_t cycle) {
   }
 }
 
+void CallClockPlayReturned(uint32_t cycle) {
+  if (observer) {
+    const uint64_t stop = frameStart + cycle;
+    observer->CallReturned(stop, stop >= deadline);
+  }
+}
+
+void CallClockIrqTaken() {
+  if (observer) observer->IrqTaken();
+}
+
 void CallClockFrameEnded(uint32_t frameCycles) {
   frame += 1;
   frameStart += frameCycles;

@@ -19,6 +19,8 @@ class CallObserver {
   // late: the CPU was back at the stub's HLT only at or past the deadline,
   // too late for a call due then.
   virtual void CallReturned(uint64_t end, bool late) = 0;
+  // An IRQ was taken: inside the call in progress, or between calls.
+  virtual void IrqTaken() {}
 };
 
 // None by default: the frame loop then only keeps its count of frames.
@@ -30,6 +32,9 @@ void CallClockReset();
 // dueBy: when the next call is due, from the current frame's start.
 void CallClockBegan(uint32_t cycle, uint64_t dueBy);
 void CallClockStopped(uint32_t cycle);
+// An NMI's PLAY has returned into the player's handler (no stub jump).
+void CallClockPlayReturned(uint32_t cycle);
+void CallClockIrqTaken();
 void CallClockFrameEnded(uint32_t frameCycles);
 // Where the CPU stands, counted from the track start.
 uint64_t CallClockNow();

@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "cpu/cpu.h"
+#include "cpu/interrupts.h"
+#include "machine/interrupt_sources.h"
+#include "machine/interrupt_stub.h"
+#include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "machine/track_reset.h"
 #include "player/call_clock.h"
 #include "player/frame_trace.h"
+#include "player/interrupt_run.h"
 #include "sound/sound_engine.h"
 
 namespace brimtone {
@@ -39,6 +44,20 @@ int stagedBytes = 0;
 // engine's own clipped samples are the output.
 bool Staged() { return output.filter != OutputFilter::kNone || output.gain != kUnityGain; }
 
+// A file that uses interrupts (NSF2 flags): IRQs live, PLAY by NMI after a
+// second INIT that need not return, or no PLAY at all.
+struct InterruptPlay {
+  bool irqs = false;
+  bool nonReturningInit = false;
+  bool nmiPlays = false;
+  bool secondInitStarted = false;
+  bool playRunning = false;   // an NMI's PLAY has not returned yet
+  bool betweenCalls = false;  // an IRQ taken while halted between calls
+};
+InterruptPlay interrupts;
+
+bool UsesInterrupts() { return interrupts.irqs || interrupts.nonReturningInit; }
+
 void StartTrack() {
   ResetTrack();
   machine.cycleCount = 0;
@@ -46,6 +65,20 @@ void StartTrack() {
   machine.callCounter = -1;
   nextCallAt = 0;
   CallClockReset();
+  const uint8_t flags = Nsf2Flags(machine.header);
+  interrupts = InterruptPlay{};
+  interrupts.irqs = (flags & kNsf2Irqs) != 0;
+  interrupts.nonReturningInit = (flags & kNsf2NonReturningInit) != 0;
+  interrupts.nmiPlays = interrupts.nonReturningInit && (flags & kNsf2NoPlay) == 0;
+}
+
+// Whether a routine call is still running at the frame's end, so that the
+// calls due by then pass. The second INIT's loop is no call: NMIs go on
+// interrupting it.
+bool CallStillRunning() {
+  if (machine.haltState == RoutineDone || interrupts.betweenCalls) return false;
+  if (interrupts.nonReturningInit && interrupts.secondInitStarted) return interrupts.playRunning;
+  return true;
 }
 
 // The first whole cycle at or after the next call's time.
@@ -91,6 +124,90 @@ void RunCalls(uint32_t end) {
     // Still running at the frame's end, or jammed.
     if (machine.haltState != RoutineDone) return;
     EndCall();
+  }
+}
+
+// The second INIT, Y = $81, right after the first returned; it is still call
+// 0, and if it returns the CPU idles in the player's loop.
+void StartSecondInit() {
+  interrupts.secondInitStarted = true;
+  machine.a = machine.currentTrack;
+  machine.x = IsPalOnly(machine.header) ? 1 : 0;
+  machine.y = 0x81;
+  machine.pc = kSecondInitAddress;
+  machine.haltState = Running;
+}
+
+// PLAY by NMI: a call of its own, from the NMI's entry to PLAY's return into
+// the handler. No NMI is raised while it runs; the calls due meanwhile pass.
+void StartNmiPlay() {
+  machine.callCounter += 1;
+  FrameBeginTracedCall();
+  PassCallsDueBy(machine.cycleCount);
+  CallClockBegan(machine.cycleCount, NextCallCycle());
+  interrupts.playRunning = true;
+  CpuTakeInterrupt(Interrupt::kNmi);
+}
+
+void EndNmiPlay() {
+  CallClockPlayReturned(machine.cycleCount);
+  PassCallsDueBy(machine.cycleCount);
+  interrupts.playRunning = false;
+  machine.haltState = Running;
+}
+
+// Halted between calls up to limit: true at the first cycle an IRQ is taken,
+// the CPU set to return onto the stub's HLT.
+bool IrqWhileHalted(uint32_t limit) {
+  while (machine.cycleCount < limit) {
+    if (IrqLineHeld()) {
+      if (CpuIrqMasked()) return false;  // nothing clears I while halted
+      machine.pc = kDriverStubAddress + 3;
+      machine.haltState = Running;
+      return true;
+    }
+    const uint32_t next = std::max(NextIrqEventCycle(), machine.cycleCount + 1);
+    if (next >= limit) return false;
+    machine.cycleCount = next;
+  }
+  return false;
+}
+
+// RunCalls for a file that uses interrupts.
+void RunInterruptCalls(uint32_t end) {
+  for (;;) {
+    if (machine.haltState == RoutineDone) {
+      if (interrupts.nonReturningInit && !interrupts.secondInitStarted &&
+          machine.callCounter == 0) {
+        StartSecondInit();
+      } else {
+        const uint32_t due = NextCallCycle();
+        if (interrupts.irqs && IrqWhileHalted(std::min(due, end))) {
+          interrupts.betweenCalls = true;
+        } else {
+          if (due >= end) return;
+          machine.cycleCount = std::max(machine.cycleCount, due);
+          StartCall();
+        }
+      }
+    }
+    const bool nmiDue =
+        interrupts.nmiPlays && interrupts.secondInitStarted && !interrupts.playRunning;
+    const RunStop stop = RunWithInterrupts(end, interrupts.irqs, nmiDue ? NextCallCycle() : UINT32_MAX);
+    if (stop == RunStop::kEnd) return;
+    if (stop == RunStop::kNmiDue) {
+      StartNmiPlay();
+    } else if (machine.haltState == PlayReturned) {
+      EndNmiPlay();
+    } else if (machine.haltState == RoutineDone) {
+      if (interrupts.betweenCalls) {
+        interrupts.betweenCalls = false;
+      } else {
+        EndCall();
+      }
+    } else {
+      return;  // jammed
+    }
   }
 }
 
@@ -165,7 +282,11 @@ void FrameRun(uint8_t* buffer, int capacity) {
   } else {
     SoundSetBuffer(buffer, capacity);
   }
-  RunCalls(timing.bufferCycles);
+  if (UsesInterrupts()) {
+    RunInterruptCalls(timing.bufferCycles);
+  } else {
+    RunCalls(timing.bufferCycles);
+  }
   FrameCheckTrace();
   // Render up to wherever the CPU stopped, past the frame end when its last
   // instruction ran over, so that every emulated cycle is heard exactly
@@ -184,8 +305,9 @@ void FrameRun(uint8_t* buffer, int capacity) {
 
 int FrameEnd() {
   // A routine still running (or jammed) lets the calls due by now pass.
-  if (machine.haltState != RoutineDone) PassCallsDueBy(renderedTo);
+  if (CallStillRunning()) PassCallsDueBy(renderedTo);
   nextCallAt -= int64_t{timing.bufferCycles} * kCallTimeUnits;
+  if (UsesInterrupts()) InterruptSourcesFrameEnded(timing.bufferCycles);
   // The overshoot and the DMC stall open the next frame.
   machine.cycleCount = renderedTo + renderStall - timing.bufferCycles;
   CallClockFrameEnded(timing.bufferCycles);

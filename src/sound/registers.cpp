@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <iterator>
 
 #include "sound/apu/frame_clocks.h"
@@ -237,6 +238,37 @@ int SoundRead(uint16_t address, uint8_t* value, uint32_t cycle) {
       break;
   }
   return stall;
+}
+
+}  // namespace brimtone
+
+namespace brimtone {
+
+int SoundIrqFlags(uint32_t cycle, uint8_t* flags) {
+  const int stall = CatchUp(cycle);
+  *flags = static_cast<uint8_t>((sound.frameIrqFlag ? 1 : 0) | (sound.dmc.irqFlag ? 2 : 0));
+  return stall;
+}
+
+// Both rises are counted from the state rendered so far, a few cycles early
+// so that a float countdown's rounding never puts the estimate late.
+uint32_t SoundNextIrqCycle() {
+  constexpr double kMargin = 2.0;
+  double next = UINT32_MAX;
+  if (sound.frameIrqEnabled && !sound.frameIrqFlag && sound.sequencerLength == 3) {
+    // Four-step mode raises the flag as the sequencer wraps past step 3.
+    const int steps = sound.sequencerStep >= 3 ? 1 : 4 - sound.sequencerStep;
+    next = std::min(next, double{sound.frameCountdown} + (steps - 1) * double{sound.frameStepCycles});
+  }
+  const DmcChannel& dmc = sound.dmc;
+  if (dmc.active && dmc.irqEnabled && !dmc.loop && !dmc.irqFlag) {
+    // The flag rises at the timer expiry after the last bit of the last byte.
+    const double bits = dmc.bitsLeft + 8.0 * dmc.bytesLeft;
+    next = std::min(next, static_cast<double>(dmc.timer) + bits * dmc.ratePeriod);
+  }
+  if (next >= UINT32_MAX) return UINT32_MAX;
+  const double at = sound.currentCycle + std::max(0.0, next - kMargin);
+  return at >= UINT32_MAX ? UINT32_MAX - 1 : static_cast<uint32_t>(at);
 }
 
 }  // namespace brimtone

@@ -37,6 +37,12 @@ void SoundSetCycle(uint32_t cycle);
 int SoundRenderTo(uint32_t cycle);
 int SoundWrite(uint16_t address, uint8_t value, uint32_t cycle);
 int SoundRead(uint16_t address, uint8_t* value, uint32_t cycle);
+// The IRQ flags at cycle, rendered up to there (bit 0 the frame counter's,
+// bit 1 the DMC's), unchanged; returns the DMC stall as SoundRead does.
+int SoundIrqFlags(uint32_t cycle, uint8_t* flags);
+// The earliest cycle at which either flag could next be raised, if no
+// register is written before; UINT32_MAX when neither can be.
+uint32_t SoundNextIrqCycle();
 void SoundRebuildTables(int mask);
 
 }  // namespace brimtone

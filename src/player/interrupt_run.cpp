@@ -1,0 +1,36 @@
+#include "player/interrupt_run.h"
+
+#include <algorithm>
+
+#include "cpu/cpu.h"
+#include "cpu/interrupts.h"
+#include "machine/interrupt_sources.h"
+#include "machine/machine_state.h"
+#include "player/call_clock.h"
+
+namespace brimtone {
+
+RunStop RunWithInterrupts(uint32_t end, bool irqs, uint32_t nmiAt) {
+  for (;;) {
+    if (machine.haltState != Running) return RunStop::kHalted;
+    if (machine.cycleCount >= nmiAt) return RunStop::kNmiDue;
+    if (machine.cycleCount >= end) return RunStop::kEnd;
+    const bool held = irqs && IrqLineHeld();
+    if (held && !CpuIrqMasked()) {
+      CpuTakeInterrupt(Interrupt::kIrq);
+      CallClockIrqTaken();
+      continue;
+    }
+    uint32_t stop = std::min(end, nmiAt);
+    if (held) {
+      stop = machine.cycleCount + 1;
+    } else if (irqs) {
+      stop = std::min(stop, std::max(NextIrqEventCycle(), machine.cycleCount + 1));
+    }
+    CpuRun(stop);
+  }
+}
+
+bool IrqDueNow() { return IrqLineHeld() && !CpuIrqMasked(); }
+
+}  // namespace brimtone
