@@ -7,7 +7,7 @@
 
 namespace brimtone {
 
-void WriteInterruptStub(uint16_t init, uint16_t play, bool present) {
+void WriteInterruptStub(uint16_t init, uint16_t play) {
   const auto low = [](uint16_t word) { return static_cast<uint8_t>(word); };
   const auto high = [](uint16_t word) { return static_cast<uint8_t>(word >> 8); };
   const uint8_t code[kInterruptStubEnd - kDriverStubSize] = {
@@ -20,12 +20,7 @@ void WriteInterruptStub(uint16_t init, uint16_t play, bool present) {
       0x40,                                                 // $501E RTI
       0x00};
   static_assert(kDriverStubSize == (kSecondInitAddress & 0x0FFF));
-  uint8_t* const at = machine.page5 + kDriverStubSize;
-  if (present) {
-    std::memcpy(at, code, sizeof code);
-  } else {
-    std::memset(at, 0, sizeof code);
-  }
+  std::memcpy(machine.page5 + kDriverStubSize, code, sizeof code);
 }
 
 }  // namespace brimtone

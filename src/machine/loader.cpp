@@ -296,8 +296,9 @@ bool LoadFile() {
   InstallPageHandlers(header.expansion);
   InstallInterruptHandlers(Nsf2Flags(header));
   WriteDriverStub(Le16(header.initAddress), Le16(header.playAddress));
-  WriteInterruptStub(Le16(header.initAddress), Le16(header.playAddress),
-                     (Nsf2Flags(header) & kNsf2NonReturningInit) != 0);
+  if (Nsf2Flags(header) & kNsf2NonReturningInit) {
+    WriteInterruptStub(Le16(header.initAddress), Le16(header.playAddress));
+  }
   return true;
 }
 

@@ -12,9 +12,9 @@
 namespace brimtone {
 namespace {
 
-// page5 offsets 0-31 hold the DriverStub and the player's interrupt code,
-// and stay as they are.
-constexpr int kPage5Kept = kInterruptStubEnd;
+// page5 offsets 0-15 hold the DriverStub and stay as they are, and for a
+// file with a non-returning INIT 16-31 too, the player's interrupt code.
+constexpr int kPage5Kept = 16;
 
 // Bank numbers outside the image select bank 0.
 int InitialBank(int slot) {
@@ -33,7 +33,9 @@ int InitialBank(int slot) {
 void ResetTrack() {
   std::memset(machine.ram, 0, sizeof machine.ram);
   std::memset(machine.sram, 0, sizeof machine.sram);
-  std::memset(machine.page5 + kPage5Kept, 0, sizeof machine.page5 - kPage5Kept);
+  const int kept =
+      (Nsf2Flags(machine.header) & kNsf2NonReturningInit) ? kInterruptStubEnd : kPage5Kept;
+  std::memset(machine.page5 + kept, 0, sizeof machine.page5 - kept);
 
   SoundSetCycle(0);
   SoundWrite(0x4015, 0x00, 0);
@@ -63,6 +65,8 @@ void ResetTrack() {
 
   machine.a = machine.currentTrack;
   machine.x = IsPalOnly(machine.header) ? 1 : 0;  // the region INIT plays in
+  // A non-returning INIT is called twice, first with Y = $80.
+  if (Nsf2Flags(machine.header) & kNsf2NonReturningInit) machine.y = 0x80;
   machine.pc = 0x5000;
   machine.sp = 0xFF;
   machine.p = 0x04;
