@@ -38,6 +38,7 @@ void ResetTrack() {
   std::memset(machine.page5 + kept, 0, sizeof machine.page5 - kept);
 
   SoundSetCycle(0);
+  SoundSetConsoleDmc((Nsf2Flags(machine.header) & kNsf2Irqs) != 0);
   SoundWrite(0x4015, 0x00, 0);
   SoundWrite(0x4015, 0x0F, 0);
   SoundWrite(0x4017, 0x00, 0);

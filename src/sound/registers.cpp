@@ -111,7 +111,8 @@ uint8_t ReadStatus() {
   if (sound.square2.lengthCounter) status |= 0x02;
   if (sound.triangle.lengthCounter) status |= 0x04;
   if (sound.noise.lengthCounter) status |= 0x08;
-  if (sound.dmc.active) status |= 0x10;
+  // The console reports the bytes left to fetch, 0 while the last one plays.
+  if (sound.dmc.active && (sound.dmc.bytesLeft != 0 || !sound.consoleDmc)) status |= 0x10;
   if (sound.frameIrqFlag) status |= 0x40;
   if (sound.dmc.irqFlag) status |= 0x80;
   sound.frameIrqFlag = 0;
@@ -262,9 +263,14 @@ uint32_t SoundNextIrqCycle() {
   }
   const DmcChannel& dmc = sound.dmc;
   if (dmc.active && dmc.irqEnabled && !dmc.loop && !dmc.irqFlag) {
-    // The flag rises at the timer expiry after the last bit of the last byte.
-    const double bits = dmc.bitsLeft + 8.0 * dmc.bytesLeft;
-    next = std::min(next, static_cast<double>(dmc.timer) + bits * dmc.ratePeriod);
+    // The flag rises at the timer expiry after the last bit of the last
+    // byte, or on the console's timing as that byte is fetched.
+    const double timer = std::max(0, dmc.timer);
+    if (!sound.consoleDmc) {
+      next = std::min(next, timer + (dmc.bitsLeft + 8.0 * dmc.bytesLeft) * dmc.ratePeriod);
+    } else if (dmc.bytesLeft != 0) {
+      next = std::min(next, timer + (dmc.bitsLeft + 8.0 * (dmc.bytesLeft - 1)) * dmc.ratePeriod);
+    }
   }
   if (next >= UINT32_MAX) return UINT32_MAX;
   const double at = sound.currentCycle + std::max(0.0, next - kMargin);

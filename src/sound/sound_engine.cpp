@@ -167,6 +167,8 @@ void SoundSetBankPointer(int slot, const uint8_t* bank) {
   if (slot >= 0 && slot < 8) sound.dmc.banks[slot] = bank;
 }
 
+void SoundSetConsoleDmc(bool on) { sound.consoleDmc = on ? 1 : 0; }
+
 void SoundReset(int expansion) {
   FlushPendingWrites();
   sound.expansionChip = static_cast<uint8_t>(IsKnownChip(expansion) ? expansion : kChipNone);

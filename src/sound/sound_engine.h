@@ -30,6 +30,9 @@ void SoundReset(int expansion);
 // high-pass the glide from level 0 would be heard as a click at the start;
 // the level it leaves is the same.
 void SoundSettleDmc();
+// The DMC as on the console (off by default): $4015 starts a one-byte
+// sample ($4013 = 0), and $4011 loads the level at once even with smoothing.
+void SoundSetConsoleDmc(bool on);
 void SoundSetBuffer(uint8_t* buffer, int capacityBytes);
 int SoundTakeBytes(int rewind);
 void SoundSetCycle(uint32_t cycle);

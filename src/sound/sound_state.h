@@ -166,6 +166,11 @@ struct SoundEngine {
   float sampleCountdown = 0.0f;
   int32_t cyclesInSample = 0;
   uint8_t TriangleSymmetric = 0;
+  // The DMC as on the console, for files that use IRQs, which time
+  // themselves by one-byte samples and draw waves through $4011: a one-byte
+  // sample ($4013 = 0) starts, and $4011 loads the level at once whatever
+  // the smoothing option.
+  uint8_t consoleDmc = 0;
   uint8_t ChannelEnable[kMixChannelCount] = {};
   uint8_t ChannelVolume[kMixChannelCount] = {};
   int8_t ChannelPan[kMixChannelCount] = {};

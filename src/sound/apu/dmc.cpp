@@ -9,7 +9,7 @@ namespace {
 void DirectLoad(DmcChannel& dmc, uint8_t value) {
   const uint8_t d = value & 0x7F;
   dmc.gainIndex = d;
-  if (!dmc.DmcSmoothing) {
+  if (!dmc.DmcSmoothing || sound.consoleDmc) {
     dmc.level = d;
     return;
   }
@@ -51,7 +51,15 @@ void StartOrStopDmc(DmcChannel& dmc, uint8_t enable) {
     dmc.active = 0;
     return;
   }
-  if (dmc.active || dmc.sampleLength <= 1) return;
+  if (sound.consoleDmc && dmc.active && dmc.bytesLeft == 0) {
+    // Its last byte is still playing: as on the console, the sample starts
+    // again with the fetch after it.
+    dmc.bytesLeft = dmc.sampleLength;
+    dmc.currentOffset = dmc.startOffset;
+    dmc.currentBank = dmc.startBank;
+    return;
+  }
+  if (dmc.active || (dmc.sampleLength <= 1 && !sound.consoleDmc)) return;
   dmc.bytesLeft = dmc.sampleLength;
   dmc.currentOffset = dmc.startOffset;
   dmc.currentBank = dmc.startBank;

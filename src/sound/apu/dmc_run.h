@@ -43,7 +43,7 @@ uint32_t RunPlaying(DmcChannel& dmc, uint32_t n, Sink& sink) {
       if (dmc.bytesLeft == 0) {
         if (!dmc.loop) {
           dmc.active = 0;
-          if (dmc.irqEnabled) dmc.irqFlag = 1;
+          if (dmc.irqEnabled && !sound.consoleDmc) dmc.irqFlag = 1;
           dmc.timer = 0;
           HoldLevel(dmc, n, sink);
           dmc.noJump = 1;
@@ -55,6 +55,9 @@ uint32_t RunPlaying(DmcChannel& dmc, uint32_t n, Sink& sink) {
       }
       dmc.shiftByte = FetchSampleByte(dmc);
       ++fetches;
+      // On the console the flag rises as the last byte is fetched, a byte
+      // before the sample has played out.
+      if (sound.consoleDmc && dmc.bytesLeft == 0 && !dmc.loop && dmc.irqEnabled) dmc.irqFlag = 1;
       dmc.bitsLeft = 8;
     }
     if (dmc.shiftByte & 1) {
