@@ -1,7 +1,7 @@
 // The whole program path: a settings file names the demo, Play and Stop are
 // clicked on a real X server, and SDL's disk driver records what the device
 // played. It must be the demo as brimtone-render renders it, at any play
-// speed and on either region.
+// speed and on either region, and so must a file driven by interrupts.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -31,7 +31,7 @@ constexpr int kBytesPerSecond = 88200;
 std::string RenderHeadless(const std::string& nsf, int seconds) {
   QProcess render;
   render.start(BRIMTONE_RENDER_APP, {QString::fromStdString(nsf), "-t", "1", "-s",
-                                     QString::number(seconds), "-q", "-o", "-"});
+                                     QString::number(seconds), "-q", "--yes", "-o", "-"});
   if (!render.waitForFinished(60000) || render.exitCode() != 0) return {};
   return render.readAllStandardOutput().toStdString();
 }
@@ -44,7 +44,8 @@ std::string FromFirstSound(const std::string& pcm) {
 }
 
 // The demo as it is, at another play speed (14362 µs, 69.6 calls a second)
-// and as a PAL-only file.
+// and as a PAL-only file; and, when the shared folder is there, the NSF2 saw
+// song, whose IRQs, second INIT and PLAY by NMI all run in the play thread.
 TEST(SdlDialog, PlayAndStopWriteTheDemoThroughTheDiskDriver) {
   const std::string demo = test::DemoPath("demo.nsf");
   ASSERT_TRUE(std::filesystem::exists(demo)) << demo;
@@ -52,13 +53,18 @@ TEST(SdlDialog, PlayAndStopWriteTheDemoThroughTheDiskDriver) {
     const char* name;
     int ntscSpeed;  // -1: as it is
     int region;
+    std::string file;
   };
-  const Case cases[] = {{"as it is", -1, -1}, {"at 14362 us", 14362, -1}, {"PAL only", -1, 1}};
+  const Case cases[] = {{"as it is", -1, -1, demo},
+                        {"at 14362 us", 14362, -1, demo},
+                        {"PAL only", -1, 1, demo},
+                        {"NSF2 interrupts", -1, -1, test::SharedNsfPath("nsf2_saw_song.nsf")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.file.empty()) continue;  // the shared folder is absent
     const std::string dir = test::MakeTempDir();
     test::ResetProgramState(dir);
-    std::string bytes = test::ReadBytes(demo);
+    std::string bytes = test::ReadBytes(c.file);
     ASSERT_GT(bytes.size(), 128u);
     if (c.ntscSpeed >= 0) {
       bytes[0x6E] = static_cast<char>(c.ntscSpeed & 0xFF);
@@ -76,6 +82,8 @@ TEST(SdlDialog, PlayAndStopWriteTheDemoThroughTheDiskDriver) {
     sound = SoundEngine{};
     {
       test::ScriptedPrompter prompter;
+      // A version-2 file may be met with the version question.
+      prompter.AnswerQuestions({MessageAnswer::Yes});
       MainDialog dialog(prompter);
       dialog.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -84,7 +92,9 @@ TEST(SdlDialog, PlayAndStopWriteTheDemoThroughTheDiskDriver) {
       QTest::qWait(3000);
       QTest::mouseClick(dialog.control(control::kStop), Qt::LeftButton);
       EXPECT_FALSE(playerControl.playThread.load());
-      EXPECT_TRUE(prompter.messageTexts().empty());
+      for (const std::string& text : prompter.messageTexts()) {
+        EXPECT_NE(text.find("invalid version"), std::string::npos) << text;
+      }
     }
     SetWaveOutputFactory(nullptr);
 
