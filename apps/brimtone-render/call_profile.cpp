@@ -106,6 +106,11 @@ void CallProfile::CallReturned(uint64_t end, bool late) {
   running_ = false;
 }
 
+void CallProfile::IrqTaken() {
+  ++irqs_;
+  if (running_) ++irqsInCalls_;
+}
+
 void CallProfile::Finish(uint64_t renderCycles) {
   if (!running_) return;
   CallRecord& record = calls_.back();
@@ -202,6 +207,11 @@ std::string ProfileText(const std::vector<CallRecord>& calls, double budget, boo
     text += "\n";
   }
   return text;
+}
+
+std::string ProfileIrqText(uint64_t irqs, uint64_t irqsInCalls) {
+  if (irqs == 0) return "";
+  return Format("IRQs taken: %" PRIu64 ", %" PRIu64 " of them inside a call\n", irqs, irqsInCalls);
 }
 
 std::string ProfileCsv(const std::vector<CallRecord>& calls) {

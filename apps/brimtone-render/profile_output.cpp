@@ -39,6 +39,7 @@ bool ProfileReports::Write(const CallProfile& profile, std::FILE* text, std::str
   if (features_.profile) {
     if (!heading_.empty()) std::fprintf(text, "%s\n", heading_.c_str());
     std::fputs(ProfileText(profile.calls(), rate.periodCycles, rate.usual).c_str(), text);
+    std::fputs(ProfileIrqText(profile.irqs(), profile.irqsInCalls()).c_str(), text);
     std::fflush(text);
   }
   const std::string title = "CPU cycles per call" + (heading_.empty() ? "" : ": " + heading_);

@@ -13,8 +13,9 @@ namespace brimtone {
 RunStop RunWithInterrupts(uint32_t end, bool irqs, uint32_t nmiAt) {
   for (;;) {
     if (machine.haltState != Running) return RunStop::kHalted;
-    if (machine.cycleCount >= nmiAt) return RunStop::kNmiDue;
+    // An NMI due at the frame's end is the next frame's.
     if (machine.cycleCount >= end) return RunStop::kEnd;
+    if (machine.cycleCount >= nmiAt) return RunStop::kNmiDue;
     const bool held = irqs && IrqLineHeld();
     if (held && !CpuIrqMasked()) {
       CpuTakeInterrupt(Interrupt::kIrq);
