@@ -22,13 +22,13 @@ constexpr uint16_t kRoutineDonePc = 0x5004;  // just past the DriverStub's HLT a
 
 // HLT ends the routine at the DriverStub's $5003 and jams anywhere else; it
 // takes no cycles.
-#define HLT(code)                                          \
-  template <>                                              \
-  BRIMTONE_INLINE bool Core::Execute<code>() {             \
-    machine.haltState = pc == kRoutineDonePc  ? RoutineDone \
+#define HLT(code)                                            \
+  template <>                                                \
+  BRIMTONE_INLINE bool Core::Execute<code>() {               \
+    machine.haltState = pc == kRoutineDonePc  ? RoutineDone  \
                         : pc == kPlayReturnPc ? PlayReturned \
                                               : Jammed;      \
-    return true;                                           \
+    return true;                                             \
   }
 
 // clang-format off

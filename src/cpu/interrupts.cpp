@@ -20,7 +20,9 @@ void Push(uint8_t value) {
   machine.sp = static_cast<uint8_t>(machine.sp - 1);
 }
 
-uint8_t ReadThroughHandler(uint16_t address) { return machine.readHandlers[address >> 12](address); }
+uint8_t ReadThroughHandler(uint16_t address) {
+  return machine.readHandlers[address >> 12](address);
+}
 
 }  // namespace
 

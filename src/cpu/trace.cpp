@@ -100,12 +100,13 @@ void TraceInterrupt(const char* name, uint16_t from, uint16_t vector) {
   if (machine.traceFile == nullptr) return;
   const uint8_t p = machine.p;
   char line[96];
-  const int length = std::snprintf(
-      line, sizeof line, "%04X   --   %s  (%04X)    [%04X]  %02X %02X %02X  [%c%c%c%c%c]   %02X\r\n",
-      unsigned{from}, name, unsigned{vector}, unsigned{machine.pc}, unsigned{machine.a},
-      unsigned{machine.x}, unsigned{machine.y}, FlagChar(p, kFlagN, 'N'), FlagChar(p, kFlagV, 'V'),
-      FlagChar(p, kFlagI, 'I'), FlagChar(p, kFlagZ, 'Z'), FlagChar(p, kFlagC, 'C'),
-      unsigned{machine.sp});
+  const int length =
+      std::snprintf(line, sizeof line,
+                    "%04X   --   %s  (%04X)    [%04X]  %02X %02X %02X  [%c%c%c%c%c]   %02X\r\n",
+                    unsigned{from}, name, unsigned{vector}, unsigned{machine.pc},
+                    unsigned{machine.a}, unsigned{machine.x}, unsigned{machine.y},
+                    FlagChar(p, kFlagN, 'N'), FlagChar(p, kFlagV, 'V'), FlagChar(p, kFlagI, 'I'),
+                    FlagChar(p, kFlagZ, 'Z'), FlagChar(p, kFlagC, 'C'), unsigned{machine.sp});
   if (length > 0) WriteLog(line, static_cast<size_t>(length));
 }
 

@@ -193,7 +193,8 @@ void RunInterruptCalls(uint32_t end) {
     }
     const bool nmiDue =
         interrupts.nmiPlays && interrupts.secondInitStarted && !interrupts.playRunning;
-    const RunStop stop = RunWithInterrupts(end, interrupts.irqs, nmiDue ? NextCallCycle() : UINT32_MAX);
+    const RunStop stop =
+        RunWithInterrupts(end, interrupts.irqs, nmiDue ? NextCallCycle() : UINT32_MAX);
     if (stop == RunStop::kEnd) return;
     if (stop == RunStop::kNmiDue) {
       StartNmiPlay();

@@ -259,7 +259,8 @@ uint32_t SoundNextIrqCycle() {
   if (sound.frameIrqEnabled && !sound.frameIrqFlag && sound.sequencerLength == 3) {
     // Four-step mode raises the flag as the sequencer wraps past step 3.
     const int steps = sound.sequencerStep >= 3 ? 1 : 4 - sound.sequencerStep;
-    next = std::min(next, double{sound.frameCountdown} + (steps - 1) * double{sound.frameStepCycles});
+    next =
+        std::min(next, double{sound.frameCountdown} + (steps - 1) * double{sound.frameStepCycles});
   }
   const DmcChannel& dmc = sound.dmc;
   if (dmc.active && dmc.irqEnabled && !dmc.loop && !dmc.irqFlag) {

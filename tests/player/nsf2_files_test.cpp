@@ -126,7 +126,8 @@ TEST(Nsf2Files, IrqTimerPlaysTheSquareThenPlayStepsItsPeriodOnceASecond) {
   const size_t table = 0x80 + 0xE000 - static_cast<size_t>(load);
   ASSERT_LE(table + 16, bytes.size());
   reloads.push_back(0x07C3);
-  for (int i = 0; i < 8; ++i) reloads.push_back(bytes[table + 2 * i] | (bytes[table + 2 * i + 1] << 8));
+  for (int i = 0; i < 8; ++i)
+    reloads.push_back(bytes[table + 2 * i] | (bytes[table + 2 * i + 1] << 8));
   for (int second = 0; second < 9; ++second) {
     SCOPED_TRACE(second);
     const std::vector<int16_t> window = Window(samples, second + 0.2, second + 0.9);
