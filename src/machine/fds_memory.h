@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// The memory of a file whose expansion byte is exactly 4 (the FDS): RAM at
+// The memory of a file whose expansion byte names the FDS (bit 4): RAM at
 // $6000-$DFFF, filled from the file's image before each track. sram serves
 // $6000-$7FFF as for every file; machine.fdsRam serves $8000-$DFFF, seen
 // through bank slots 0-5 so that the CPU and the DMC read it as they read

@@ -56,7 +56,7 @@ void WriteDriverStub(uint16_t init, uint16_t play) {
 bool CheckHeader(NsfHeader& header) {
   const uint16_t loadAddress = Le16(header.loadAddress);
   // An FDS file may load into its RAM from $6000 up.
-  const uint16_t lowestLoad = header.expansion == kFdsExpansion ? 0x6000 : 0x8000;
+  const uint16_t lowestLoad = (header.expansion & kFdsExpansion) ? 0x6000 : 0x8000;
   if (loadAddress < lowestLoad) {
     ShowOk("Error:\nLoad address is below $8000.\nBrimtone does not support this type of NSF.");
     return false;

@@ -44,21 +44,27 @@ void InstallPageHandlers(uint8_t expansion) {
     machine.readHandlers[page] = ReadSram;
     machine.writeHandlers[page] = WriteSram;
   }
-  // A file naming two chips at once (say 17) gets neither routing.
-  if (expansion == kVrc6) {
+  // Every chip named routes its pages; the engine decodes the exact ports
+  // and ignores the rest of each page.
+  if (expansion & kVrc6) {
     for (int page = 9; page < 12; ++page) machine.writeHandlers[page] = WriteSoundPort;
   }
-  if (expansion == kVrc7) {
+  if (expansion & kVrc7) {
     machine.writeHandlers[9] = WriteSoundPort;   // $9010, $9030
     machine.writeHandlers[14] = WriteSoundPort;  // $E000, the sound reset
   }
-  if (expansion == kNamco163) machine.writeHandlers[15] = WriteSoundPort;
-  if (expansion == kFdsExpansion) {
-    for (int page = 8; page < 14; ++page) machine.writeHandlers[page] = WriteFdsRam;
-  }
-  if (expansion == kSunsoft5b) {
+  if (expansion & kNamco163) machine.writeHandlers[15] = WriteSoundPort;
+  if (expansion & kSunsoft5b) {
     machine.writeHandlers[12] = WriteSoundPort;  // $C000, the address port
     machine.writeHandlers[14] = WriteSoundPort;  // $E000, the data port
+  }
+  // The FDS's RAM takes the writes of its pages; where another chip routes
+  // a page, a write to one of that chip's ports goes to the chip alone.
+  if (expansion & kFdsExpansion) {
+    for (int page = 8; page < 14; ++page) {
+      machine.writeHandlers[page] =
+          machine.writeHandlers[page] == WriteSoundPort ? WriteFdsRamOrPort : WriteFdsRam;
+    }
   }
 }
 
@@ -78,8 +84,16 @@ void WriteSoundPort(uint16_t address, uint8_t value) {
   machine.cycleCount += static_cast<uint32_t>(SoundWrite(address, value, machine.cycleCount));
 }
 
+void WriteFdsRamOrPort(uint16_t address, uint8_t value) {
+  if (SoundDecodes(address)) {
+    WriteSoundPort(address, value);
+  } else {
+    WriteFdsRam(address, value);
+  }
+}
+
 uint8_t ReadPage5(uint16_t address) {
-  if (machine.expansion == kMmc5) {
+  if (machine.expansion & kMmc5) {
     if (address == kMmc5MultiplierLow) return static_cast<uint8_t>(machine.mmc5Product);
     if (address == kMmc5MultiplierHigh) return static_cast<uint8_t>(machine.mmc5Product >> 8);
   }
@@ -90,17 +104,17 @@ void WritePage5(uint16_t address, uint8_t value) {
   // $5000-$51FF is never stored, so the driver stub at $5000 survives any
   // program; on MMC5 the range holds its sound registers.
   if (address < kFirstStoredPage5Address) {
-    if (machine.expansion == kMmc5) WriteSoundPort(address, value);
+    if (machine.expansion & kMmc5) WriteSoundPort(address, value);
     return;
   }
   machine.page5[address & 0x0FFF] = value;
-  if (machine.expansion == kMmc5 &&
+  if ((machine.expansion & kMmc5) &&
       (address == kMmc5MultiplierLow || address == kMmc5MultiplierHigh)) {
     machine.mmc5Product = static_cast<uint16_t>(machine.page5[kMmc5MultiplierLow & 0x0FFF] *
                                                 machine.page5[kMmc5MultiplierHigh & 0x0FFF]);
   }
   // Out-of-range bank numbers keep the slot's bank; the register still reads back the byte.
-  if (machine.expansion == kFdsExpansion && address >= kFirstFdsBankRegister &&
+  if ((machine.expansion & kFdsExpansion) && address >= kFirstFdsBankRegister &&
       address < kFirstFdsBankRegister + 8) {
     if (value < machine.bankCount) CopyFdsBank(address, value);
   } else if (address >= kFirstBankRegister && value < machine.bankCount) {

@@ -17,6 +17,10 @@ uint8_t ReadOpenBus(uint16_t address);
 void WriteIgnored(uint16_t address, uint8_t value);
 uint8_t ReadSoundPort(uint16_t address);
 void WriteSoundPort(uint16_t address, uint8_t value);
+// A page of the FDS's RAM that another chip's ports share: a write to a port
+// the engine decodes is the chip's, and leaves the RAM as it was; any other
+// write is the RAM's.
+void WriteFdsRamOrPort(uint16_t address, uint8_t value);
 uint8_t ReadPage5(uint16_t address);
 // $5FF8-$5FFF switch the bank slots; no other page-5 write does.
 inline constexpr uint16_t kFirstBankRegister = 0x5FF8;

@@ -45,7 +45,7 @@ void ResetTrack() {
   // A file that may use IRQs starts with the frame IRQ off, until it asks
   // for it itself.
   if (Nsf2Flags(machine.header) & kNsf2Irqs) SoundWrite(0x4017, 0x40, 0);
-  if (machine.expansion == kFdsExpansion) {
+  if (machine.expansion & kFdsExpansion) {
     // As the disk BIOS leaves the chip: volume envelope off at gain 0, the
     // envelopes' master speed at $E8.
     SoundWrite(0x4080, 0x80, 0);
@@ -58,7 +58,7 @@ void ResetTrack() {
                           : nullptr);
   }
   // The FDS's RAM is cleared and filled after sram's clearing above.
-  if (machine.expansion == kFdsExpansion) FillFdsRam();
+  if (machine.expansion & kFdsExpansion) FillFdsRam();
 
   ResetInterruptSources();
   machine.nmiLevel = false;

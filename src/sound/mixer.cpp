@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
-#include "sound/fds/fds_voice.h"
-#include "sound/n163/n163_chip.h"
+#include "sound/chip_set.h"
 #include "sound/render/sample_divider.h"
 #include "sound/render/segment_mix.h"
 #include "sound/render/segment_render.h"
-#include "sound/s5b/s5b_chip.h"
 #include "sound/sound_state.h"
-#include "sound/vrc6/vrc6_voices.h"
-#include "sound/vrc7/vrc7_voices.h"
 
 namespace brimtone {
 
@@ -47,38 +43,12 @@ Mix MixChannels(const ChannelSums& sums, int32_t cycles, uint8_t gainIndex) {
   }
   Add<kStereo>(mix, sums, kChSquare1, h);
   Add<kStereo>(mix, sums, kChSquare2, h);
-  switch (sound.expansionChip) {
-    case kChipVrc6:
-      for (int channel = kChVrc6Pulse1; channel <= kChVrc6Saw; ++channel) {
-        Add<kStereo>(mix, sums, channel, h);
-      }
-      break;
-    case kChipMmc5:
-      for (int channel = kChMmc5Square1; channel <= kChMmc5Pcm; ++channel) {
-        Add<kStereo>(mix, sums, channel, h);
-      }
-      break;
-    case kChipN163:
-      for (int channel = kChN163First; channel < kChN163First + 8; ++channel) {
-        Add<kStereo>(mix, sums, channel, h);
-      }
-      break;
-    case kChipVrc7:
-      for (int channel = kChVrc7First; channel < kChVrc7First + kVrc7Channels; ++channel) {
-        Add<kStereo>(mix, sums, channel, h);
-      }
-      break;
-    case kChipFds:
-      Add<kStereo>(mix, sums, kChFds, h);
-      break;
-    case kChipSunsoft5b:
-      for (int channel = kChS5bFirst; channel < kChS5bFirst + kS5bChannels; ++channel) {
-        Add<kStereo>(mix, sums, channel, h);
-      }
-      break;
-    default:
-      break;
-  }
+  ForEachChip(sound.chips, [&](const ChipCalls& chip) {
+    for (int channel = chip.firstChannel; channel < chip.firstChannel + chip.channelCount;
+         ++channel) {
+      Add<kStereo>(mix, sums, channel, h);
+    }
+  });
   return mix;
 }
 
@@ -91,37 +61,14 @@ void Take(ChannelSums& sums, int channel, Voice& voice) {
   voice.sumRight = 0;
 }
 
-// Every voice is cleared, stepped by the current chip or not.
+// The 2A03's voices and those of every chip played.
 void TakeAllSums(ChannelSums& sums) {
   Take(sums, kChSquare1, sound.square1);
   Take(sums, kChSquare2, sound.square2);
   Take(sums, kChTriangle, sound.triangle);
   Take(sums, kChNoise, sound.noise);
   Take(sums, kChDmc, sound.dmc);
-  Take(sums, kChMmc5Square1, sound.mmc5Square1);
-  Take(sums, kChMmc5Square2, sound.mmc5Square2);
-  Take(sums, kChMmc5Pcm, sound.mmc5Pcm);
-  if (sound.expansionChip == kChipVrc6) {
-    Take(sums, kChVrc6Pulse1, vrc6Voices.pulse[0]);
-    Take(sums, kChVrc6Pulse2, vrc6Voices.pulse[1]);
-    Take(sums, kChVrc6Saw, vrc6Voices.saw);
-  }
-  if (sound.expansionChip == kChipVrc7) {
-    for (int k = 0; k < kVrc7Channels; ++k) Take(sums, kChVrc7First + k, vrc7Voices.voice[k]);
-  }
-  if (sound.expansionChip == kChipFds) Take(sums, kChFds, fdsVoice);
-  if (sound.expansionChip == kChipSunsoft5b) {
-    for (int k = 0; k < kS5bChannels; ++k) Take(sums, kChS5bFirst + k, s5bChip.voice[k]);
-  }
-  if (sound.expansionChip == kChipN163) {
-    N163Chip& chip = n163Chip;
-    for (int k = 0; k < 8; ++k) {
-      sums.left[kChN163First + k] = chip.sumLeft[k];
-      sums.right[kChN163First + k] = chip.sumRight[k];
-      chip.sumLeft[k] = 0;
-      chip.sumRight[k] = 0;
-    }
-  }
+  ForEachChip(sound.chips, [&](const ChipCalls& chip) { chip.takeSums(sums.left, sums.right); });
 }
 
 }  // namespace

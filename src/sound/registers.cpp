@@ -3,18 +3,13 @@
 
 #include "sound/apu/frame_clocks.h"
 #include "sound/apu/voices.h"
+#include "sound/chip_set.h"
 #include "sound/fds/fds.h"
-#include "sound/mmc5/mmc5.h"
 #include "sound/n163/n163.h"
 #include "sound/pending_writes.h"
 #include "sound/render/render_loop.h"
-#include "sound/s5b/s5b.h"
-#include "sound/s5b/s5b_chip.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
-#include "sound/vrc6/vrc6.h"
-#include "sound/vrc7/vrc7.h"
-#include "sound/vrc7/vrc7_voices.h"
 
 namespace brimtone {
 
@@ -139,34 +134,8 @@ constexpr WriteOwner k2A03Owners[0x18] = {
 WriteOwner OwnerOf(uint16_t address) {
   const unsigned apuRegister = address - 0x4000u;
   if (apuRegister < std::size(k2A03Owners)) return k2A03Owners[apuRegister];
-  switch (sound.expansionChip) {
-    case kChipVrc6:
-      if ((address & 0x0FFF) > 2) return WriteOwner::kNone;
-      if ((address >> 12) == 0x9) return WriteOwner::kVrc6Pulse1;
-      if ((address >> 12) == 0xA) return WriteOwner::kVrc6Pulse2;
-      if ((address >> 12) == 0xB) return WriteOwner::kVrc6Saw;
-      return WriteOwner::kNone;
-    case kChipMmc5:
-      if (address >= 0x5000 && address <= 0x5003) return WriteOwner::kMmc5Square1;
-      if (address >= 0x5004 && address <= 0x5007) return WriteOwner::kMmc5Square2;
-      if (address == 0x5010 || address == 0x5011) return WriteOwner::kMmc5Pcm;
-      if (address == 0x5015) return WriteOwner::kSeveral;
-      return WriteOwner::kNone;
-    case kChipN163:
-      return address == 0x4800 || address == 0xF800 ? WriteOwner::kN163 : WriteOwner::kNone;
-    case kChipVrc7:
-      return address == kVrc7AddressPort || address == kVrc7DataPort || address == kVrc7ControlPort
-                 ? WriteOwner::kVrc7
-                 : WriteOwner::kNone;
-    case kChipFds:
-      return address >= 0x4040 && address <= 0x408A && address != 0x4081 ? WriteOwner::kFds
-                                                                         : WriteOwner::kNone;
-    case kChipSunsoft5b:
-      return address == kS5bAddressPort || address == kS5bDataPort ? WriteOwner::kS5b
-                                                                   : WriteOwner::kNone;
-    default:
-      return WriteOwner::kNone;
-  }
+  const ChipCalls* chip = ChipAt(sound.chips, address);
+  return chip != nullptr ? chip->ownerOf(address) : WriteOwner::kNone;
 }
 
 void ApplyWrite(uint16_t address, uint8_t value) {
@@ -174,28 +143,7 @@ void ApplyWrite(uint16_t address, uint8_t value) {
     Write2A03(address, value);
     return;
   }
-  switch (sound.expansionChip) {
-    case kChipVrc6:
-      Vrc6Write(address, value);
-      break;
-    case kChipMmc5:
-      if (address >= 0x5000 && address <= 0x5015) WriteMmc5Register(address, value);
-      break;
-    case kChipN163:
-      N163Write(address, value);
-      break;
-    case kChipVrc7:
-      Vrc7Write(address, value);
-      break;
-    case kChipFds:
-      FdsWrite(address, value);
-      break;
-    case kChipSunsoft5b:
-      S5bWrite(address, value);
-      break;
-    default:
-      break;
-  }
+  if (const ChipCalls* chip = ChipAt(sound.chips, address)) chip->write(address, value);
 }
 
 namespace {
@@ -211,6 +159,8 @@ namespace {
 
 }  // namespace
 
+bool SoundDecodes(uint16_t address) { return OwnerOf(address) != WriteOwner::kNone; }
+
 int SoundWrite(uint16_t address, uint8_t value, uint32_t cycle) {
   const WriteOwner owner = OwnerOf(address);
   if (CanHoldBack(owner, cycle)) {
@@ -222,7 +172,7 @@ int SoundWrite(uint16_t address, uint8_t value, uint32_t cycle) {
 
 int SoundRead(uint16_t address, uint8_t* value, uint32_t cycle) {
   const int stall = CatchUp(cycle);
-  if (sound.expansionChip == kChipFds && FdsRead(address, value)) return stall;
+  if ((sound.chips & kChipFds) && FdsRead(address, value)) return stall;
   switch (address) {
     case 0x4015:
       *value = ReadStatus();
@@ -232,7 +182,7 @@ int SoundRead(uint16_t address, uint8_t* value, uint32_t cycle) {
                                     (sound.frameIrqEnabled ? 0 : 0x40));
       break;
     case 0x4800:
-      if (sound.expansionChip == kChipN163) N163Read(address, value);
+      if (sound.chips & kChipN163) N163Read(address, value);
       break;
     default:
       *value = static_cast<uint8_t>(address >> 8);

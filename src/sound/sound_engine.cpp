@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "sound/apu/voices.h"
+#include "sound/chip_set.h"
 #include "sound/fds/fds.h"
 #include "sound/n163/n163.h"
 #include "sound/pending_writes.h"
@@ -25,20 +26,6 @@ constexpr int kTriangleMask = 1 << kChTriangle;
 void SetCyclesPerSample() {
   sound.cyclesPerSample = sound.cpuClock / static_cast<float>(sound.sampleRate);
   if (sound.sampleCountdown > sound.cyclesPerSample) sound.sampleCountdown = sound.cyclesPerSample;
-}
-
-bool IsKnownChip(int expansion) {
-  switch (expansion) {
-    case kChipVrc6:
-    case kChipVrc7:
-    case kChipFds:
-    case kChipMmc5:
-    case kChipN163:
-    case kChipSunsoft5b:
-      return true;
-    default:
-      return false;
-  }
 }
 
 template <typename Voice>
@@ -171,7 +158,9 @@ void SoundSetConsoleDmc(bool on) { sound.consoleDmc = on ? 1 : 0; }
 
 void SoundReset(int expansion) {
   FlushPendingWrites();
-  sound.expansionChip = static_cast<uint8_t>(IsKnownChip(expansion) ? expansion : kChipNone);
+  // Only a header byte names chips.
+  sound.chips = expansion >= 0 && expansion <= 0xFF ? static_cast<uint8_t>(expansion & kPlayedChips)
+                                                    : kChipNone;
 
   sound.frameCountdown = sound.frameStepCycles;
   sound.sampleCountdown = sound.cyclesPerSample;

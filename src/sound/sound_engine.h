@@ -25,6 +25,8 @@ void SoundSetClocks(int palFlag, float cpuClockHz, float frameStepCycles);
 constexpr int kWideBits = 32;
 void SoundSetFormat(int sampleRate, int bitsPerSample, int channelCount);
 void SoundSetBankPointer(int slot, const uint8_t* bank);
+// Every chip the expansion byte names plays, together; bits for chips the
+// engine does not have (64, 128) are left out.
 void SoundReset(int expansion);
 // Takes the DMC at once to the level SoundReset has it glide to. Behind a
 // high-pass the glide from level 0 would be heard as a click at the start;
@@ -36,6 +38,9 @@ void SoundSetConsoleDmc(bool on);
 void SoundSetBuffer(uint8_t* buffer, int capacityBytes);
 int SoundTakeBytes(int rewind);
 void SoundSetCycle(uint32_t cycle);
+// Whether a write to the address reaches a voice of the 2A03 or of a chip
+// played: the exact ports alone, no mirror.
+bool SoundDecodes(uint16_t address);
 // The three below return the stall: DMC fetch cycles taken from the CPU.
 int SoundRenderTo(uint32_t cycle);
 int SoundWrite(uint16_t address, uint8_t value, uint32_t cycle);

@@ -29,7 +29,8 @@ enum MixChannel : int {
   kMixChannelCount = 29,
 };
 
-// Expansion-chip codes as the NSF header's expansion byte gives them.
+// Expansion-chip bits as the NSF header's expansion byte gives them; a file
+// may name several.
 enum ExpansionChip : uint8_t {
   kChipNone = 0,
   kChipVrc6 = 1,
@@ -158,7 +159,7 @@ struct SoundEngine {
   uint8_t frameIrqFlag = 0;
   uint8_t dmcRateRow = 0;  // 16: the PAL rows of the DMC rate and noise period tables
   uint32_t currentCycle = 0;
-  uint8_t expansionChip = kChipNone;
+  uint8_t chips = kChipNone;  // the expansion chips played, a set of ExpansionChip bits
   uint8_t* bufferStart = nullptr;
   uint8_t* writePointer = nullptr;
   int32_t bufferCapacity = 0;

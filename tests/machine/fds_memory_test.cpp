@@ -153,15 +153,47 @@ TEST_F(FdsMemory, BankRegistersCopyBanksIntoTheirWindows) {
 }
 
 TEST_F(FdsMemory, OtherFilesKeepSramAndRom) {
-  // Two chips named at once, or none: no RAM above $7FFF and no $5FF6/$5FF7.
-  for (const uint8_t expansion : {uint8_t{0}, uint8_t{5}, uint8_t{20}}) {
+  // No FDS bit, whatever else: no RAM above $7FFF and no $5FF6/$5FF7.
+  for (const uint8_t expansion : {uint8_t{0}, uint8_t{1}, uint8_t{0x3B}}) {
     SCOPED_TRACE(int{expansion});
     Start(expansion, 0x8000);
     Write(0x8000, 0x5A);
     Write(0xD000, 0x5A);
     Write(0x5FF6, 2);
     EXPECT_EQ(Pages(), (std::array<int, 10>{0, 0, 1, 2, 3, 4, 1, 1, 1, 1}));
-    EXPECT_EQ(sound.expansionChip, kChipNone);
+    EXPECT_EQ(sound.chips & kChipFds, 0);
+  }
+}
+
+// With other chips beside the FDS its RAM and banks are as in an FDS-only
+// file; a write to another chip's port in the RAM's range is that chip's
+// alone and leaves the RAM's byte there as it was, while the rest of the
+// page stays RAM.
+TEST_F(FdsMemory, OtherChipsBesideTheFdsShareItsRamPagesAtTheirPortsAlone) {
+  struct Case {
+    uint8_t expansion;
+    uint16_t port;    // a port of the other chip inside $8000-$DFFF
+    uint16_t beside;  // an address of the same page that is no port
+  } cases[] = {
+      {0x05, 0xA001, 0xA003},  // VRC6: pulse 2's period, then no register
+      {0x05, 0x9002, 0x9003},  // VRC6: $9003 is no port
+      {0x06, 0x9030, 0x9031},  // VRC7's data port
+      {0x24, 0xC000, 0xC001},  // 5B's address port
+      {0x3F, 0x9010, 0x9011},  // every chip at once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << int{c.expansion} << " " << c.port);
+    Start(c.expansion, 0x8000);
+    EXPECT_EQ(Pages(), (std::array<int, 10>{0, 0, 1, 2, 3, 4, 0, 0, 1, 1}));
+    EXPECT_TRUE(SoundDecodes(c.port));
+    EXPECT_FALSE(SoundDecodes(c.beside));
+    const uint8_t before = Read(c.port);
+    Write(c.port, 0x5A);
+    EXPECT_EQ(Read(c.port), before) << "the port's write is the chip's";
+    Write(c.beside, 0x5A);
+    EXPECT_EQ(Read(c.beside), 0x5A) << "the rest of the page is RAM";
+    Write(0x5FF8, 3);
+    EXPECT_EQ(Read(0x8000), BankMark(3)) << "the banks load into the RAM";
   }
 }
 

@@ -219,15 +219,15 @@ TEST_F(Loader, EveryRefusalEndsWithNothingLoadedAndThePreviousLoadIntact) {
        Nsf({.version = 0, .load = 0x7FFF}, Data(16)),
        {MessageAnswer::Yes},
        {{kBadVersion, kAsk}, {kLowLoad, kOk}}},
-      // Only a file of the FDS alone may load into its RAM below $8000.
+      // Only a file naming the FDS may load into its RAM below $8000.
       {"FDS, load $5FFF",
        Source::Bytes,
        Nsf({.load = 0x5FFF, .expansion = 4}, Data(16)),
        {},
        {{kLowLoad, kOk}}},
-      {"FDS and VRC6, load $6000",
+      {"VRC6 and 5B, load $6000",
        Source::Bytes,
-       Nsf({.load = 0x6000, .expansion = 5}, Data(16)),
+       Nsf({.load = 0x6000, .expansion = 0x21}, Data(16)),
        {},
        {{kLowLoad, kOk}}},
       {"load $0000 with zero tracks: the address is checked first",
@@ -314,10 +314,12 @@ TEST_F(Loader, ImageHoldsTheDataAtTheLoadOffsetInWholeBanks) {
 }
 
 TEST_F(Loader, FdsFileLoadsFromItsRamAt6000) {
-  for (const uint16_t load : {uint16_t{0x6000}, uint16_t{0x7ABC}}) {
+  // The FDS alone, or with the VRC6 beside it.
+  for (const auto [load, expansion] :
+       {std::pair<uint16_t, uint8_t>{0x6000, 4}, {0x7ABC, 4}, {0x6000, 5}}) {
     SCOPED_TRACE(load);
     const std::vector<uint8_t> data = Data(9000);
-    Load(Place("fds.nsf", Nsf({.load = load, .expansion = 4}, data)));
+    Load(Place("fds.nsf", Nsf({.load = load, .expansion = expansion}, data)));
     ASSERT_TRUE(machine.loaded);
     EXPECT_TRUE(host_.messages().empty());
     std::vector<uint8_t> expected(static_cast<size_t>(machine.romCapacity), 0);

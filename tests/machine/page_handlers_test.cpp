@@ -68,30 +68,31 @@ class PageHandlers : public ::testing::Test {
   test::RomImageLoan loan_;
 };
 
-constexpr uint8_t kExpansions[] = {0, 1, 2, 3, 4, 8, 16, 17, 24, 32, 33, 34, 48, 255};
+constexpr uint8_t kExpansions[] = {0, 1, 2, 3, 4, 5, 8, 16, 17, 24, 32, 33, 34, 36, 48, 64, 255};
 
-TEST_F(PageHandlers, InstallFillsEverySlotAndRoutesOnlySingleChips) {
+TEST_F(PageHandlers, InstallFillsEverySlotAndRoutesEveryChipNamed) {
   const std::array<PageReadHandler, 16> reads = {
       ReadRam,     ReadRam,     ReadOpenBus, ReadOpenBus, ReadSoundPort, ReadPage5,
       ReadSram,    ReadSram,    ReadRomBank, ReadRomBank, ReadRomBank,   ReadRomBank,
       ReadRomBank, ReadRomBank, ReadRomBank, ReadRomBank};
   for (const uint8_t expansion : kExpansions) {
     SCOPED_TRACE(static_cast<int>(expansion));
-    const PageWriteHandler vrc6Pages = expansion == 1 ? WriteSoundPort : WriteIgnored;
-    const PageWriteHandler vrc7Page =
-        expansion == 1 || expansion == 2 ? WriteSoundPort : WriteIgnored;
-    const PageWriteHandler n163Page = expansion == 16 ? WriteSoundPort : WriteIgnored;
-    // The FDS's RAM runs on to $DFFF.
-    const PageWriteHandler fds = expansion == 4 ? WriteFdsRam : WriteIgnored;
-    const PageWriteHandler page9 = expansion == 4 ? WriteFdsRam : vrc7Page;
-    const PageWriteHandler pages10To11 = expansion == 4 ? WriteFdsRam : vrc6Pages;
+    const bool vrc6 = expansion & 1, vrc7 = expansion & 2, fdsRam = expansion & 4,
+               n163 = expansion & 16, s5b = expansion & 32;
+    // The FDS's RAM runs on to $DFFF; on a page that another chip's ports
+    // share, the ports are the chip's.
+    auto page = [&](bool ports) -> PageWriteHandler {
+      if (fdsRam) return ports ? WriteFdsRamOrPort : WriteFdsRam;
+      return ports ? WriteSoundPort : WriteIgnored;
+    };
+    const PageWriteHandler fds = page(false);
+    const PageWriteHandler page9 = page(vrc6 || vrc7);
+    const PageWriteHandler pages10To11 = page(vrc6);
     // $C000 is the 5B's address port; $E000 the VRC7's sound reset and the
     // 5B's data port.
-    const PageWriteHandler page12 = expansion == 4    ? WriteFdsRam
-                                    : expansion == 32 ? WriteSoundPort
-                                                      : WriteIgnored;
-    const PageWriteHandler page14 =
-        expansion == 2 || expansion == 32 ? WriteSoundPort : WriteIgnored;
+    const PageWriteHandler page12 = page(s5b);
+    const PageWriteHandler page14 = vrc7 || s5b ? WriteSoundPort : WriteIgnored;
+    const PageWriteHandler n163Page = n163 ? WriteSoundPort : WriteIgnored;
     const std::array<PageWriteHandler, 16> writes = {
         WriteRam,  WriteRam,  WriteIgnored, WriteIgnored, WriteSoundPort, WritePage5,
         WriteSram, WriteSram, fds,          page9,        pages10To11,    pages10To11,
@@ -160,14 +161,14 @@ TEST_F(PageHandlers, RomWritesChangeNothingWithoutARoutedChip) {
   }
 }
 
-TEST_F(PageHandlers, Mmc5MultiplierOnlyForMmc5) {
+TEST_F(PageHandlers, Mmc5MultiplierOnlyForFilesNamingTheMmc5) {
   struct Case {
     uint8_t expansion, left, right, low, high;
   };
   const Case cases[] = {
-      {8, 10, 20, 200, 0},     {8, 255, 255, 0x01, 0xFE}, {8, 0, 77, 0, 0},
-      {8, 16, 16, 0x00, 0x01}, {0, 10, 20, 10, 20},       {1, 255, 255, 255, 255},
-      {16, 3, 4, 3, 4},        {17, 10, 20, 10, 20},      {9, 10, 20, 10, 20},
+      {8, 10, 20, 200, 0}, {8, 255, 255, 0x01, 0xFE}, {8, 0, 77, 0, 0}, {8, 16, 16, 0x00, 0x01},
+      {0, 10, 20, 10, 20}, {1, 255, 255, 255, 255},   {16, 3, 4, 3, 4}, {17, 10, 20, 10, 20},
+      {9, 10, 20, 200, 0}, {0x3F, 3, 4, 12, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()

@@ -157,17 +157,18 @@ TEST_F(EngineInterfaceTest, MasterVolumeZeroSilencesEveryTable) {
   for (int16_t level : sound.triangle.tableLeft) EXPECT_EQ(level, 0);
 }
 
-TEST_F(EngineInterfaceTest, ResetKeepsOnlyKnownExpansionChips) {
+TEST_F(EngineInterfaceTest, ResetPlaysEveryChipNamedAndLeavesOutUnknownBits) {
   struct Case {
     int expansion;
     uint8_t expected;
   };
-  const Case cases[] = {{0, 0}, {1, 1},   {2, 2},   {3, 0},  {4, 4},  {8, 8},
-                        {9, 0}, {16, 16}, {32, 32}, {64, 0}, {-1, 0}, {257, 0}};
+  const Case cases[] = {{0, 0},  {1, 1},    {2, 2},       {3, 3},   {4, 4},
+                        {8, 8},  {9, 9},    {16, 16},     {32, 32}, {0x3F, 0x3F},
+                        {64, 0}, {0x41, 1}, {0xFF, 0x3F}, {-1, 0},  {257, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expansion);
     SoundReset(c.expansion);
-    EXPECT_EQ(sound.expansionChip, c.expected);
+    EXPECT_EQ(sound.chips, c.expected);
   }
 }
 

@@ -78,7 +78,7 @@ TEST_F(FdsTest, RegistersDecodeAtTheirExactAddresses) {
     Write(c.address, c.value);
     EXPECT_TRUE(c.took(fdsVoice));
   }
-  // Next to them, and on a file of another chip, nothing changes.
+  // Next to them, and on a file not naming the FDS, nothing changes.
   for (const int address : {0x403F, 0x4081, 0x408B, 0x4090, 0x4092, 0x4023, 0x4097}) {
     SCOPED_TRACE(address);
     StartEngine(kChipFds);
@@ -86,7 +86,7 @@ TEST_F(FdsTest, RegistersDecodeAtTheirExactAddresses) {
     Write(static_cast<uint16_t>(address), 0xFF);
     EXPECT_TRUE(SameVoice(before, fdsVoice));
   }
-  for (const int chip : {int{kChipNone}, 5, int{kChipVrc6}}) {
+  for (const int chip : {int{kChipNone}, int{kChipVrc6}, 0x3B}) {
     SCOPED_TRACE(chip);
     StartEngine(chip);
     const FdsVoice before = fdsVoice;

@@ -117,13 +117,15 @@ TEST_F(S5bPorts, TheAddressPortSelectsAndTheDataPortWritesAtExactAddresses) {
   }
 }
 
-TEST_F(S5bPorts, OnlyAFileNamingTheChipAloneWritesIt) {
-  for (const int expansion : {0, 1, 16, 33, 48}) {
+TEST_F(S5bPorts, OnlyAFileNamingTheChipWritesIt) {
+  const std::pair<int, uint8_t> cases[] = {{0, 0},     {1, 0},     {16, 0},    {0x1F, 0},
+                                           {32, 0x0F}, {33, 0x0F}, {48, 0x0F}, {0x7F, 0x0F}};
+  for (const auto& [expansion, expected] : cases) {
     SCOPED_TRACE(expansion);
     StartEngine(expansion);
     Write(0xC000, 0x08);
     Write(0xE000, 0x0F);
-    EXPECT_EQ(s5bChip.regs[8], 0);
+    EXPECT_EQ(s5bChip.regs[8], expected);
   }
 }
 

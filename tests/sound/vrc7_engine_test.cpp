@@ -44,8 +44,8 @@ class Vrc7EngineTest : public SoundEngineTest {
   }
 };
 
-// Only $9010 selects and only $9030 writes, and only with the VRC7 alone:
-// a file naming it with another chip (3) counts as naming none.
+// Only $9010 selects and only $9030 writes, on any file naming the VRC7,
+// alone or with other chips (3: with the VRC6).
 TEST_F(Vrc7EngineTest, PortsDecodeAtTheirExactAddressesOnly) {
   struct Case {
     int expansion;
@@ -57,7 +57,7 @@ TEST_F(Vrc7EngineTest, PortsDecodeAtTheirExactAddressesOnly) {
       {2, 0x9010, 0x9031, 0, 0, 0},    {2, 0x9010, 0x9020, 0, 0, 0},
       {2, 0x9010, 0xB030, 0, 0, 0},    {2, 0x9010, 0x8030, 0, 0, 0},
       {1, 0x9010, 0x9030, 0, 0, 0},    {0, 0x9010, 0x9030, 0, 0, 0},
-      {3, 0x9010, 0x9030, 0, 0, 0},    {16, 0x9010, 0x9030, 0, 0, 0},
+      {3, 0x9010, 0x9030, 5, 10, 0},   {16, 0x9010, 0x9030, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.expansion << " " << std::hex << c.select << " " << c.data);

@@ -8,7 +8,7 @@ void ClockFrame(uint8_t clocks) {
   ClockSquareFrame(sound.square2, clocks);
   ClockTriangleFrame(sound.triangle, clocks);
   ClockNoiseFrame(sound.noise, clocks);
-  if (sound.expansionChip == kChipMmc5) {
+  if (sound.chips & kChipMmc5) {
     ClockSquareFrame(sound.mmc5Square1, clocks);
     ClockSquareFrame(sound.mmc5Square2, clocks);
   }

@@ -107,6 +107,11 @@ void FdsReset() {
   RetimeMod(fds);
 }
 
+WriteOwner FdsOwnerOf(uint16_t address) {
+  return address >= 0x4040 && address <= 0x408A && address != 0x4081 ? WriteOwner::kFds
+                                                                     : WriteOwner::kNone;
+}
+
 void FdsWrite(uint16_t address, uint8_t value) {
   FdsVoice& fds = fdsVoice;
   if (address >= 0x4040 && address <= 0x407F) {

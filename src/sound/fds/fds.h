@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "sound/pending_writes.h"
+
 // The FDS voice, driven by the engine core. The core calls these only when
-// the engine's expansion chip is the FDS, after catching up to the access's
-// cycle; they decode exact addresses themselves.
+// the file names the FDS, after catching up to the access's cycle; they
+// decode exact addresses themselves.
 namespace brimtone {
 
 // Mixing channel 19. The RAM adapter's low-pass filter on the output is not
@@ -13,6 +15,8 @@ namespace brimtone {
 // set, as NSF players do: tunes never write it.
 // Leaves the chip as the disk BIOS leaves it before a tune starts.
 void FdsReset();
+// $4040-$407F and $4080-$408A but for $4081, which is no register.
+WriteOwner FdsOwnerOf(uint16_t address);
 // $4040-$407F (wave RAM, only while writable) and $4080-$408A.
 void FdsWrite(uint16_t address, uint8_t value);
 // Answers $4040-$407F, $4090 and $4092 and returns true; other addresses

@@ -34,6 +34,14 @@ void EnableMmc5Square(SquareChannel& square, bool on) {
 
 }  // namespace
 
+WriteOwner Mmc5OwnerOf(uint16_t address) {
+  if (address >= 0x5000 && address <= 0x5003) return WriteOwner::kMmc5Square1;
+  if (address >= 0x5004 && address <= 0x5007) return WriteOwner::kMmc5Square2;
+  if (address == 0x5010 || address == 0x5011) return WriteOwner::kMmc5Pcm;
+  if (address == 0x5015) return WriteOwner::kSeveral;
+  return WriteOwner::kNone;
+}
+
 void WriteMmc5Register(uint16_t address, uint8_t value) {
   if (address >= 0x5000 && address <= 0x5003) {
     WriteMmc5Square(sound.mmc5Square1, address - 0x5000, value);
@@ -47,6 +55,12 @@ void WriteMmc5Register(uint16_t address, uint8_t value) {
     EnableMmc5Square(sound.mmc5Square1, value & 1);
     EnableMmc5Square(sound.mmc5Square2, value & 2);
   }
+}
+
+void RenderMmc5(uint32_t cycles) {
+  RenderSquare(sound.mmc5Square1, cycles);
+  RenderSquare(sound.mmc5Square2, cycles);
+  RenderMmc5Pcm(sound.mmc5Pcm, cycles);
 }
 
 void RenderMmc5Pcm(Mmc5Pcm& pcm, uint32_t n) {

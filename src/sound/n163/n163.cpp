@@ -129,6 +129,11 @@ void N163Reset() {
   std::fill(std::begin(chip.sumRight), std::end(chip.sumRight), 0);
 }
 
+WriteOwner N163OwnerOf(uint16_t address) {
+  return address == kN163DataPort || address == kN163AddressPort ? WriteOwner::kN163
+                                                                 : WriteOwner::kNone;
+}
+
 void N163Write(uint16_t address, uint8_t value) {
   N163Chip& chip = n163Chip;
   if (address == kN163AddressPort) {

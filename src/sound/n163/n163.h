@@ -2,14 +2,19 @@
 
 #include <cstdint>
 
+#include "sound/pending_writes.h"
+
 // The Namco 163 voices, driven by the engine core. The core decodes nothing
-// for them: it calls these only when the engine's expansion chip is the
-// Namco 163, after catching up to the access's cycle, and they decode exact
-// addresses themselves.
+// for them: it calls these only when the file names the Namco 163, after
+// catching up to the access's cycle, and they decode exact addresses
+// themselves.
 namespace brimtone {
 
 // Mixing channels 11-18 for voices 0-7.
 void N163Reset();
+// $4800 (data) and $F800 (address): the voices share one RAM, so every
+// write belongs to the whole chip.
+WriteOwner N163OwnerOf(uint16_t address);
 void N163Write(uint16_t address, uint8_t value);
 // Answers the $4800 data port; other addresses leave *value alone.
 void N163Read(uint16_t address, uint8_t* value);

@@ -4,18 +4,13 @@
 
 #include "sound/apu/frame_clocks.h"
 #include "sound/apu/voices.h"
-#include "sound/fds/fds.h"
+#include "sound/chip_set.h"
 #include "sound/mixer.h"
-#include "sound/mmc5/mmc5.h"
-#include "sound/n163/n163.h"
 #include "sound/pending_writes.h"
 #include "sound/render/sample_clock.h"
 #include "sound/render/segment_render.h"
-#include "sound/s5b/s5b.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_state.h"
-#include "sound/vrc6/vrc6.h"
-#include "sound/vrc7/vrc7.h"
 
 namespace brimtone {
 
@@ -36,30 +31,7 @@ uint32_t SpanLength(uint32_t remaining) {
 }
 
 void RenderExpansion(uint32_t n) {
-  switch (sound.expansionChip) {
-    case kChipVrc6:
-      RenderVrc6(n);
-      break;
-    case kChipMmc5:
-      RenderSquare(sound.mmc5Square1, n);
-      RenderSquare(sound.mmc5Square2, n);
-      RenderMmc5Pcm(sound.mmc5Pcm, n);
-      break;
-    case kChipN163:
-      RenderN163(n);
-      break;
-    case kChipVrc7:
-      RenderVrc7(n);
-      break;
-    case kChipFds:
-      RenderFds(n);
-      break;
-    case kChipSunsoft5b:
-      RenderS5b(n);
-      break;
-    default:
-      break;
-  }
+  ForEachChip(sound.chips, [n](const ChipCalls& chip) { chip.render(n); });
 }
 
 // One span with every voice stepped in turn: for the spans a segment cannot

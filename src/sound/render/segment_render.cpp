@@ -10,6 +10,7 @@
 #include "sound/apu/frame_clocks.h"
 #include "sound/apu/noise_bits.h"
 #include "sound/apu/voices.h"
+#include "sound/chip_set.h"
 #include "sound/fds/fds_voice.h"
 #include "sound/n163/n163_chip.h"
 #include "sound/n163/n163_segment.h"
@@ -50,7 +51,17 @@ class SegmentStepper {
     StepTriangle();
     StepNoise();
     const uint32_t fetches = StepDmc();
-    switch (sound.expansionChip) {
+    ForEachChip(sound.chips, [this](const ChipCalls& chip) { StepChip(chip.chip); });
+    // Writes that change nothing that sounds.
+    for (const int16_t* w = First(WriteOwner::kNone); w != End(WriteOwner::kNone); ++w) Apply(*w);
+    return fetches;
+  }
+
+ private:
+  using Walker = SampleWalker<kStereo>;
+
+  void StepChip(ExpansionChip chip) {
+    switch (chip) {
       case kChipVrc6:
         StepVrc6();
         break;
@@ -74,13 +85,7 @@ class SegmentStepper {
       default:
         break;
     }
-    // Writes that change nothing that sounds.
-    for (const int16_t* w = First(WriteOwner::kNone); w != End(WriteOwner::kNone); ++w) Apply(*w);
-    return fetches;
   }
-
- private:
-  using Walker = SampleWalker<kStereo>;
 
   // Disabled channels are rare: their group is cleared only when one is
   // stepped.

@@ -32,7 +32,7 @@ struct SegmentWrites {
   uint32_t start;  // the segment's first cycle
 };
 
-// Steps every voice of the current chip through the segment, applying the
+// Steps every voice of the chips played through the segment, applying the
 // writes at their cycles, and fills in their shares; the voices keep the
 // sums of the sample left open. Returns the DMC's fetches.
 uint32_t StepVoicesOverSegment(const SampleGrid& grid, SegmentShares& shares,

@@ -205,6 +205,11 @@ void S5bWritePort(S5bChip& chip, uint16_t address, uint8_t value) {
   }
 }
 
+WriteOwner S5bOwnerOf(uint16_t address) {
+  return address == kS5bAddressPort || address == kS5bDataPort ? WriteOwner::kS5b
+                                                               : WriteOwner::kNone;
+}
+
 void S5bWrite(uint16_t address, uint8_t value) { S5bWritePort(s5bChip, address, value); }
 
 void RenderS5b(uint32_t cycles) {

@@ -86,6 +86,20 @@ void Vrc6Reset() {
   saw.sumLeft = saw.sumRight = 0;
 }
 
+WriteOwner Vrc6OwnerOf(uint16_t address) {
+  if ((address & 0x0FFF) > 2) return WriteOwner::kNone;
+  switch (address >> 12) {
+    case 0x9:
+      return WriteOwner::kVrc6Pulse1;
+    case 0xA:
+      return WriteOwner::kVrc6Pulse2;
+    case 0xB:
+      return WriteOwner::kVrc6Saw;
+    default:
+      return WriteOwner::kNone;
+  }
+}
+
 void Vrc6Write(uint16_t address, uint8_t value) {
   const int reg = address & 0x0FFF;
   if (reg > 2) return;  // only $x000-$x002 of each page are registers

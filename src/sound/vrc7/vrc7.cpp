@@ -18,6 +18,12 @@ void Vrc7Reset() {
   for (Vrc7Voice& voice : vrc7Voices.voice) voice.sumLeft = voice.sumRight = 0;
 }
 
+WriteOwner Vrc7OwnerOf(uint16_t address) {
+  return address == kVrc7AddressPort || address == kVrc7DataPort || address == kVrc7ControlPort
+             ? WriteOwner::kVrc7
+             : WriteOwner::kNone;
+}
+
 // NSF code uses exactly these ports; the cartridge's mirrors of them are not
 // decoded. The chip wants 6 CPU cycles after a select and 42 after a data
 // write before the next; every write is applied as it comes. $E000 is the cartridge's control

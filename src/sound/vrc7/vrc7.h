@@ -2,13 +2,17 @@
 
 #include <cstdint>
 
-// The VRC7, driven by the engine core: it calls these only when the
-// engine's expansion chip is the VRC7, after catching up to the access's
-// cycle, and they decode the two ports themselves.
+#include "sound/pending_writes.h"
+
+// The VRC7, driven by the engine core: it calls these only when the file
+// names the VRC7, after catching up to the access's cycle, and they decode
+// the ports themselves.
 namespace brimtone {
 
 // Mixing channels 20-25 for the chip's channels 0-5.
 void Vrc7Reset();
+// $9010, $9030 and the control register $E000.
+WriteOwner Vrc7OwnerOf(uint16_t address);
 // $9010 selects a register, $9030 writes it.
 void Vrc7Write(uint16_t address, uint8_t value);
 void RenderVrc7(uint32_t cycles);
