@@ -24,18 +24,23 @@ namespace {
 constexpr uint16_t kFullScale[kChN163First] = {4096, 4096,  4096, 4096, 16384, 4096,
                                                4096, 16384, 4096, 4096, 16384};
 constexpr uint16_t kN163FullScale = 8192;
-// The VRC7's tables are centred on output 0: a channel at its loudest,
-// +-255, swings as far as a 2A03 square at volume 15. No measured ratio of
-// the cartridge's mix to the 2A03's is documented; this one is chosen.
-constexpr uint16_t kVrc7FullScale = 8192;
-// The FDS at full volume is taken as twice as loud as a 2A03 square at full
-// volume, peak to peak: no measured ratio is documented.
-constexpr uint16_t kFdsFullScale = 8192;
+// The levels of the VRC7, the FDS and the 5B follow a survey of recordings
+// of consoles and cartridges, which plays a full-volume 2A03 square and
+// then the chip's tone, and compares the RMS of the two stretches: the FDS
+// square sits +6.9 dB above the 2A03 square, the 5B's volume-12 square
+// -2.5 dB below it, the VRC7's pseudo-square (a 2:1 modulator at full
+// feedback) +13.4 dB above it. The VRC7's figure depends on the shape of
+// the FM core's tone (another core, set to the survey's figure, gives
+// +11.0 dB measured the same way): its tone is set to +12.0 dB, inside that
+// range, which leaves one channel at full volume some headroom below the
+// 16-bit clip. The VRC7's tables are centred on output 0; at this level its
+// gain exceeds the 16-bit range, and its entries are clamped instead.
+constexpr uint16_t kVrc7FullScale = 35760;
+// The FDS's full-scale wave at full volume.
+constexpr uint16_t kFdsFullScale = 9213;
 // The 5B's output is unipolar: a channel at level 31 swings from 0 to its
-// gain, as far as a 2A03 square at volume 15 swings peak to peak. The
-// chip's loudness against the 2A03 is not documented beyond "much louder";
-// the channel volumes tune it.
-constexpr uint16_t kS5bFullScale = 8192;
+// gain.
+constexpr uint16_t kS5bFullScale = 17314;
 
 // The master volume, with the channel's scale, is applied in double
 // precision; a product beyond the 32-bit range is held at its top instead of
@@ -54,15 +59,20 @@ int16_t TableGain(int32_t gain) { return static_cast<int16_t>(std::clamp(gain, -
 
 // The tables of a chip's count voices on the mixing channels from first on
 // whose bits are set: build(voice, gainLeft, gainRight), each from its
-// channel's gain at fullScale.
-template <typename Build>
+// channel's gain at fullScale, held to 16 bits unless the builder takes the
+// whole gain (kWide) and holds its entries itself.
+template <bool kWide = false, typename Build>
 void RebuildChipTables(uint32_t bits, int first, int count, uint16_t fullScale, Build build) {
   for (int voice = 0; voice < count; ++voice) {
     if (!(bits & (1u << (first + voice)))) continue;
     int32_t left = 0;
     int32_t right = 0;
     ChannelGain(first + voice, fullScale, left, right);
-    build(voice, TableGain(left), TableGain(right));
+    if constexpr (kWide) {
+      build(voice, left, right);
+    } else {
+      build(voice, TableGain(left), TableGain(right));
+    }
   }
 }
 
@@ -159,7 +169,7 @@ void SoundRebuildTables(int mask) {
     }
   }
   RebuildChipTables(bits, kChN163First, 8, kN163FullScale, BuildN163Tables);
-  RebuildChipTables(bits, kChVrc7First, kVrc7Channels, kVrc7FullScale, BuildVrc7Tables);
+  RebuildChipTables<true>(bits, kChVrc7First, kVrc7Channels, kVrc7FullScale, BuildVrc7Tables);
   RebuildChipTables(bits, kChFds, 1, kFdsFullScale,
                     [](int, int16_t left, int16_t right) { BuildFdsTables(left, right); });
   RebuildChipTables(bits, kChS5bFirst, kS5bChannels, kS5bFullScale, BuildS5bTables);

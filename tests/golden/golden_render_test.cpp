@@ -103,8 +103,8 @@ TEST(GoldenRenderTest, DemoTracksRenderThePinnedBytes) {
       {"demo.nsf", 1, 0x51379a6504e77753ull},      {"demo.nsf", 2, 0xf6a4ce8a529ab718ull},
       {"demo.nsf", 3, 0xb67b4e80dca111d1ull},      {"vrc6_demo.nsf", 1, 0x367f70a1e1006d89ull},
       {"mmc5_demo.nsf", 1, 0xb24e457296f09465ull}, {"n163_demo.nsf", 1, 0x4ff70c1a9ea7a579ull},
-      {"vrc7_demo.nsf", 1, 0x9bbc582454594d8full}, {"fds_demo.nsf", 1, 0x6e878087959458efull},
-      {"s5b_demo.nsf", 1, 0x099f7005287183ddull},
+      {"vrc7_demo.nsf", 1, 0x059ec40e04af5f08ull}, {"fds_demo.nsf", 1, 0xb6c9437a67132ad6ull},
+      {"s5b_demo.nsf", 1, 0x9ffc988b41328a4bull},
   };
   for (const Golden& golden : cases) {
     const std::string path = test::DemoPath(golden.file);
@@ -121,9 +121,9 @@ TEST(GoldenRenderTest, SharedFilesRenderThePinnedBytes) {
       {"db_vrc6.nsf", 1, 0x214ca88476c91f1full},
       {"db_mmc5.nsf", 1, 0xc3a045d3adc5f847ull},
       {"db_n163.nsf", 1, 0xcf3a3293c191db23ull},
-      {"db_vrc7.nsf", 1, 0x83caebbef424cb0cull},
-      {"db_fds.nsf", 1, 0xa6ddbcc475e22c8bull},
-      {"db_5b.nsf", 1, 0x8c4d8dd382fdec1dull},
+      {"db_vrc7.nsf", 1, 0x3b6f3377a1c42068ull},
+      {"db_fds.nsf", 1, 0xc1a0da5421c7ab44ull},
+      {"db_5b.nsf", 1, 0x04e0b528009254b9ull},
       {"dac_square.nsf", 1, 0xc4d63b314d83bedaull},
       {"dac_tnd0.nsf", 1, 0xbbc6b2b4da8d9f76ull},
       {"dac_tnd3.nsf", 1, 0xa39009c96860027bull},

@@ -52,10 +52,10 @@ struct FrameOutput {
 };
 
 // Loads the file and plays frames through the play thread's frame loop, one
-// 1570-byte buffer each; with a channel alone given, only that mixing channel
-// is heard, and with one muted, all but that one.
-std::vector<FrameOutput> PlayFile(const std::string& path, int frames, int alone = -1,
-                                  int muted = -1) {
+// 1570-byte buffer each, with the mixing channels for which heard(channel)
+// holds alone heard.
+template <typename Heard>
+std::vector<FrameOutput> PlayChannels(const std::string& path, int frames, Heard heard) {
   test::RecordingHost host;
   std::snprintf(nsfPath, sizeof nsfPath, "%s", path.c_str());
   LoadNsf();
@@ -67,7 +67,7 @@ std::vector<FrameOutput> PlayFile(const std::string& path, int frames, int alone
   SoundInit();
   SoundSetOutputOptions(1.5f, 1, 0);
   for (int channel = 0; channel < kMixChannelCount; ++channel) {
-    sound.ChannelEnable[channel] = (alone < 0 || channel == alone) && channel != muted;
+    sound.ChannelEnable[channel] = heard(channel);
   }
   // The engine's own levels, without the output filter.
   FrameSetOutput({OutputFilter::kNone});
@@ -99,6 +99,15 @@ std::vector<FrameOutput> PlayFile(const std::string& path, int frames, int alone
     std::copy(std::begin(s5bChip.regs), std::end(s5bChip.regs), frameOut.s5bRegisters);
   }
   return out;
+}
+
+// With a channel alone given, only that mixing channel is heard, and with
+// one muted, all but that one.
+std::vector<FrameOutput> PlayFile(const std::string& path, int frames, int alone = -1,
+                                  int muted = -1) {
+  return PlayChannels(path, frames, [alone, muted](int channel) {
+    return (alone < 0 || channel == alone) && channel != muted;
+  });
 }
 
 // The samples of frames [from, to), one after another.
@@ -284,7 +293,7 @@ TEST(SharedFiles, FullVolumeTonesSoundAtThePitchTheCodeWrites) {
                     ? 1789772.75 * f.fdsPitch / 4194304.0
                     : 0.0;
        },
-       11904 + 12288},
+       13387 + 13819},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -315,6 +324,57 @@ TEST(SharedFiles, FullVolumeTonesSoundAtThePitchTheCodeWrites) {
       }
     }
     EXPECT_GE(blocks, 10);
+  }
+}
+
+// The RMS of a tone's stretch, its AC part only: of the frames that sound
+// (above 30 % of the loudest frame's RMS), those whose neighbours sound too.
+double StretchRms(const std::vector<FrameOutput>& output) {
+  std::vector<double> rms;
+  for (const FrameOutput& frame : output) {
+    const std::vector<int16_t>& x = frame.samples;
+    const double mean = std::accumulate(x.begin(), x.end(), 0.0) / static_cast<double>(x.size());
+    double sum = 0;
+    for (const int16_t s : x) sum += (s - mean) * (s - mean);
+    rms.push_back(std::sqrt(sum / static_cast<double>(x.size())));
+  }
+  const double loudest = *std::max_element(rms.begin(), rms.end());
+  auto sounds = [&](size_t f) { return rms[f] > 0.3 * loudest; };
+  double power = 0;
+  int frames = 0;
+  for (size_t f = 1; f + 1 < rms.size(); ++f) {
+    if (!sounds(f - 1) || !sounds(f) || !sounds(f + 1)) continue;
+    power += rms[f] * rms[f];
+    ++frames;
+  }
+  EXPECT_GE(frames, 100);
+  return frames > 0 ? std::sqrt(power / frames) : 0;
+}
+
+// The files alternate a full-volume 2A03 square with the chip's tone; the
+// tone against the square, as recordings of the hardware were compared.
+TEST(SharedFiles, ExpansionTonesSitAtTheirLevelsAgainstTheSquare) {
+  struct Case {
+    const char* file;
+    int first, last;  // the chip's mixing channels
+    double decibels;  // the tone's RMS against the square's
+  } cases[] = {
+      {"db_fds.nsf", kChFds, kChFds, 6.9},
+      {"db_5b.nsf", kChS5bFirst, kChS5bFirst + 2, -2.5},
+      {"db_vrc7.nsf", kChVrc7First, kChVrc7First + 5, 12.0},
+      // Their written levels: the same as the square's.
+      {"db_vrc6.nsf", kChVrc6Pulse1, kChVrc6Saw, 0.0},
+      {"db_mmc5.nsf", kChMmc5Square1, kChMmc5Pcm, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    BRIMTONE_SHARED_NSF_OR_SKIP(path, c.file);
+    // Each voice on its own, as the mix without its DMC offset would give it.
+    const double square = StretchRms(PlayFile(path, 1200, kChSquare1));
+    const double tone = StretchRms(PlayChannels(
+        path, 1200, [&](int channel) { return channel >= c.first && channel <= c.last; }));
+    ASSERT_GT(square, 1000);
+    EXPECT_NEAR(20 * std::log10(tone / square), c.decibels, 0.5);
   }
 }
 

@@ -316,14 +316,15 @@ TEST_F(FdsTest, LevelsCentreTheWaveAndScaleByVolumeAndMaster) {
   auto level = [&](int master, int volume, int sample) {
     return table[(master * kFdsVolumes + volume) * kFdsWaveSteps + sample];
   };
-  EXPECT_EQ(level(0, 32, 0), -12288);
-  EXPECT_EQ(level(0, 32, 63), 11904);
+  constexpr int kGain = 13819;  // the full scale, 9213, at the program's master volume
+  EXPECT_EQ(level(0, 32, 0), -kGain);
+  EXPECT_EQ(level(0, 32, 63), 31 * kGain / 32);
   EXPECT_EQ(level(0, 32, 32), 0);
   EXPECT_EQ(level(0, 0, 0), 0);
-  EXPECT_EQ(level(1, 32, 0), -8192);
-  EXPECT_EQ(level(2, 32, 0), -6144);
-  EXPECT_EQ(level(3, 32, 0), -4915);
-  EXPECT_EQ(level(0, 16, 48), 3072);
+  EXPECT_EQ(level(1, 32, 0), -kGain * 2 / 3);
+  EXPECT_EQ(level(2, 32, 0), -kGain / 2);
+  EXPECT_EQ(level(3, 32, 0), -kGain * 2 / 5);
+  EXPECT_EQ(level(0, 16, 48), kGain / 4);
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST_F(S5bPorts, SoundResetZeroesTheRegistersAndSilencesTheChip) {
 // curve falls 1.5 dB a level from the gain at 31; volume 0 is silent.
 TEST_F(S5bPorts, TheVolumeIsALevelOnTheLogarithmicCurve) {
   const int32_t gain = s5bChip.voice[0].tableLeft[31];
-  EXPECT_EQ(gain, 12288);  // a 2A03 square's swing at volume 15
+  EXPECT_EQ(gain, 17314 * 3 / 2);  // the chip's full scale at the program's master volume
   // Levels from the chip's sheet, in 255ths of full scale.
   const std::pair<int, double> sheet[] = {{0, 0},     {1, 0},      {2, 1.7},   {3, 2.0},
                                           {9, 5.7},   {16, 19.1},  {17, 22.7}, {24, 76.1},

@@ -72,20 +72,20 @@ TEST_F(Vrc7EngineTest, PortsDecodeAtTheirExactAddressesOnly) {
   }
 }
 
-// At its loudest a channel swings as far as a 2A03 square at volume 15: its
-// table is centred on 0 with a full scale of 8192, 24 per output step at
-// the program's gain.
-TEST_F(Vrc7EngineTest, ALoudestSineSwingsAsFarAsAFullSquare) {
+// At its loudest a channel swings to the ends of its table, centred on 0
+// with a full scale of 35760, 104 per output step at the program's gain.
+TEST_F(Vrc7EngineTest, ALoudestSineSwingsToTheEndsOfItsTable) {
   Start(2);
   Sine(3, 256, 2);  // 97 Hz: a cycle every 512 chip samples
   RenderFor(10 * kFrame);
   SoundTakeBytes(1);
   RenderFor(4 * kFrame);
   const auto [low, high] = Extremes(Samples());
-  EXPECT_GE(high, 6100);
-  EXPECT_LE(high, 255 * 12288 / 512);
-  EXPECT_LE(low, -6100);
-  EXPECT_GE(low, -255 * 12288 / 512);
+  constexpr int kGain = 35760 * 3 / 2;
+  EXPECT_GE(high, 26600);
+  EXPECT_LE(high, 255 * kGain / 512);
+  EXPECT_LE(low, -26600);
+  EXPECT_GE(low, -255 * kGain / 512);
   // Channel 23 (the chip's channel 3) left out of the mix: silence.
   sound.ChannelEnable[kChVrc7First + 3] = 0;
   SoundTakeBytes(1);

@@ -70,10 +70,17 @@ void SetVrc7Clock(float cpuClock) {
       static_cast<uint32_t>(std::clamp(cycles, 65536.0, 65536.0 * 65536.0 - 1));
 }
 
-void BuildVrc7Tables(int voice, int16_t gainLeft, int16_t gainRight) {
+void BuildVrc7Tables(int voice, int32_t gainLeft, int32_t gainRight) {
   if (voice < 0 || voice >= kVrc7Channels) return;
   Vrc7Voice& v = vrc7Voices.voice[voice];
-  BuildCentredTables(v.tableLeft, v.tableRight, kVrc7Levels, gainLeft, gainRight);
+  auto entry = [](int i, int32_t gain) {
+    const int64_t level = int64_t{i - kVrc7LevelCentre} * gain / kVrc7Levels;
+    return static_cast<int16_t>(std::clamp<int64_t>(level, -32767, 32767));
+  };
+  for (int i = 0; i < kVrc7Levels; ++i) {
+    v.tableLeft[i] = entry(i, gainLeft);
+    v.tableRight[i] = entry(i, gainRight);
+  }
 }
 
 }  // namespace brimtone

@@ -18,7 +18,8 @@ void Vrc7Write(uint16_t address, uint8_t value);
 void RenderVrc7(uint32_t cycles);
 // Chip samples follow the CPU clock given.
 void SetVrc7Clock(float cpuClock);
-void BuildVrc7Tables(int voice, int16_t gainLeft, int16_t gainRight);
+// Entry i of each side is (i - 256) * gain / 512, held to the 16-bit range.
+void BuildVrc7Tables(int voice, int32_t gainLeft, int32_t gainRight);
 // Replaces instruments 1-15 by the 16 patches of 8 bytes given (the first,
 // the custom instrument's place, is not used), or restores the ROM's set
 // for nullptr.
