@@ -18,6 +18,10 @@ constexpr ChipBit kChips[] = {{0x01, "VRC6"},        {0x02, "VRC7"},       {0x04
                               {0x08, "MMC5"},        {0x10, "Namco 163"},  {0x20, "Sunsoft 5B"},
                               {0x40, "unknown $40"}, {0x80, "unknown $80"}};
 
+// The bits of chips Brimtone has no voices for; every other chip named
+// plays, together with the rest.
+constexpr uint8_t kUnplayedBits = 0xC0;
+
 std::vector<std::string> ChipNames(uint8_t expansion) {
   std::vector<std::string> names;
   for (const ChipBit& chip : kChips) {
@@ -26,16 +30,21 @@ std::vector<std::string> ChipNames(uint8_t expansion) {
   return names;
 }
 
-// What the engine makes of the byte: one chip plays its voices; several
-// chips, or a bit of no known chip, leave the 2A03 alone.
+// What the engine makes of the byte: every chip named plays, together, but
+// for the bits of no known chip. Alone, they leave the 2A03 alone; beside a
+// chip that plays, they are named as not played.
 std::string ChipNote(uint8_t expansion) {
-  constexpr uint8_t kUnknownBits = 0xC0;
-  const uint8_t known = expansion & static_cast<uint8_t>(~kUnknownBits);
-  constexpr const char* kOnly2A03 = ": Brimtone plays only the 2A03";
-  if ((known & (known - 1)) != 0) return std::string("several chips") + kOnly2A03;
-  if ((expansion & kUnknownBits) == kUnknownBits) return std::string("unknown bits") + kOnly2A03;
-  if ((expansion & kUnknownBits) != 0) return std::string("an unknown bit") + kOnly2A03;
-  return {};
+  const uint8_t unknown = expansion & kUnplayedBits;
+  if (unknown == 0) return {};
+  if ((expansion & static_cast<uint8_t>(~kUnplayedBits)) == 0) {
+    constexpr const char* kOnly2A03 = ": Brimtone plays only the 2A03";
+    return std::string(unknown == kUnplayedBits ? "unknown bits" : "an unknown bit") + kOnly2A03;
+  }
+  std::string unplayed;
+  for (const std::string& name : ChipNames(unknown)) {
+    unplayed += (unplayed.empty() ? "" : ", ") + name;
+  }
+  return "not played: " + unplayed;
 }
 
 bool BankSwitched(const NsfHeader& header) {
@@ -219,6 +228,7 @@ std::string HeaderInfoJson(const NsfHeader& stored, const NsfHeader& loaded, con
   json["playAddress"] = Le16(stored.playAddress);
   json["expansion"] = stored.expansion;
   json["chips"] = ChipNames(stored.expansion);
+  json["chipsNotPlayed"] = ChipNames(stored.expansion & kUnplayedBits);
   json["bankSwitched"] = BankSwitched(stored);
   json["banks"] = std::vector<int>(std::begin(stored.bankInit), std::end(stored.bankInit));
   json["region"] = Region(stored.palNtscFlags);

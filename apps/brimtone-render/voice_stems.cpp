@@ -51,7 +51,7 @@ void Append(std::vector<Voice>& voices, std::span<const Voice> more) {
 std::vector<Voice> VoicesFor(uint8_t expansion) {
   std::vector<Voice> voices;
   for (const Chip& chip : kChips) {
-    if (chip.bit == 0 || chip.bit == expansion) Append(voices, chip.voices);
+    if (chip.bit == 0 || (expansion & chip.bit)) Append(voices, chip.voices);
   }
   return voices;
 }

@@ -14,8 +14,8 @@ struct Voice {
   int pan;
 };
 
-// The 2A03's five voices, then those of the expansion chip the engine plays
-// for this header byte (none for a chip without voices or several chips).
+// The 2A03's five voices, then those of every expansion chip the header
+// byte names, in the order of its bits (none for bits of chips not played).
 std::vector<Voice> VoicesFor(uint8_t expansion);
 
 // The mixing channels a name stands for: one voice's (as its stem is

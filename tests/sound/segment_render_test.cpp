@@ -5,6 +5,7 @@
 // options, buffer room and DMC activity.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -127,10 +128,17 @@ std::vector<Event> Script(int chip, uint32_t seed) {
           events.push_back({pick(200), 0x4015, 0});
         }
         break;
-      default:
-        if (chip == kChipVrc6) {
+      default: {
+        // One of the chips: with several, any of them.
+        int one = chip;
+        if (std::popcount(static_cast<unsigned>(chip)) > 1) {
+          do {
+            one = 1 << pick(6);
+          } while ((chip & one) == 0);
+        }
+        if (one == kChipVrc6) {
           write(static_cast<uint16_t>(0x9000 + 0x1000 * pick(3) + pick(3)), byte());
-        } else if (chip == kChipVrc7) {
+        } else if (one == kChipVrc7) {
           // A register selected and written, a few cycles apart: the custom
           // patch, F-numbers, keys going on and off, instruments and
           // volumes; now and then a lone select or a write elsewhere.
@@ -139,11 +147,11 @@ std::vector<Event> Script(int chip, uint32_t seed) {
           const auto reg = static_cast<uint8_t>(group + pick(group == 0 ? 8 : 7));
           write(0x9010, reg);
           if (pick(10) != 0) write(pick(20) == 0 ? 0x9031 : 0x9030, byte());
-        } else if (chip == kChipFds) {
+        } else if (one == kChipFds) {
           FdsEvents(pick, byte, write, [&](uint16_t address) {
             events.push_back({pick(200), address, 0, true});
           });
-        } else if (chip == kChipSunsoft5b) {
+        } else if (one == kChipSunsoft5b) {
           // A register selected and written: tone periods, mostly short,
           // the mixer, volumes and the envelope's level, short envelope
           // periods and new shapes; now and then a select that locks the
@@ -156,7 +164,7 @@ std::vector<Event> Script(int chip, uint32_t seed) {
           }
           if (reg == 12) value = static_cast<uint8_t>(value & (pick(3) == 0 ? 0x01 : 0x00));
           if (pick(16) != 0) write(pick(20) == 0 ? 0xE001 : kS5bDataPort, value);
-        } else if (chip == kChipMmc5) {
+        } else if (one == kChipMmc5) {
           static constexpr uint16_t kMmc5[] = {0x5000, 0x5002, 0x5003, 0x5004, 0x5006,
                                                0x5007, 0x5010, 0x5011, 0x5015};
           write(kMmc5[pick(9)], byte());
@@ -175,6 +183,7 @@ std::vector<Event> Script(int chip, uint32_t seed) {
           }
         }
         break;
+      }
     }
   }
   return events;
@@ -499,7 +508,12 @@ std::vector<RenderSetup> AllSetups() {
       RenderSetup{"Fds", kChipFds, 44100, 16, 1, 1, 1 << 20, false},
       RenderSetup{"FdsStereoOptions", kChipFds, 44100, 16, 2, 0, 1 << 20, true},
       RenderSetup{"FdsSmallBuffer8Bit", kChipFds, 44100, 8, 1, 0, 500, false},
-      RenderSetup{"FdsAt3000Hz", kChipFds, 3000, 16, 1, 0, 1 << 20, false}};
+      RenderSetup{"FdsAt3000Hz", kChipFds, 3000, 16, 1, 0, 1 << 20, false},
+      // Several chips at once, every one of them, and the two that share $E000.
+      RenderSetup{"AllChips", 0x3F, 44100, 16, 1, 1, 1 << 20, false},
+      RenderSetup{"AllChipsStereoOptions", 0x3F, 44100, 16, 2, 0, 1 << 20, true},
+      RenderSetup{"AllChipsSmallBuffer3000Hz", 0x3F, 3000, 16, 1, 0, 700, false},
+      RenderSetup{"Vrc7And5bPal", 0x22, 44100, 16, 1, 1, 1 << 20, false, 1662607.0f, true}};
   setups.insert(setups.end(), std::begin(kN163Setups), std::end(kN163Setups));
   return setups;
 }

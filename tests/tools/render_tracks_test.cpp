@@ -96,35 +96,45 @@ TEST(RenderTracksTest, AllWithoutOutIsAFolderNamedAfterTheFile) {
 // attenuates the triangle and noise: trunc(g*(t+n)). The triangle and noise
 // stems keep that attenuation and truncate each on its own, trunc(g*t) and
 // trunc(g*n), which differ from it by at most 1; every other voice is added
-// unchanged in both. So the stems add up to the mix within 1 per sample
-// wherever the mix does not clip, and exactly while the gain is 1 (a file
-// without DMC output). Through a filter each stem has its own copy and is
-// rounded on its own: within one more per stem. A voice that never sounds
-// has no file, so the files there are must still add up.
+// unchanged in both. So the stems add up to the mix within 1 per sample,
+// clipped as the mix is, and exactly while the gain is 1 (a file without
+// DMC output). Through a filter each stem has its own copy and is rounded
+// on its own: within one more per stem. A voice that never sounds has no
+// file, so the files there are must still add up.
 TEST(RenderTracksTest, StemsAddUpToTheMixWithinItsRounding) {
   const test::ScratchDir dir;
+  // Each chip's voices, the 2A03's first.
+  using Chips = std::vector<std::vector<std::string>>;
   struct Case {
     std::string file;
-    std::vector<std::string> voices;
+    Chips chips;
     int bound;
   };
   const std::vector<std::string> apu = {"square1", "square2", "triangle", "noise", "dmc"};
-  auto with = [&apu](std::vector<std::string> more) {
-    more.insert(more.begin(), apu.begin(), apu.end());
-    return more;
-  };
+  const std::vector<std::string> vrc6 = {"vrc6_pulse1", "vrc6_pulse2", "vrc6_saw"};
+  const std::vector<std::string> vrc7 = {"vrc7_1", "vrc7_2", "vrc7_3",
+                                         "vrc7_4", "vrc7_5", "vrc7_6"};
+  const std::vector<std::string> fds = {"fds"};
+  const std::vector<std::string> mmc5 = {"mmc5_square1", "mmc5_square2", "mmc5_pcm"};
+  const std::vector<std::string> n163 = {"n163_1", "n163_2", "n163_3", "n163_4",
+                                         "n163_5", "n163_6", "n163_7", "n163_8"};
+  const std::vector<std::string> s5b = {"s5b_a", "s5b_b", "s5b_c"};
   const Case cases[] = {
-      {test::DemoPath("demo.nsf"), apu, 1},
-      {test::DemoPath("vrc6_demo.nsf"), with({"vrc6_pulse1", "vrc6_pulse2", "vrc6_saw"}), 0},
-      {test::DemoPath("mmc5_demo.nsf"), with({"mmc5_square1", "mmc5_square2", "mmc5_pcm"}), 0},
-      {test::DemoPath("vrc7_demo.nsf"),
-       with({"vrc7_1", "vrc7_2", "vrc7_3", "vrc7_4", "vrc7_5", "vrc7_6"}), 0},
-      {test::DemoPath("fds_demo.nsf"), with({"fds"}), 0},
-      {test::DemoPath("s5b_demo.nsf"), with({"s5b_a", "s5b_b", "s5b_c"}), 0},
-      {test::DemoPath("n163_demo.nsf"),
-       with({"n163_1", "n163_2", "n163_3", "n163_4", "n163_5", "n163_6", "n163_7", "n163_8"}), 0},
+      {test::DemoPath("demo.nsf"), {apu}, 1},
+      {test::DemoPath("vrc6_demo.nsf"), {apu, vrc6}, 0},
+      {test::DemoPath("mmc5_demo.nsf"), {apu, mmc5}, 0},
+      {test::DemoPath("vrc7_demo.nsf"), {apu, vrc7}, 0},
+      {test::DemoPath("fds_demo.nsf"), {apu, fds}, 0},
+      {test::DemoPath("s5b_demo.nsf"), {apu, s5b}, 0},
+      {test::DemoPath("n163_demo.nsf"), {apu, n163}, 0},
+      // Every chip at once, in the order of the header's bits.
+      {test::FixturePath("all_chips.nsf"), {apu, vrc6, vrc7, fds, mmc5, n163, s5b}, 0},
   };
   for (const Case& c : cases) {
+    std::vector<std::string> voices;
+    for (const std::vector<std::string>& chip : c.chips) {
+      voices.insert(voices.end(), chip.begin(), chip.end());
+    }
     for (const char* filter : {"none", "famicom", "nes"}) {
       SCOPED_TRACE(c.file + " " + filter);
       const std::string out = dir.File("song.wav");
@@ -133,7 +143,7 @@ TEST(RenderTracksTest, StemsAddUpToTheMixWithinItsRounding) {
       const std::set<std::string> files = FilesIn(dir.path);
       EXPECT_EQ(files.count("song.wav"), 1u);
       int stems = 0;
-      for (const std::string& voice : c.voices) stems += files.count("song." + voice + ".wav");
+      for (const std::string& voice : voices) stems += files.count("song." + voice + ".wav");
       EXPECT_EQ(files.size(), 1u + stems) << "a file for no voice";
       // Without the filter the DMC holds its level from the start: a voice.
       if (std::string(filter) == "none") EXPECT_EQ(files.count("song.dmc.wav"), 1u);
@@ -144,25 +154,31 @@ TEST(RenderTracksTest, StemsAddUpToTheMixWithinItsRounding) {
       }
       const std::vector<int16_t> mix = PcmSamples(mixBytes);
       std::vector<int> sum(mix.size(), 0);
-      std::vector<int> heard(c.voices.size(), 0);  // samples where the voice is not silent
-      for (size_t v = 0; v < c.voices.size(); ++v) {
-        const std::string path = dir.File("song." + c.voices[v] + ".wav");
+      std::vector<int> heard(voices.size(), 0);  // samples where the voice is not silent
+      for (size_t v = 0; v < voices.size(); ++v) {
+        const std::string path = dir.File("song." + voices[v] + ".wav");
         if (!std::filesystem::exists(path)) continue;
         const std::vector<int16_t> stem = PcmSamples(SoundFileBytes(path));
-        ASSERT_EQ(stem.size(), mix.size()) << c.voices[v];
+        ASSERT_EQ(stem.size(), mix.size()) << voices[v];
         for (size_t i = 0; i < stem.size(); ++i) {
           sum[i] += stem[i];
           heard[v] += stem[i] != stem[0];
         }
       }
+      // Where the sum leaves the 16-bit range the mix holds at its end.
       int worst = 0;
-      for (size_t i = 0; i < mix.size(); ++i) worst = std::max(worst, std::abs(sum[i] - mix[i]));
+      for (size_t i = 0; i < mix.size(); ++i) {
+        worst = std::max(worst, std::abs(std::clamp(sum[i], -32768, 32767) - mix[i]));
+      }
       EXPECT_LE(worst, std::string(filter) == "none" ? c.bound : c.bound + stems);
-      // The stems are not all silence: the demos play at least square 1 and
+      // The stems are not all silence: the files play at least square 1 and
       // one voice of each expansion chip.
       EXPECT_GT(heard[0], 0);
-      if (c.voices.size() > apu.size()) {
-        EXPECT_GT(*std::max_element(heard.begin() + static_cast<long>(apu.size()), heard.end()), 0);
+      size_t first = 0;
+      for (const std::vector<std::string>& chip : c.chips) {
+        const auto begin = heard.begin() + static_cast<long>(first);
+        EXPECT_GT(*std::max_element(begin, begin + static_cast<long>(chip.size())), 0) << chip[0];
+        first += chip.size();
       }
       for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
         std::filesystem::remove(entry.path());
