@@ -140,17 +140,15 @@ double LevelDb(std::span<const float> signal) {
   return variance <= 1e-12 ? -INFINITY : 10 * std::log10(variance);
 }
 
-// What the header asks for that Brimtone does not play, and libgme's warning
-// on opening the file (its missing chips). The VRC7, the FDS and the 5B play
-// only when the file names them alone.
+// What the header asks for that Brimtone does not play (the bits of chips
+// it has no voices for; every other chip named plays), and libgme's warning
+// on opening the file (its missing chips).
 std::string Notes(const char* gmeWarning) {
   std::string notes;
   auto add = [&notes](const std::string& note) { notes += (notes.empty() ? "" : "; ") + note; };
   const uint8_t expansion = machine.header.expansion;
-  for (const auto& [chip, name] : {std::pair{kChipVrc7, "VRC7"}, std::pair{kChipFds, "FDS"},
-                                   std::pair{kChipSunsoft5b, "5B"}}) {
-    const bool played = expansion == chip;
-    if ((expansion & chip) && !played) add(std::string("Brimtone: no ") + name);
+  for (const auto& [bit, name] : {std::pair{0x40, "$40"}, std::pair{0x80, "$80"}}) {
+    if (expansion & bit) add(std::string("Brimtone: no chip ") + name);
   }
   if (gmeWarning) add(std::string("libgme: ") + gmeWarning);
   return notes;
