@@ -131,11 +131,42 @@ constexpr WriteOwner k2A03Owners[0x18] = {
 
 }  // namespace
 
+namespace {
+
+// Every address's owner and chip (its place in kChipCalls, from 1; 0 for
+// none) for the chips played: music drivers write many times a frame, and a
+// write finds both at once instead of asking each chip of the set. Built
+// again whenever the set is another than the one it was built for.
+struct PortMap {
+  int chips = -1;
+  WriteOwner owner[0x10000];
+  uint8_t chip[0x10000];
+};
+PortMap ports;
+
+[[gnu::noinline]] void BuildPortMap() {
+  ports.chips = sound.chips;
+  for (uint32_t address = 0; address < 0x10000; ++address) {
+    ports.owner[address] = WriteOwner::kNone;
+    ports.chip[address] = 0;
+    if (const ChipCalls* chip = ChipAt(sound.chips, static_cast<uint16_t>(address))) {
+      ports.owner[address] = chip->ownerOf(static_cast<uint16_t>(address));
+      ports.chip[address] = static_cast<uint8_t>(chip - kChipCalls + 1);
+    }
+  }
+}
+
+const PortMap& Ports() {
+  if (ports.chips != sound.chips) BuildPortMap();
+  return ports;
+}
+
+}  // namespace
+
 WriteOwner OwnerOf(uint16_t address) {
   const unsigned apuRegister = address - 0x4000u;
   if (apuRegister < std::size(k2A03Owners)) return k2A03Owners[apuRegister];
-  const ChipCalls* chip = ChipAt(sound.chips, address);
-  return chip != nullptr ? chip->ownerOf(address) : WriteOwner::kNone;
+  return Ports().owner[address];
 }
 
 void ApplyWrite(uint16_t address, uint8_t value) {
@@ -143,7 +174,9 @@ void ApplyWrite(uint16_t address, uint8_t value) {
     Write2A03(address, value);
     return;
   }
-  if (const ChipCalls* chip = ChipAt(sound.chips, address)) chip->write(address, value);
+  if (const uint8_t chip = Ports().chip[address]; chip != 0) {
+    kChipCalls[chip - 1].write(address, value);
+  }
 }
 
 namespace {

@@ -385,8 +385,8 @@ TEST_F(RenderCliTest, ProgressBarOnlyOnATerminalAndNotWithQuiet) {
 
 // A file's expansion voices are heard: its render differs from the render
 // of the same file with the header's expansion byte cleared, in the frames
-// where the chip sounds, and naming a second chip beside it gives the
-// cleared file's render. The demos' voices sound throughout; db_vrc7
+// where the chip sounds, and naming a second chip beside it (the VRC6,
+// which the file never writes) changes nothing. The demos' voices sound throughout; db_vrc7
 // sounds a VRC7 tone for 2 seconds of every 7.2 (after a 2A03 square for 4
 // and a second of silence), 120 of each 433 frames; db_fds its FDS tone for
 // 2 seconds of every 7.2, then holds its wave halted at a level for one
@@ -432,7 +432,7 @@ TEST_F(RenderCliTest, ExpansionVoicesChangeTheFramesTheySoundIn) {
     ASSERT_EQ(with.status, 0) << with.err;
     ASSERT_EQ(without.status, 0) << without.err;
     ASSERT_EQ(with.out.size(), without.out.size());
-    EXPECT_TRUE(twoChips.out == without.out) << "a second chip named: the 2A03 alone";
+    EXPECT_TRUE(twoChips.out == with.out) << "a second chip named, never written: as alone";
     const size_t blocks = with.out.size() / kFrameBytes;
     for (size_t start = 0; start + c.window <= blocks; start += c.window) {
       int differ = 0;
