@@ -167,7 +167,7 @@ KeyOff:
 .segment "RODATA"
 ; Instrument << 4 | volume (3 dB steps down) of channels 0-2.
 instruments:
-  .byte $50, $23, $84
+  .byte $52, $25, $86
 song:
 lead:
   .byte N_E5, HOLD, N_E5, HOLD, N_F5, HOLD, N_G5, HOLD

@@ -103,7 +103,7 @@ TEST(GoldenRenderTest, DemoTracksRenderThePinnedBytes) {
       {"demo.nsf", 1, 0x51379a6504e77753ull},      {"demo.nsf", 2, 0xf6a4ce8a529ab718ull},
       {"demo.nsf", 3, 0xb67b4e80dca111d1ull},      {"vrc6_demo.nsf", 1, 0x367f70a1e1006d89ull},
       {"mmc5_demo.nsf", 1, 0xb24e457296f09465ull}, {"n163_demo.nsf", 1, 0x4ff70c1a9ea7a579ull},
-      {"vrc7_demo.nsf", 1, 0x059ec40e04af5f08ull}, {"fds_demo.nsf", 1, 0xb6c9437a67132ad6ull},
+      {"vrc7_demo.nsf", 1, 0x4a5422b70fbcc59bull}, {"fds_demo.nsf", 1, 0xb6c9437a67132ad6ull},
       {"s5b_demo.nsf", 1, 0x9ffc988b41328a4bull},
   };
   for (const Golden& golden : cases) {
