@@ -12,14 +12,15 @@ render="$build/apps/brimtone-render/brimtone-render"
 root=$(cd "$(dirname "$0")/.." && pwd)
 files=("$build"/demo/*.nsf "$build"/bench/nsf/*.nsf)
 if [ -d "$root/../shared/nsf" ]; then files+=("$root"/../shared/nsf/*.nsf); fi
+# --yes: files of another version number are hashed too.
 for file in "${files[@]}"; do
   # A file the renderer refuses is named and left out, not the end of the list.
-  if ! info=$("$render" --info --json "$file" 2>/dev/null); then
+  if ! info=$("$render" --yes --info --json "$file" 2>/dev/null); then
     echo "$(basename "$file"): refused" >&2
     continue
   fi
   tracks=$(printf '%s\n' "$info" | sed -n 's/^  "tracks": \([0-9]*\),$/\1/p')
   for ((t = 1; t <= tracks; t++)); do echo "$file $t"; done
 done | xargs -P "$(nproc)" -n 2 sh -c \
-  'printf "%s %s %s\n" "$(basename "$1")" "$2" "$("$0" "$1" -t "$2" -s '"$seconds"' -q -o - '"${RENDER_ARGS:-}"' | sha256sum | cut -c1-16)"' \
+  'printf "%s %s %s\n" "$(basename "$1")" "$2" "$("$0" "$1" --yes -t "$2" -s '"$seconds"' -q -o - '"${RENDER_ARGS:-}"' | sha256sum | cut -c1-16)"' \
   "$render" | sort
