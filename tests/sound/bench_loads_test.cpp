@@ -52,6 +52,8 @@ TEST(BenchLoads, EveryVoiceSounds) {
   const struct Case {
     const char* file;
     std::vector<int> channels;
+    // The DMC's drum hits are short, but one load keeps it playing.
+    double dmcShare = 0.2;
   } cases[] = {
       {"tracker_2a03.nsf", {kChSquare1, kChSquare2, kChTriangle, kChNoise, kChDmc}},
       {"tracker_vrc6.nsf", {kChVrc6Pulse1, kChVrc6Pulse2, kChVrc6Saw, kChSquare1}},
@@ -60,14 +62,17 @@ TEST(BenchLoads, EveryVoiceSounds) {
       {"tracker_fds.nsf", {kChFds, kChSquare1, kChSquare2}},
       {"tracker_n163_8.nsf",
        {n163, n163 + 1, n163 + 2, n163 + 3, n163 + 4, n163 + 5, n163 + 6, n163 + 7, kChSquare1}},
+      {"tracker_drums.nsf", {kChSquare1, kChSquare2, kChTriangle, kChNoise, kChDmc}, 0.9},
+      {"n163_long_waves.nsf",
+       {n163, n163 + 1, n163 + 2, n163 + 3, n163 + 4, n163 + 5, n163 + 6, n163 + 7}},
   };
   for (const Case& c : cases) {
     for (int channel : c.channels) {
       SCOPED_TRACE(std::string(c.file) + " channel " + std::to_string(channel));
       const double share = SoundingShare(test::BenchLoadPath(c.file), channel);
       ASSERT_GE(share, 0) << "load refused";
-      // The DMC's drum hits are short; every tone sounds most of the time.
-      EXPECT_GT(share, channel == kChDmc ? 0.2 : 0.6);
+      // Every tone sounds most of the time.
+      EXPECT_GT(share, channel == kChDmc ? c.dmcShare : 0.6);
     }
   }
 }
