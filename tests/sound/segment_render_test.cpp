@@ -11,6 +11,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sound/engine_fixture.h"
@@ -238,6 +239,7 @@ class SegmentRenderTest : public SoundEngineTest,
       }
       SoundRebuildTables(-1);
     }
+    if (unheardChannel >= 0) sound.ChannelEnable[unheardChannel] = false;
     if (n163Volume != 255) {
       for (int v = 0; v < 8; ++v) sound.ChannelVolume[kChN163First + v] = n163Volume;
       SoundRebuildTables(-1);
@@ -283,6 +285,7 @@ class SegmentRenderTest : public SoundEngineTest,
   }
 
   uint8_t n163Volume = 255;  // the Namco 163 voices' channel volume
+  int unheardChannel = -1;   // a channel left out of the mix
 };
 
 template <typename T>
@@ -384,6 +387,82 @@ TEST_P(SegmentRenderTest, AOneLevelGlideAtItsFirstCycle) {
   EXPECT_TRUE(SameBytes(plain.engine.dmc, segments.engine.dmc));
 }
 
+class Vrc7SegmentRenderTest : public SegmentRenderTest {};
+
+// A VRC7 with no channel keyed since its reset only counts its samples, in
+// both render loops, until a key-on. The reset comes while a note fades:
+// like every write, it is heard from the next chip sample in both loops. Against it, the same
+// writes with channel 5 kept keyed (and left out of the mix), so that every sample is computed in
+// full: the other channels must sound and end the same. The custom patch's
+// tremolo, vibrato and rates make the counter's position audible.
+TEST_P(Vrc7SegmentRenderTest, AChipAtRestOnlyCountsItsSamples) {
+  auto events = [](bool keepAwake) {
+    std::vector<Event> e;
+    auto reg = [&](uint32_t delay, uint8_t r, uint8_t v) {
+      e.push_back({delay, 0x9010, r});
+      e.push_back({6, 0x9030, v});
+    };
+    // Channel 5's note, at no cost of time to the other writes.
+    auto wake = [&] {
+      if (!keepAwake) return;
+      for (const auto [r, v] : {std::pair{0x35, 0x30}, {0x15, 0x80}, {0x25, 0x18}}) {
+        e.push_back({0, 0x9010, static_cast<uint8_t>(r)});
+        e.push_back({0, 0x9030, static_cast<uint8_t>(v)});
+      }
+    };
+    auto patch = [&] {
+      for (const auto [r, v] : {std::pair{0x00, 0xE1},
+                                {0x01, 0xE1},
+                                {0x02, 0x12},
+                                {0x03, 0x05},
+                                {0x04, 0xF3},
+                                {0x05, 0xF4},
+                                {0x06, 0x21},
+                                {0x07, 0x34}}) {
+        reg(30, static_cast<uint8_t>(r), static_cast<uint8_t>(v));
+      }
+    };
+    e.push_back({1, 0x4015, 0x00});
+    wake();
+    // At rest, written but not keyed.
+    reg(40000, 0x10, 0x40);
+    patch();
+    reg(30000, 0x30, 0x02);
+    reg(7, 0x11, 0x90);
+    reg(7, 0x31, 0x45);
+    // Two notes, released.
+    reg(25000, 0x20, 0x1B);
+    reg(20000, 0x21, 0x17);
+    reg(15000, 0x20, 0x0B);
+    reg(40, 0x21, 0x07);
+    // The reset, then rest again until a note.
+    e.push_back({30000, 0xE000, 0x40});
+    e.push_back({3000, 0xE000, 0x00});
+    wake();
+    reg(70001, 0x10, 0x80);
+    patch();
+    reg(9, 0x30, 0x01);
+    reg(9003, 0x20, 0x1D);
+    e.push_back({40000, 0, 0});
+    return e;
+  };
+  unheardChannel = kChVrc7First + 5;
+  const Run awake = Play(events(true), false);
+  for (const bool spanBySpan : {false, true}) {
+    SCOPED_TRACE(spanBySpan ? "span by span" : "segments");
+    const Run resting = Play(events(false), spanBySpan);
+    ASSERT_GT(resting.bytes.size(), 1000u);
+    EXPECT_EQ(resting.bytes, awake.bytes);
+    const Vrc7Chip& a = awake.vrc7.chip;
+    const Vrc7Chip& r = resting.vrc7.chip;
+    EXPECT_EQ(r.counter, a.counter);
+    EXPECT_EQ(r.tremoloPosition, a.tremoloPosition);
+    EXPECT_EQ(r.cyclesToTick, a.cyclesToTick);
+    EXPECT_EQ(r.tickFraction, a.tickFraction);
+    for (int k = 0; k < 5; ++k) EXPECT_TRUE(SameBytes(r.channel[k], a.channel[k])) << k;
+  }
+}
+
 class N163SegmentRenderTest : public SegmentRenderTest {
  protected:
   // Both ways render events to the same bytes, more than least of them,
@@ -469,6 +548,14 @@ TEST_P(N163SegmentRenderTest, TheSameWavesAtAnotherChannelVolume) {
   }
 }
 
+const RenderSetup kVrc7Setups[] = {
+    RenderSetup{"Vrc7", kChipVrc7, 44100, 16, 1, 1, 1 << 20, false},
+    RenderSetup{"Vrc7StereoOptions", kChipVrc7, 44100, 16, 2, 0, 1 << 20, true},
+    RenderSetup{"Vrc7SmallBuffer3000Hz", kChipVrc7, 3000, 16, 1, 0, 700, false},
+    // 33.44 CPU cycles a chip sample.
+    RenderSetup{"Vrc7PalClock", kChipVrc7, 44100, 16, 1, 1, 1 << 20, false, 1662607.0f},
+};
+
 const RenderSetup kN163Setups[] = {
     RenderSetup{"N163", kChipN163, 44100, 16, 1, 1, 1 << 20, false},
     RenderSetup{"N163StereoSmallBuffer", kChipN163, 44100, 16, 2, 1, 700, true},
@@ -494,11 +581,6 @@ std::vector<RenderSetup> AllSetups() {
       RenderSetup{"Vrc6Pal", kChipVrc6, 44100, 16, 1, 0, 1 << 20, false, 1662607.0f, true},
       RenderSetup{"Vrc6", kChipVrc6, 44100, 16, 1, 1, 1 << 20, false},
       RenderSetup{"Vrc6StereoOptions", kChipVrc6, 44100, 16, 2, 0, 1 << 20, true},
-      RenderSetup{"Vrc7", kChipVrc7, 44100, 16, 1, 1, 1 << 20, false},
-      RenderSetup{"Vrc7StereoOptions", kChipVrc7, 44100, 16, 2, 0, 1 << 20, true},
-      RenderSetup{"Vrc7SmallBuffer3000Hz", kChipVrc7, 3000, 16, 1, 0, 700, false},
-      // 33.44 CPU cycles a chip sample.
-      RenderSetup{"Vrc7PalClock", kChipVrc7, 44100, 16, 1, 1, 1 << 20, false, 1662607.0f},
       RenderSetup{"S5b", kChipSunsoft5b, 44100, 16, 1, 1, 1 << 20, false},
       RenderSetup{"S5bStereoOptions", kChipSunsoft5b, 44100, 16, 2, 0, 1 << 20, true},
       RenderSetup{"S5bSmallBuffer3000Hz", kChipSunsoft5b, 3000, 16, 1, 0, 700, false},
@@ -514,6 +596,7 @@ std::vector<RenderSetup> AllSetups() {
       RenderSetup{"AllChipsStereoOptions", 0x3F, 44100, 16, 2, 0, 1 << 20, true},
       RenderSetup{"AllChipsSmallBuffer3000Hz", 0x3F, 3000, 16, 1, 0, 700, false},
       RenderSetup{"Vrc7And5bPal", 0x22, 44100, 16, 1, 1, 1 << 20, false, 1662607.0f, true}};
+  setups.insert(setups.end(), std::begin(kVrc7Setups), std::end(kVrc7Setups));
   setups.insert(setups.end(), std::begin(kN163Setups), std::end(kN163Setups));
   return setups;
 }
@@ -523,6 +606,8 @@ std::string SetupName(const ::testing::TestParamInfo<RenderSetup>& param) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, SegmentRenderTest, ::testing::ValuesIn(AllSetups()), SetupName);
+INSTANTIATE_TEST_SUITE_P(Setups, Vrc7SegmentRenderTest, ::testing::ValuesIn(kVrc7Setups),
+                         SetupName);
 INSTANTIATE_TEST_SUITE_P(Setups, N163SegmentRenderTest, ::testing::ValuesIn(kN163Setups),
                          SetupName);
 

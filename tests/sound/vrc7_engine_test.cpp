@@ -111,6 +111,7 @@ TEST_F(Vrc7EngineTest, ANoteKeepsItsPitchOnThePalClock) {
 
 // $E000 bit 6 silences the chip and clears its registers; while it is set,
 // the ports are ignored. The register's other bits leave the sound alone.
+// Like every write, the reset is heard from the chip's next sample on.
 TEST_F(Vrc7EngineTest, TheSoundResetSilencesAndHoldsTheChip) {
   Start(2);
   Sine(0, 256, 4);
@@ -122,6 +123,7 @@ TEST_F(Vrc7EngineTest, TheSoundResetSilencesAndHoldsTheChip) {
 
   SoundWrite(kVrc7ControlPort, 0x40, sound.currentCycle + 10);
   Fm(0x30, 0x5A);
+  RenderFor(2 * kVrc7CyclesPerTick);  // the sample holding the reset's cycle
   SoundTakeBytes(1);
   RenderFor(kFrame);
   EXPECT_EQ(Extremes(Samples()), std::make_pair(int16_t{0}, int16_t{0}));

@@ -30,6 +30,7 @@ WriteOwner Vrc7OwnerOf(uint16_t address) {
 // register: of its bits only the sound reset (bit 6) concerns the sound.
 void Vrc7Write(uint16_t address, uint8_t value) {
   Vrc7Chip& chip = vrc7Voices.chip;
+  ++vrc7Voices.writes;
   if (address == kVrc7ControlPort) {
     Vrc7SetSilenced(chip, (value & 0x40) != 0);
   } else if (chip.silenced != 0) {
@@ -41,9 +42,24 @@ void Vrc7Write(uint16_t address, uint8_t value) {
   }
 }
 
-// The six levels hold from one chip sample to the next.
+// The six levels hold from one chip sample to the next. A quiet chip
+// holds output 0 on every channel through the whole span, and its samples
+// only count.
 void RenderVrc7(uint32_t cycles) {
   Vrc7Chip& chip = vrc7Voices.chip;
+  if (Vrc7Quiet(chip)) {
+    for (int k = 0; k < kVrc7Channels; ++k) {
+      Vrc7Voice& voice = vrc7Voices.voice[k];
+      SumsOf(voice).Hold(Vrc7Level(voice.tableLeft, chip, k), Vrc7Level(voice.tableRight, chip, k),
+                         cycles);
+    }
+    for (; cycles >= chip.cyclesToTick; chip.cyclesToTick = Vrc7NextTickCycles(vrc7Voices)) {
+      cycles -= chip.cyclesToTick;
+      Vrc7CountSample(chip);
+    }
+    chip.cyclesToTick -= cycles;
+    return;
+  }
   while (cycles != 0) {
     const uint32_t m = cycles < chip.cyclesToTick ? cycles : chip.cyclesToTick;
     for (int k = 0; k < kVrc7Channels; ++k) {

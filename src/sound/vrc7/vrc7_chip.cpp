@@ -106,10 +106,6 @@ void KeyOn(Vrc7Channel& channel) {
 // The modulator ignores key-off: it keeps its state.
 void KeyOff(Vrc7Channel& channel) { channel.carrier.state = Vrc7EnvelopeState::kRelease; }
 
-bool Resting(const Vrc7Operator& op) {
-  return op.level == kMaxLevel && op.state == Vrc7EnvelopeState::kRelease;
-}
-
 uint32_t Attenuation(const Vrc7OperatorSettings& s, const Vrc7Operator& op, uint32_t am) {
   return std::min<uint32_t>(kMaxLevel, s.attenuation + op.level + (s.tremolo != 0 ? am : 0));
 }
@@ -117,10 +113,7 @@ uint32_t Attenuation(const Vrc7OperatorSettings& s, const Vrc7Operator& op, uint
 void TickChannel(const Vrc7Chip& chip, Vrc7Channel& channel, uint32_t counter, uint32_t am) {
   Vrc7Operator& mod = channel.modulator;
   Vrc7Operator& car = channel.carrier;
-  // A channel at rest (both operators silent and released: only a reset or
-  // power-on leaves the modulator so) stays silent until a key-on, whose
-  // damp resets both phases before anything sounds: nothing of it moves.
-  if (Resting(mod) && Resting(car)) {
+  if (Vrc7Resting(channel)) {
     channel.feedback[0] = channel.feedback[1] = 0;
     channel.output = 0;
     return;
@@ -176,16 +169,16 @@ void Vrc7ClearChip(Vrc7Chip& chip) {
 // The reset keeps the sample counter, whose top bits are the vibrato's
 // position: the reset clears the tremolo's state but not the vibrato's.
 // What else of the operators' state it keeps is not documented; it is
-// all cleared, as at power-on.
+// all cleared, as at power-on. Like any write it is heard from the next
+// chip sample on: the channels' outputs hold until then.
 void Vrc7SetSilenced(Vrc7Chip& chip, bool silenced) {
   if (silenced) {
-    const uint32_t counter = chip.counter;
-    const uint32_t cyclesToTick = chip.cyclesToTick;
-    const uint32_t tickFraction = chip.tickFraction;
+    const Vrc7Chip before = chip;
     Vrc7ClearChip(chip);
-    chip.counter = counter;
-    chip.cyclesToTick = cyclesToTick;
-    chip.tickFraction = tickFraction;
+    chip.counter = before.counter;
+    chip.cyclesToTick = before.cyclesToTick;
+    chip.tickFraction = before.tickFraction;
+    for (int k = 0; k < kVrc7Channels; ++k) chip.channel[k].output = before.channel[k].output;
   }
   chip.silenced = silenced ? 1 : 0;
 }
@@ -234,11 +227,7 @@ void Vrc7WriteRegister(Vrc7Chip& chip, uint8_t reg, uint8_t value) {
 }
 
 void Vrc7Tick(Vrc7Chip& chip) {
-  ++chip.counter;
-  if ((chip.counter & (kTremoloSamplesPerPosition - 1)) == 0) {
-    chip.tremoloPosition = static_cast<uint8_t>((chip.tremoloPosition + 1) % kTremoloPositions);
-    chip.tremoloDepth = TremoloRaw(chip.tremoloPosition) >> 1;
-  }
+  Vrc7CountSample(chip);
   for (Vrc7Channel& channel : chip.channel) {
     TickChannel(chip, channel, chip.counter, chip.tremoloDepth);
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "sound/vrc7/vrc7_operator.h"
 #include "sound/vrc7/vrc7_tables.h"
 
 // The VRC7's FM core: six channels of two operators each, a modulator that
@@ -94,6 +95,46 @@ void Vrc7Tick(Vrc7Chip& chip);
 // Instruments 1-15 as played: the ROM's, or a file's own set in its place.
 using Vrc7InstrumentSet = std::array<std::array<uint8_t, vrc7::kPatchBytes>, 16>;
 extern Vrc7InstrumentSet vrc7Instruments;
+
+// The part of a chip sample that moves whether anything sounds: the sample
+// counter and the tremolo's position.
+inline void Vrc7CountSample(Vrc7Chip& chip) {
+  ++chip.counter;
+  if ((chip.counter & (vrc7::kTremoloSamplesPerPosition - 1)) == 0) {
+    chip.tremoloPosition =
+        static_cast<uint8_t>((chip.tremoloPosition + 1) % vrc7::kTremoloPositions);
+    chip.tremoloDepth = vrc7::TremoloRaw(chip.tremoloPosition) >> 1;
+  }
+}
+
+// A channel at rest: both operators silent and released, which only a
+// reset or power-on leaves the modulator. It stays silent, its feedback 0,
+// until a key-on, whose damp resets both phases before anything
+// sounds: a chip sample moves nothing of it.
+inline bool Vrc7Resting(const Vrc7Channel& channel) {
+  return channel.modulator.level == vrc7::kMaxLevel &&
+         channel.modulator.state == Vrc7EnvelopeState::kRelease &&
+         channel.carrier.level == vrc7::kMaxLevel &&
+         channel.carrier.state == Vrc7EnvelopeState::kRelease;
+}
+
+// No channel keyed since the chip's reset: a chip sample only counts
+// (Vrc7CountSample), until a write keys a channel. The outputs are 0 from
+// the first sample after the reset.
+inline bool Vrc7AtRest(const Vrc7Chip& chip) {
+  for (const Vrc7Channel& channel : chip.channel) {
+    if (!Vrc7Resting(channel)) return false;
+  }
+  return true;
+}
+
+// At rest, every output 0.
+inline bool Vrc7Quiet(const Vrc7Chip& chip) {
+  for (const Vrc7Channel& channel : chip.channel) {
+    if (channel.output != 0) return false;
+  }
+  return Vrc7AtRest(chip);
+}
 
 // The patch a channel plays: the instrument's row or the custom registers.
 // The chip reads it on every sample, so a change acts on a sounding note.

@@ -26,6 +26,19 @@ void WalkVrc7Segment(uint32_t length, Walker* const (&walkers)[kVrc7Channels],
   uint32_t tick = chip.cyclesToTick;  // the next chip sample's cycle
   uint32_t pos = 0;                   // where the walkers stand
   for (;;) {
+    // A chip at rest, all six levels at output 0, only counts its samples
+    // until a write keys a channel; the walkers' first stretch then covers
+    // the rest as well.
+    bool quiet = true;
+    for (int k = 0; k < kVrc7Channels; ++k) quiet &= outputs[k][0] == 0;
+    if (quiet && Vrc7AtRest(chip)) {
+      for (; tick <= length; tick += Vrc7NextTickCycles(vrc7Voices)) {
+        const uint32_t written = vrc7Voices.writes;
+        applyBefore(tick);
+        if (vrc7Voices.writes != written && !Vrc7AtRest(chip)) break;
+        Vrc7CountSample(chip);
+      }
+    }
     int n = 0;
     bool changes[kVrc7Channels] = {};  // whether the channel leaves its held level
     for (; n < kBatch && tick <= length; ++n, tick += Vrc7NextTickCycles(vrc7Voices)) {

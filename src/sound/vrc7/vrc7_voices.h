@@ -29,6 +29,9 @@ struct Vrc7Voices {
   Vrc7Voice voice[kVrc7Channels];
   // CPU cycles per chip sample, in units of 2^-16: 36 on the NTSC clock.
   uint32_t cyclesPerTick = kVrc7CyclesPerTick << 16;
+  // Port writes so far, wrapping: a renderer holding the chip at rest
+  // looks at the chip again only when this moves.
+  uint32_t writes = 0;
 };
 
 // The engine's one VRC7.
