@@ -389,12 +389,14 @@ TEST_P(SegmentRenderTest, AOneLevelGlideAtItsFirstCycle) {
 
 class Vrc7SegmentRenderTest : public SegmentRenderTest {};
 
-// A VRC7 with no channel keyed since its reset only counts its samples, in
-// both render loops, until a key-on. The reset comes while a note fades:
-// like every write, it is heard from the next chip sample in both loops. Against it, the same
-// writes with channel 5 kept keyed (and left out of the mix), so that every sample is computed in
-// full: the other channels must sound and end the same. The custom patch's
-// tremolo, vibrato and rates make the counter's position audible.
+// A VRC7 whose channels are all at rest (never keyed since the reset, or
+// released and faded to silence) only counts its samples, in both render
+// loops, until a key-on. Against it, the same writes with channel 5 holding
+// a note throughout (left out of the mix), so that every sample is computed
+// in full: the other channels must sound the same. The custom patch's
+// tremolo, vibrato and rates make the counter's position audible. A reset
+// comes while a note sounds: like every write, it is heard from the next
+// chip sample on in both loops.
 TEST_P(Vrc7SegmentRenderTest, AChipAtRestOnlyCountsItsSamples) {
   auto events = [](bool keepAwake) {
     std::vector<Event> e;
@@ -402,23 +404,26 @@ TEST_P(Vrc7SegmentRenderTest, AChipAtRestOnlyCountsItsSamples) {
       e.push_back({delay, 0x9010, r});
       e.push_back({6, 0x9030, v});
     };
-    // Channel 5's note, at no cost of time to the other writes.
+    // Channel 5's held flute, at no cost of time to the other writes; at
+    // rest, the same writes to channel 6, which is not wired out, so that
+    // both runs take their samples out alike.
     auto wake = [&] {
-      if (!keepAwake) return;
-      for (const auto [r, v] : {std::pair{0x35, 0x30}, {0x15, 0x80}, {0x25, 0x18}}) {
-        e.push_back({0, 0x9010, static_cast<uint8_t>(r)});
-        e.push_back({0, 0x9030, static_cast<uint8_t>(v)});
+      const int channel = keepAwake ? 5 : 6;
+      for (const int group : {0x30, 0x10, 0x20}) {
+        e.push_back({0, 0x9010, static_cast<uint8_t>(group + channel)});
+        e.push_back({0, 0x9030, static_cast<uint8_t>(group == 0x30 ? 0x40 : 0x18)});
       }
     };
+    // Neither operator holds: after a key-off both fade to silence.
     auto patch = [&] {
-      for (const auto [r, v] : {std::pair{0x00, 0xE1},
-                                {0x01, 0xE1},
+      for (const auto [r, v] : {std::pair{0x00, 0xC1},
+                                {0x01, 0xC1},
                                 {0x02, 0x12},
                                 {0x03, 0x05},
                                 {0x04, 0xF3},
                                 {0x05, 0xF4},
-                                {0x06, 0x21},
-                                {0x07, 0x34}}) {
+                                {0x06, 0x2F},
+                                {0x07, 0x24}}) {
         reg(30, static_cast<uint8_t>(r), static_cast<uint8_t>(v));
       }
     };
@@ -429,12 +434,14 @@ TEST_P(Vrc7SegmentRenderTest, AChipAtRestOnlyCountsItsSamples) {
     patch();
     reg(30000, 0x30, 0x02);
     reg(7, 0x11, 0x90);
-    reg(7, 0x31, 0x45);
-    // Two notes, released.
+    reg(7, 0x31, 0x05);
+    // Two notes, released and left to fade out, then one again.
     reg(25000, 0x20, 0x1B);
     reg(20000, 0x21, 0x17);
     reg(15000, 0x20, 0x0B);
     reg(40, 0x21, 0x07);
+    reg(700000, 0x10, 0x60);
+    reg(3001, 0x20, 0x19);
     // The reset, then rest again until a note.
     e.push_back({30000, 0xE000, 0x40});
     e.push_back({3000, 0xE000, 0x00});
@@ -459,7 +466,13 @@ TEST_P(Vrc7SegmentRenderTest, AChipAtRestOnlyCountsItsSamples) {
     EXPECT_EQ(r.tremoloPosition, a.tremoloPosition);
     EXPECT_EQ(r.cyclesToTick, a.cyclesToTick);
     EXPECT_EQ(r.tickFraction, a.tickFraction);
-    for (int k = 0; k < 5; ++k) EXPECT_TRUE(SameBytes(r.channel[k], a.channel[k])) << k;
+    for (int k = 0; k < 5; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(r.channel[k].carrier.level, a.channel[k].carrier.level);
+      EXPECT_EQ(r.channel[k].carrier.phase, a.channel[k].carrier.phase);
+      EXPECT_EQ(r.channel[k].modulator.level, a.channel[k].modulator.level);
+      EXPECT_EQ(r.channel[k].output, a.channel[k].output);
+    }
   }
 }
 

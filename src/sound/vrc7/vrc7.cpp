@@ -42,12 +42,12 @@ void Vrc7Write(uint16_t address, uint8_t value) {
   }
 }
 
-// The six levels hold from one chip sample to the next. A quiet chip
+// The six levels hold from one chip sample to the next. A chip at rest
 // holds output 0 on every channel through the whole span, and its samples
 // only count.
 void RenderVrc7(uint32_t cycles) {
   Vrc7Chip& chip = vrc7Voices.chip;
-  if (Vrc7Quiet(chip)) {
+  if (Vrc7AtRest(chip)) {
     for (int k = 0; k < kVrc7Channels; ++k) {
       Vrc7Voice& voice = vrc7Voices.voice[k];
       SumsOf(voice).Hold(Vrc7Level(voice.tableLeft, chip, k), Vrc7Level(voice.tableRight, chip, k),

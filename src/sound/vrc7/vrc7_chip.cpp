@@ -99,6 +99,7 @@ void UpdateSteps(Vrc7Channel& channel, uint32_t counter) {
 }
 
 void KeyOn(Vrc7Channel& channel) {
+  channel.resting = 0;
   channel.modulator.state = Vrc7EnvelopeState::kDamp;
   channel.carrier.state = Vrc7EnvelopeState::kDamp;
 }
@@ -113,11 +114,7 @@ uint32_t Attenuation(const Vrc7OperatorSettings& s, const Vrc7Operator& op, uint
 void TickChannel(const Vrc7Chip& chip, Vrc7Channel& channel, uint32_t counter, uint32_t am) {
   Vrc7Operator& mod = channel.modulator;
   Vrc7Operator& car = channel.carrier;
-  if (Vrc7Resting(channel)) {
-    channel.feedback[0] = channel.feedback[1] = 0;
-    channel.output = 0;
-    return;
-  }
+  if (channel.resting != 0) return;
   if (channel.decoded == 0) DecodeChannel(channel, Vrc7Patch(chip, channel));
   if (channel.vibratoStep != ((counter >> 10) & 7)) UpdateSteps(channel, counter);
   const Vrc7OperatorSettings& ms = channel.modulatorSettings;
@@ -151,6 +148,7 @@ void TickChannel(const Vrc7Chip& chip, Vrc7Channel& channel, uint32_t counter, u
   channel.output = static_cast<int16_t>(out);
   mod.phase = (mod.phase + ms.step) & kPhaseMask;
   car.phase = (car.phase + cs.step) & kPhaseMask;
+  channel.resting = Vrc7Resting(channel) ? 1 : 0;
 }
 
 }  // namespace
@@ -162,6 +160,7 @@ void Vrc7ClearChip(Vrc7Chip& chip) {
       op->level = kMaxLevel;
       op->state = Vrc7EnvelopeState::kRelease;
     }
+    channel.resting = 1;
   }
   chip.cyclesToTick = kVrc7CyclesPerTick;
 }
@@ -178,7 +177,11 @@ void Vrc7SetSilenced(Vrc7Chip& chip, bool silenced) {
     chip.counter = before.counter;
     chip.cyclesToTick = before.cyclesToTick;
     chip.tickFraction = before.tickFraction;
-    for (int k = 0; k < kVrc7Channels; ++k) chip.channel[k].output = before.channel[k].output;
+    for (int k = 0; k < kVrc7Channels; ++k) {
+      Vrc7Channel& channel = chip.channel[k];
+      channel.output = before.channel[k].output;
+      channel.resting = channel.output == 0 ? 1 : 0;
+    }
   }
   chip.silenced = silenced ? 1 : 0;
 }

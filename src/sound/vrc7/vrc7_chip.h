@@ -56,6 +56,7 @@ struct Vrc7Channel {
   int16_t feedback[2];  // the modulator's last two outputs, newest first
   int16_t output;       // the carrier's last output, -255 ... 255
   // Decoded from the patch and the registers above.
+  uint8_t resting;        // at rest (Vrc7Resting) since the last sample or reset
   uint8_t decoded;        // 0: decode before the next sample
   uint8_t feedbackShift;  // 8 - FB, or 0 without feedback
   uint8_t vibratoStep;    // that the phase steps were worked out for
@@ -107,33 +108,30 @@ inline void Vrc7CountSample(Vrc7Chip& chip) {
   }
 }
 
-// A channel at rest: both operators silent and released, which only a
-// reset or power-on leaves the modulator. It stays silent, its feedback 0,
-// until a key-on, whose damp resets both phases before anything
-// sounds: a chip sample moves nothing of it.
+// A silent operator that stays so until a key-on: at level 127 and falling
+// or holding there. The key-on's damp ends at once from 127 and resets the
+// phase before anything reads it.
+inline bool Vrc7Dormant(const Vrc7Operator& op) {
+  return op.level == vrc7::kMaxLevel && op.state != Vrc7EnvelopeState::kDamp &&
+         op.state != Vrc7EnvelopeState::kAttack;
+}
+
+// A channel at rest: both operators dormant, its output and feedback 0. Until
+// a write keys it on it stays silent, and a chip sample would move nothing
+// of it that is heard: only its phases and at most a dormant operator's
+// state, which the key-on sets. So nothing of it moves. A chip sample notes
+// it in the channel's resting flag, which a key-on clears.
 inline bool Vrc7Resting(const Vrc7Channel& channel) {
-  return channel.modulator.level == vrc7::kMaxLevel &&
-         channel.modulator.state == Vrc7EnvelopeState::kRelease &&
-         channel.carrier.level == vrc7::kMaxLevel &&
-         channel.carrier.state == Vrc7EnvelopeState::kRelease;
+  return Vrc7Dormant(channel.modulator) && Vrc7Dormant(channel.carrier) && channel.output == 0 &&
+         channel.feedback[0] == 0 && channel.feedback[1] == 0;
 }
 
-// No channel keyed since the chip's reset: a chip sample only counts
-// (Vrc7CountSample), until a write keys a channel. The outputs are 0 from
-// the first sample after the reset.
+// Every channel at rest: a chip sample only counts (Vrc7CountSample), until
+// a write keys a channel.
 inline bool Vrc7AtRest(const Vrc7Chip& chip) {
-  for (const Vrc7Channel& channel : chip.channel) {
-    if (!Vrc7Resting(channel)) return false;
-  }
-  return true;
-}
-
-// At rest, every output 0.
-inline bool Vrc7Quiet(const Vrc7Chip& chip) {
-  for (const Vrc7Channel& channel : chip.channel) {
-    if (channel.output != 0) return false;
-  }
-  return Vrc7AtRest(chip);
+  uint8_t resting = 1;
+  for (const Vrc7Channel& channel : chip.channel) resting &= channel.resting;
+  return resting != 0;
 }
 
 // The patch a channel plays: the instrument's row or the custom registers.
