@@ -20,6 +20,7 @@
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "player/frame_loop.h"
+#include "support/yes_host.h"
 
 #ifdef BRIMTONE_HAVE_GME
 #include <gme/gme.h>
@@ -132,6 +133,9 @@ std::vector<std::string> DefaultFiles() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // Files of another version number (NSF2) are rendered too.
+  static test::YesHost host;
+  SetHost(&host);
   std::vector<std::string> files(argv + 1, argv + argc);
   if (files.empty()) files = DefaultFiles();
   for (const auto& file : files) {
