@@ -81,6 +81,7 @@ uint8_t ReadSoundPort(uint16_t address) {
 }
 
 void WriteSoundPort(uint16_t address, uint8_t value) {
+  if (soundWriteWatch != nullptr) soundWriteWatch(address, value);
   machine.cycleCount += static_cast<uint32_t>(SoundWrite(address, value, machine.cycleCount));
 }
 

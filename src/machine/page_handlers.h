@@ -21,6 +21,9 @@ void WriteSoundPort(uint16_t address, uint8_t value);
 // the engine decodes is the chip's, and leaves the RAM as it was; any other
 // write is the RAM's.
 void WriteFdsRamOrPort(uint16_t address, uint8_t value);
+// Sees every sound register write the program makes, before the engine
+// takes it; none in the player.
+inline PageWriteHandler soundWriteWatch = nullptr;
 uint8_t ReadPage5(uint16_t address);
 // $5FF8-$5FFF switch the bank slots; no other page-5 write does.
 inline constexpr uint16_t kFirstBankRegister = 0x5FF8;

@@ -58,6 +58,8 @@ InterruptPlay interrupts;
 
 bool UsesInterrupts() { return interrupts.irqs || interrupts.nonReturningInit; }
 
+void (*playWatch)() = nullptr;
+
 void StartTrack() {
   ResetTrack();
   machine.cycleCount = 0;
@@ -102,6 +104,7 @@ void StartCall() {
   machine.haltState = Running;
   PassCallsDueBy(machine.cycleCount);  // this call's time used up
   CallClockBegan(machine.cycleCount, NextCallCycle());
+  if (machine.callCounter > 0 && playWatch != nullptr) playWatch();
 }
 
 // And every call that returns to the stub ends here; the calls due while it
@@ -145,6 +148,8 @@ void StartNmiPlay() {
   FrameBeginTracedCall();
   PassCallsDueBy(machine.cycleCount);
   CallClockBegan(machine.cycleCount, NextCallCycle());
+  // The registers the NMI finds are the state PLAY starts from.
+  if (playWatch != nullptr) playWatch();
   interrupts.playRunning = true;
   CpuTakeInterrupt(Interrupt::kNmi);
 }
@@ -265,6 +270,8 @@ void FramePlaySetup() {
 }
 
 const PlayTiming& FramePlayTiming() { return timing; }
+
+void FrameSetPlayWatch(void (*watch)()) { playWatch = watch; }
 
 void FrameRestartTrack() {
   // The new track's calls open the log again when they reach the window.

@@ -75,6 +75,9 @@ const PlayTiming& FramePlayTiming();
 void FrameRestartTrack();
 void FrameRun(uint8_t* buffer, int capacity);
 int FrameEnd();
+// Called as each PLAY call starts, from the driver stub or by NMI, with the
+// registers the call starts with; none in the player.
+void FrameSetPlayWatch(void (*watch)());
 // Closes the trace log if it is open; a failed close is reported as a failed
 // write.
 void FrameCloseTrace();
