@@ -36,12 +36,28 @@ std::string CheckReportPath(const char* option, const std::optional<std::string>
   return {};
 }
 
+constexpr unsigned long kMaxLoops = 10000;
+
 }  // namespace
 
 void AddFeatureOptions(CLI::App& app, FeatureOptions& options, FeatureArgs& args) {
-  auto* info = app.add_flag("--info", options.info,
-                            "print the file's header and exit; takes only --json and --yes");
+  auto* info =
+      app.add_flag("--info", options.info,
+                   "print the file's header and exit; takes only --json, --yes, --lengths and "
+                   "--loop-search");
   app.add_flag("--json", options.json, "with --info: the header as one JSON object")->needs(info);
+  app.add_flag("--lengths", options.lengths,
+               "with --info: search each track for where its music loops or ends")
+      ->needs(info);
+  args.loopsOption =
+      app.add_option("--loops", args.loops,
+                     "play the intro and N loops of the music, then fade over --fade SECONDS "
+                     "(default 5); for a track with no loop found, the usual length")
+          ->type_name("N");
+  args.loopSearchOption =
+      app.add_option("--loop-search", args.loopSearch,
+                     "search at most MINUTES of each track for its loop (default 15)")
+          ->type_name("MINUTES");
   auto* all = app.add_flag("--all", options.all,
                            "render every track, in the playlist's order when there is one; OUT "
                            "is then a folder (not a .wav or .flac name) of \"NN Title.wav\" files")
@@ -82,6 +98,24 @@ std::string CheckFeatureOptions(const FeatureArgs& args, const std::string& nsfF
     return NotALength("--fade", args.fade);
   }
   options.fadeGiven = args.fadeOption->count() > 0;
+  if (args.loopsOption->count()) {
+    const char* text = args.loops.c_str();
+    char* end = nullptr;
+    const unsigned long loops = std::strtoul(text, &end, 10);
+    if (args.loops.empty() || *end != 0 || args.loops[0] < '0' || args.loops[0] > '9' ||
+        loops == 0 || loops > kMaxLoops) {
+      return "--loops \"" + args.loops + "\" is not a count from 1 to " + std::to_string(kMaxLoops);
+    }
+    options.loops = static_cast<unsigned>(loops);
+  }
+  if (args.loopSearchOption->count()) {
+    double minutes = 0;
+    if (!ParseLength(args.loopSearch, minutes) || minutes <= 0 || minutes > kMaxSeconds / 60) {
+      return "--loop-search \"" + args.loopSearch + "\" is not a length above 0 and up to " +
+             std::to_string(static_cast<int>(kMaxSeconds / 60)) + " minutes";
+    }
+    options.loopSearchMinutes = minutes;
+  }
   if (args.silenceOption->count()) {
     double seconds = 0;
     if (!ParseLength(args.silence, seconds) || seconds <= 0) {

@@ -13,9 +13,16 @@ namespace brimtone::render {
 // The options beyond rendering one track as the player plays it: the header
 // report, every track, one file per voice, fade and silence, and the cycle
 // report of the routine calls.
+// The longest stretch of a track the loop search plays by default.
+constexpr double kDefaultLoopSearchMinutes = 15;
+
 struct FeatureOptions {
   bool info = false;
   bool json = false;
+  bool lengths = false;  // with --info: each track's intro and loop
+  // Intro, this many loops and the fade, where a loop is found.
+  std::optional<unsigned> loops;
+  double loopSearchMinutes = kDefaultLoopSearchMinutes;
   bool all = false;
   bool stems = false;
   std::string format = "wav";  // of the files --all writes into its folder
@@ -34,6 +41,10 @@ struct FeatureOptions {
 struct FeatureArgs {
   std::string fade;
   std::string silence;
+  std::string loops;
+  std::string loopSearch;
+  const CLI::Option* loopsOption = nullptr;
+  const CLI::Option* loopSearchOption = nullptr;
   const CLI::Option* fadeOption = nullptr;
   const CLI::Option* silenceOption = nullptr;
 };

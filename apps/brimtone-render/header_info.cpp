@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "loop_lengths.h"
 #include "play_rate.h"
 
 namespace brimtone::render {
@@ -114,15 +115,43 @@ std::string TrackTimes(const TrackEntry& entry, const TrackLength& length) {
   return text;
 }
 
-std::string TrackLine(const TrackEntry& entry, const TrackLength& length) {
+// The track's loop search result, where --lengths asked for it.
+const LoopSearchResult* LoopOf(const TrackEntry& entry, const TrackLengths* lengths) {
+  if (!lengths || entry.track >= lengths->tracks.size()) return nullptr;
+  return &lengths->tracks[entry.track];
+}
+
+const char* KindName(LoopSearchResult::Kind kind) {
+  switch (kind) {
+    case LoopSearchResult::Loops:
+      return "loops";
+    case LoopSearchResult::Ends:
+      return "ends";
+    case LoopSearchResult::NoLoop:
+      return "no loop";
+    case LoopSearchResult::NotSearched:
+      break;
+  }
+  return "not searched";
+}
+
+std::string TrackLine(const TrackEntry& entry, const TrackLength& length,
+                      const TrackLengths* lengths) {
   std::string text = entry.title.empty() ? "(no title)" : entry.title;
   if (!entry.author.empty()) text += " by " + entry.author;
   text += ", " + TrackTimes(entry, length);
   if (entry.soundEffect) text += ", sound effect";
+  if (const LoopSearchResult* loop = LoopOf(entry, lengths)) {
+    text += ", " + LengthText(*loop, lengths->minutes);
+  }
   return text;
 }
 
-nlohmann::ordered_json TrackJson(const TrackEntry& entry, const TrackLength& length) {
+// With --lengths: loopSearch (loops, ends, no loop or not searched),
+// introSeconds (where the loop starts, or where a track that ends falls
+// silent), loopSeconds and loopCalls, each null where there is none.
+nlohmann::ordered_json TrackJson(const TrackEntry& entry, const TrackLength& length,
+                                 const TrackLengths* lengths) {
   nlohmann::ordered_json json;
   json["track"] = entry.track + 1;
   json["title"] = entry.title;
@@ -132,13 +161,21 @@ nlohmann::ordered_json TrackJson(const TrackEntry& entry, const TrackLength& len
   json["soundEffect"] = entry.soundEffect;
   json["renderFrames"] = length.frames;
   json["renderFadeSeconds"] = length.fadeSeconds;
+  if (const LoopSearchResult* loop = LoopOf(entry, lengths)) {
+    const bool loops = loop->kind == LoopSearchResult::Loops;
+    const bool ends = loop->kind == LoopSearchResult::Ends;
+    json["loopSearch"] = KindName(loop->kind);
+    json["introSeconds"] = loops || ends ? nlohmann::ordered_json(loop->introSeconds) : nullptr;
+    json["loopSeconds"] = loops ? nlohmann::ordered_json(loop->loopSeconds) : nullptr;
+    json["loopCalls"] = loops ? nlohmann::ordered_json(loop->loopCalls) : nullptr;
+  }
   return json;
 }
 
 }  // namespace
 
 std::string HeaderInfoText(const NsfHeader& stored, const NsfHeader& loaded, const FileInfo& info,
-                           const LengthOf& length) {
+                           const LengthOf& length, const TrackLengths* lengths) {
   const PlayRate rate = PlayRateFor(loaded);
   std::string text;
   auto line = [&text](const char* name, const std::string& value) {
@@ -194,14 +231,15 @@ std::string HeaderInfoText(const NsfHeader& stored, const NsfHeader& loaded, con
   if (info.customVrc7Patches) line("VRC7 patches:", "the file's own set");
   for (const TrackEntry& entry : info.tracks) {
     line(("Track " + std::to_string(entry.track + 1) + ":").c_str(),
-         TrackLine(entry, length(entry)));
+         TrackLine(entry, length(entry), lengths));
   }
   if (!info.playlist.empty()) {
     line("Playlist:", info.playlistFile.empty() ? "the file's own" : info.playlistFile);
     for (size_t i = 0; i < info.playlist.size(); ++i) {
       const TrackEntry& entry = info.playlist[i];
       line(("  " + std::to_string(i + 1) + ":").c_str(),
-           "track " + std::to_string(entry.track + 1) + ", " + TrackLine(entry, length(entry)));
+           "track " + std::to_string(entry.track + 1) + ", " +
+               TrackLine(entry, length(entry), lengths));
     }
   }
   if (!info.text.empty()) text += "Text:\n" + info.text + (info.text.back() == '\n' ? "" : "\n");
@@ -209,7 +247,7 @@ std::string HeaderInfoText(const NsfHeader& stored, const NsfHeader& loaded, con
 }
 
 std::string HeaderInfoJson(const NsfHeader& stored, const NsfHeader& loaded, const FileInfo& info,
-                           const LengthOf& length) {
+                           const LengthOf& length, const TrackLengths* lengths) {
   const PlayRate rate = PlayRateFor(loaded);
   nlohmann::ordered_json json;
   json["format"] = Format(info);
@@ -245,10 +283,13 @@ std::string HeaderInfoJson(const NsfHeader& stored, const NsfHeader& loaded, con
   json["customVrc7Patches"] = info.customVrc7Patches;
   json["text"] = info.text;
   nlohmann::ordered_json tracks = nlohmann::ordered_json::array();
-  for (const TrackEntry& entry : info.tracks) tracks.push_back(TrackJson(entry, length(entry)));
+  for (const TrackEntry& entry : info.tracks)
+    tracks.push_back(TrackJson(entry, length(entry), lengths));
   json["trackList"] = tracks;
+  if (lengths) json["loopSearchMinutes"] = lengths->minutes;
   nlohmann::ordered_json playlist = nlohmann::ordered_json::array();
-  for (const TrackEntry& entry : info.playlist) playlist.push_back(TrackJson(entry, length(entry)));
+  for (const TrackEntry& entry : info.playlist)
+    playlist.push_back(TrackJson(entry, length(entry), lengths));
   json["playlist"] = playlist;
   json["playlistFile"] = info.playlistFile;
   // Text that is not valid UTF-8 cannot be in the file by now, but a

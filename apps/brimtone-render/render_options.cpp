@@ -138,8 +138,10 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
 
   auto fail = [](std::string text) { return ParseResult{ParseResult::Error, std::move(text)}; };
   if (options.features.info) {
-    // The header report takes only these; every other option is for a render.
-    const std::set<std::string> kInfoOptions = {"FILE", "--info", "--json", "--yes"};
+    // The header report takes only these, with each track's loop search;
+    // every other option is for a render.
+    const std::set<std::string> kInfoOptions = {"FILE",  "--info",    "--json",
+                                                "--yes", "--lengths", "--loop-search"};
     for (const CLI::Option* option : app.get_options()) {
       if (option->count() > 0 && kInfoOptions.count(option->get_name()) == 0) {
         return fail(option->get_name(false, true) +

@@ -12,6 +12,7 @@
 #include "failure_report.h"
 #include "header_info.h"
 #include "interruption.h"
+#include "loop_lengths.h"
 #include "machine/file_info.h"
 #include "machine/loader.h"
 #include "machine/m3u_playlist.h"
@@ -54,11 +55,21 @@ NsfHeader StoredHeader(const std::string& path) {
 int PrintInfo(const RenderOptions& options) {
   const NsfHeader stored = StoredHeader(fileInfo.path);
   const auto length = [&options](const TrackEntry& entry) {
-    return LengthFor(options, &entry, PlayTimingFor(machine.header));
+    return LengthFor(options, &entry, nullptr, PlayTimingFor(machine.header));
   };
+  std::optional<TrackLengths> lengths;
+  if (options.features.lengths) {
+    lengths.emplace().minutes = options.features.loopSearchMinutes;
+    for (unsigned track = 0; track < machine.header.totalSongs; ++track) {
+      machine.currentTrack = static_cast<uint8_t>(track);
+      lengths->tracks.push_back(SearchTrackLoop(options.features.loopSearchMinutes));
+      if (Interruption() != 0) return kExitOutput;
+    }
+  }
+  const TrackLengths* found = lengths ? &*lengths : nullptr;
   const std::string info = options.features.json
-                               ? HeaderInfoJson(stored, machine.header, fileInfo, length)
-                               : HeaderInfoText(stored, machine.header, fileInfo, length);
+                               ? HeaderInfoJson(stored, machine.header, fileInfo, length, found)
+                               : HeaderInfoText(stored, machine.header, fileInfo, length, found);
   std::fputs(info.c_str(), stdout);
   return std::fflush(stdout) == 0 ? kExitOk : Fail(kExitOutput, "cannot write standard output");
 }
@@ -165,7 +176,7 @@ int Render(int argc, const char* const* argv) {
       !clash.empty()) {
     return Fail(kExitUsage, clash);
   }
-  if (options.features.all || options.features.stems) {
+  if (options.features.all || options.features.stems || options.features.loops) {
     ApplyMixOptions(options.mix);
     return RunTrackJobs(options, plan, format, host);
   }
@@ -180,7 +191,7 @@ int Render(int argc, const char* const* argv) {
                 fileInfo.path + " has no track " + std::to_string(plan.front().entry.track + 1));
   }
   machine.currentTrack = entry.track;
-  const TrackLength length = LengthFor(options, &entry, PlayTimingFor(machine.header));
+  const TrackLength length = LengthFor(options, &entry, nullptr, PlayTimingFor(machine.header));
   options.frames = length.frames;
   ApplyMixOptions(options.mix);
 

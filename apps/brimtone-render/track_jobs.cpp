@@ -1,10 +1,5 @@
 #include "track_jobs.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -15,7 +10,9 @@
 #include "call_profile.h"
 #include "exit_status.h"
 #include "failure_report.h"
+#include "fresh_run.h"
 #include "interruption.h"
+#include "loop_lengths.h"
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "machine/output_file.h"
@@ -45,69 +42,20 @@ struct ChildReport {
   bool lineOpen = false;
 };
 
-// Reads or waits again after a signal, passing an interruption on to the
-// child once, so that it stops and removes what it began.
-class ChildWait {
- public:
-  explicit ChildWait(pid_t pid) : pid_(pid) {}
-  bool Retry() {
-    if (errno != EINTR) return false;
-    if (Interruption() != 0 && !forwarded_) {
-      kill(pid_, Interruption());
-      forwarded_ = true;
-    }
-    return true;
-  }
-
- private:
-  pid_t pid_;
-  bool forwarded_ = false;
-};
-
-// Runs one render in a child process, which starts from the state the
-// loaded file left: the engine and machine keep settings from one run to
-// the next, and each file must sound as if it were rendered alone.
-RunOutcome RunFresh(const std::function<RunOutcome()>& render) {
-  std::fflush(nullptr);
-  int ends[2];
-  if (pipe(ends) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(ends[0]);
-    const RunOutcome outcome = render();
-    std::fflush(nullptr);
-    const ChildReport report{outcome.frames, outcome.lineOpen};
-    const bool told = write(ends[1], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
-    _exit(told ? outcome.status : kExitOutput);
-  }
-  close(ends[1]);
-  RunOutcome outcome;
-  if (pid < 0) {
-    close(ends[0]);
-    return outcome;
-  }
-  ChildWait wait(pid);
+// The render in a child process of its own (fresh_run.h), its report
+// passed back.
+RunOutcome RunFreshRender(const std::function<RunOutcome()>& render) {
   ChildReport report;
-  ssize_t got;
-  do {
-    got = read(ends[0], &report, sizeof report);
-  } while (got < 0 && wait.Retry());
-  if (got == static_cast<ssize_t>(sizeof report)) {
-    outcome.frames = report.frames;
-    outcome.lineOpen = report.lineOpen;
-  }
-  close(ends[0]);
-  int status = 0;
-  pid_t waited;
-  do {
-    waited = waitpid(pid, &status, 0);
-  } while (waited < 0 && wait.Retry());
-  if (waited != pid) return {};
-  if (WIFEXITED(status)) {
-    outcome.status = WEXITSTATUS(status);
-  } else {
-    outcome.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : kExitOutput;
-  }
+  RunOutcome outcome;
+  outcome.status = RunFresh(
+      [&] {
+        const RunOutcome done = render();
+        report = {done.frames, done.lineOpen};
+        return done.status;
+      },
+      &report, sizeof report);
+  outcome.frames = report.frames;
+  outcome.lineOpen = report.lineOpen;
   return outcome;
 }
 
@@ -249,10 +197,14 @@ int RunTrackJobs(const RenderOptions& options, const std::vector<PlannedTrack>& 
       if (job.lineOpen) std::fputc('\n', stderr);
     }
   } lineEnd{job};
-  // The job's length as far as it is known before each file is loaded.
+  // The job's length as far as it is known before each file is loaded and
+  // each loop found.
+  const size_t filesPerTrack = 1 + StemVoices(options).size();
+  std::vector<uint64_t> guessed;
   for (const PlannedTrack& planned : plan) {
-    job.jobFrames += LengthFor(options, &planned.entry, PlayTimingFor(machine.header)).frames *
-                     (1 + StemVoices(options).size());
+    guessed.push_back(
+        LengthFor(options, &planned.entry, nullptr, PlayTimingFor(machine.header)).frames);
+    job.jobFrames += guessed.back() * filesPerTrack;
   }
 
   if (features.all) {
@@ -289,7 +241,23 @@ int RunTrackJobs(const RenderOptions& options, const std::vector<PlannedTrack>& 
                   loaded + " has no track " + std::to_string(planned.entry.track + 1));
     }
     if (planned.fromPlaylist && entry.soundEffect && !features.includeSfx) continue;
-    const TrackLength length = LengthFor(options, &entry, PlayTimingFor(machine.header));
+    machine.currentTrack = entry.track;
+    const PlayTiming timing = PlayTimingFor(machine.header);
+    std::optional<LoopSearchResult> loop;
+    if (features.loops && !options.lengthGiven) {
+      loop = SearchTrackLoop(features.loopSearchMinutes);
+      if (Interruption() != 0) return kExitOutput;
+      if (loop->kind != LoopSearchResult::Loops && loop->kind != LoopSearchResult::Ends) {
+        if (job.lineOpen) std::fputc('\n', stderr);
+        job.lineOpen = false;
+        const TrackLength usual = LengthFor(options, &entry, nullptr, timing);
+        std::fprintf(stderr, "brimtone-render: track %u: %s; playing %.0f s\n", entry.track + 1u,
+                     LengthText(*loop, features.loopSearchMinutes).c_str(),
+                     static_cast<double>(usual.frames) * timing.bufferCycles / timing.cpuClockHz);
+      }
+    }
+    const TrackLength length = LengthFor(options, &entry, loop ? &*loop : nullptr, timing);
+    job.jobFrames = job.jobFrames - guessed[i] * filesPerTrack + length.frames * filesPerTrack;
     job.fadeSeconds = length.fadeSeconds;
     const std::string title = entry.title.empty() ? fileInfo.title : entry.title;
     const std::string mixPath = MixPathFor(options, format, planned.number, title);
@@ -298,7 +266,7 @@ int RunTrackJobs(const RenderOptions& options, const std::vector<PlannedTrack>& 
     machine.currentTrack = entry.track;
     const FileRun mixFile{mixPath, label,  length.frames,
                           true,    i == 0, features.all ? TrackNumber(planned.number) : ""};
-    const RunOutcome mix = RunFresh([&] { return RenderFile(job, mixFile); });
+    const RunOutcome mix = RunFreshRender([&] { return RenderFile(job, mixFile); });
     job.lineOpen = mix.lineOpen;
     if (mix.status != kExitOk || Interruption() != 0) return mix.status;
     job.framesDone += length.frames;
@@ -310,7 +278,7 @@ int RunTrackJobs(const RenderOptions& options, const std::vector<PlannedTrack>& 
                              false,
                              false,
                              ""};
-      const RunOutcome stem = RunFresh([&] {
+      const RunOutcome stem = RunFreshRender([&] {
         IsolateVoice(voice.channel);
         return RenderFile(job, stemFile);
       });

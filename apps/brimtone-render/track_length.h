@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "machine/file_info.h"
+#include "player/loop_search.h"
 #include "player/play_timing.h"
 #include "render_options.h"
 
@@ -10,19 +11,25 @@ namespace brimtone::render {
 
 // The fade after a track's time when the file gives a time but no fade.
 constexpr double kDefaultFadeSeconds = kDefaultFadeMs / 1000.0;
+// The fade after the loops when --loops is given without --fade.
+constexpr double kLoopsFadeSeconds = 5;
 
 // How long a track renders and how much of its end fades.
 struct TrackLength {
   uint64_t frames = 0;
   double fadeSeconds = 0;
-  enum class From : uint8_t { Options, File, Default } from = From::Default;
+  enum class From : uint8_t { Options, Loops, File, Default } from = From::Default;
 };
 
-// The one place the length is decided: -s or --frames give the whole
-// length, with --fade inside it; else a track's time plays and then its
-// fade (--fade replacing the file's, the default fade when neither gives
-// one); else the default length with --fade inside it.
+// The one place the length is decided, the first of these that applies:
+//   1. -s or --frames give the whole length, with --fade inside it;
+//   2. --loops over the loop the search found (loop, none when not asked):
+//      the intro and the loops, then --fade after them (5 s when not
+//      given); a track that ends plays to its end, then --fade after it;
+//   3. a track's time plays and then its fade (--fade replacing the
+//      file's, the default fade when neither gives one);
+//   4. the default length, with --fade inside it.
 TrackLength LengthFor(const RenderOptions& options, const TrackEntry* entry,
-                      const PlayTiming& timing);
+                      const LoopSearchResult* loop, const PlayTiming& timing);
 
 }  // namespace brimtone::render
