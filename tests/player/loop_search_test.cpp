@@ -18,8 +18,8 @@ using test::FrameLoopTest;
 
 class LoopSearchTest : public FrameLoopTest {
  protected:
-  LoopSearchResult Search(uint8_t track, uint64_t frames) {
-    const std::string bytes = test::ReadFileBytes(test::FixturePath("loop_tracks.nsf"));
+  LoopSearchResult Search(uint8_t track, uint64_t frames, const char* fixture = "loop_tracks.nsf") {
+    const std::string bytes = test::ReadFileBytes(test::FixturePath(fixture));
     LoadBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), track);
     return SearchLoop(frames);
   }
@@ -52,6 +52,17 @@ TEST_F(LoopSearchTest, FindsTheLoopWhereTheWholeStateComesBack) {
     // Found, then held for a whole further loop before it was taken.
     EXPECT_GE(result.framesSearched, c.introCall + 1 + 2 * c.loopCalls);
   }
+}
+
+// PLAY by NMI while the second INIT idles: each NMI is a call, and the
+// same song loops where the stub's calls do, within the cycles the NMI
+// waits for the idle loop's instruction to end.
+TEST_F(LoopSearchTest, PlayByNmiLoopsWhereTheStubsCallsDo) {
+  const LoopSearchResult result = Search(0, 6000, "nmi_loop.nsf");
+  ASSERT_EQ(result.kind, LoopSearchResult::Loops);
+  EXPECT_EQ(result.loopCalls, 40u);
+  EXPECT_NEAR(static_cast<double>(result.introCycles), static_cast<double>(CallCycles(30)), 8);
+  EXPECT_NEAR(static_cast<double>(result.loopCycles), 40.0 * kFrameCycles, 8);
 }
 
 TEST_F(LoopSearchTest, SearchesNoFurtherThanTheLimit) {

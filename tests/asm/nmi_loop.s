@@ -1,0 +1,57 @@
+; An NSF2 program whose INIT does not return: the second INIT (Y = $81)
+; idles, and PLAY, called by NMI, plays the song of loop_tracks.s track 1:
+; an intro of 30 calls, then a loop of 40.
+.include "square_tone.inc"
+
+INTRO = 30
+LOOP = 40
+
+.segment "HEADER"
+  .byte "NESM", $1A, 2
+  .byte 1, 1
+  .word $8000, init, play
+  .byte "NMI loop"
+  .res 32 - .strlen("NMI loop"), 0
+  .byte "Brimtone"
+  .res 32 - .strlen("Brimtone"), 0
+  .byte "Public domain"
+  .res 32 - .strlen("Public domain"), 0
+  .word 16639
+  .byte 0, 0, 0, 0, 0, 0, 0, 0
+  .word 19997
+  .byte 0, 0
+  .byte $20               ; a non-returning INIT, PLAY by NMI
+  .byte 0, 0, 0           ; the program runs to the file's end
+
+.segment "ZEROPAGE"
+pos: .res 1
+
+.segment "CODE"
+init:
+  cpy #$81
+  beq idle
+  lda #$01
+  sta $4015           ; square 1 on
+  SQUARE1_TONE
+  rts
+idle:
+  jmp idle
+
+play:
+  ldx pos
+  lda notes,x
+  sta $4002
+  inx
+  cpx #INTRO + LOOP
+  bne :+
+  ldx #INTRO
+: stx pos
+  rts
+
+notes:
+  .repeat INTRO, i
+    .byte $40 + i * 4
+  .endrepeat
+  .repeat LOOP, i
+    .byte $F0 - (i .mod 20) * 6 - (i / 20) * 3
+  .endrepeat
