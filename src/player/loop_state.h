@@ -25,8 +25,8 @@ namespace brimtone {
 // Two equal hashes mean the driver stands where it stood and has programmed
 // the same sound, so the music goes on as it went on from there.
 void LoopStateReset();
-// Every sound register write of the program, with its address as decoded
-// for the machine's expansion chip.
+// Every sound register write of the program; those no chip played decodes
+// (the mirrors) are passed over, as the engine passes them over.
 void LoopStateNoteWrite(uint16_t address, uint8_t value);
 uint64_t LoopDriverHash();
 // The 6502 registers and the programmed sound.

@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "machine/machine_state.h"
+#include "sound/sound_engine.h"
 
 namespace brimtone {
 namespace {
 
 using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
 
+// The engine plays the chips, so that their ports are decoded.
 uint64_t SoundAfter(uint8_t expansion, const Writes& writes) {
+  SoundReset(expansion);
   machine.expansion = expansion;
   LoopStateReset();
   for (const auto& [address, value] : writes) LoopStateNoteWrite(address, value);
@@ -69,12 +72,17 @@ TEST(LoopStateTest, RegistersBehindAPortAreTheRegistersTheyProgram) {
        {{0x4088, 2}, {0x4088, 1}},
        false},
       {"VRC6 registers apart", 1, {{0x9000, 3}}, {{0xA000, 3}}, false},
+      // With several chips, each port is its own chip's.
+      {"VRC6 beside VRC7", 3, {{0x9000, 5}, {0x9010, 6}}, {{0x9000, 6}, {0x9010, 6}}, false},
+      // A mirror no chip decodes changes nothing.
+      {"VRC6 mirror", 1, {{0x9000, 5}}, {{0x9000, 5}, {0x9004, 6}}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(SoundAfter(c.expansion, c.a) == SoundAfter(c.expansion, c.b), c.same);
   }
   machine.expansion = expansion;
+  SoundReset(expansion);
 }
 
 }  // namespace
