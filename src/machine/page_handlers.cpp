@@ -75,6 +75,7 @@ void WriteIgnored(uint16_t, uint8_t) {}
 // The engine renders up to the access first; the DMC fetches it makes on the
 // way take bus cycles from the CPU, so they are added to its time.
 uint8_t ReadSoundPort(uint16_t address) {
+  if (soundReadWatch != nullptr) soundReadWatch(address);
   uint8_t value = 0;
   machine.cycleCount += static_cast<uint32_t>(SoundRead(address, &value, machine.cycleCount));
   return value;

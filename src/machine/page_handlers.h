@@ -24,6 +24,9 @@ void WriteFdsRamOrPort(uint16_t address, uint8_t value);
 // Sees every sound register write the program makes, before the engine
 // takes it; none in the player.
 inline PageWriteHandler soundWriteWatch = nullptr;
+// Sees every sound register read, before the engine answers it (a read of
+// the Namco 163's data port steps its address); none in the player.
+inline void (*soundReadWatch)(uint16_t address) = nullptr;
 uint8_t ReadPage5(uint16_t address);
 // $5FF8-$5FFF switch the bank slots; no other page-5 write does.
 inline constexpr uint16_t kFirstBankRegister = 0x5FF8;

@@ -106,6 +106,7 @@ LoopSearchResult SearchLoop(uint64_t maxFrames, bool (*stop)()) {
   search = &state;
   frameStart = 0;
   soundWriteWatch = NoteWrite;
+  soundReadWatch = LoopStateNoteRead;
   FrameSetPlayWatch(NotePlay);
   FramePlaySetup();
   LoopStateReset();
@@ -154,6 +155,7 @@ LoopSearchResult SearchLoop(uint64_t maxFrames, bool (*stop)()) {
   }
   result.framesSearched = frames;
   soundWriteWatch = nullptr;
+  soundReadWatch = nullptr;
   FrameSetPlayWatch(nullptr);
   search = nullptr;
   return result;

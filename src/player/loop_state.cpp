@@ -56,9 +56,22 @@ uint64_t MixBytes(uint64_t hash, const void* bytes, size_t count) {
   return Mix(hash, tail);
 }
 
+bool IsN163Data(uint8_t chips, uint16_t address) {
+  return (chips & kNamco163) && address >= 0x4800 && address < 0x5000;
+}
+
+// Bit 7 of the port steps it on after each data access, read or write.
+void StepN163Port(ProgrammedSound& s) {
+  if (s.n163Port & 0x80) s.n163Port = 0x80 | ((s.n163Port + 1) & 0x7F);
+}
+
 }  // namespace
 
 void LoopStateReset() { programmed = {}; }
+
+void LoopStateNoteRead(uint16_t address) {
+  if (IsN163Data(machine.expansion, address)) StepN163Port(programmed);
+}
 
 void LoopStateNoteWrite(uint16_t address, uint8_t value) {
   // A write no chip decodes changes nothing.
@@ -82,10 +95,9 @@ void LoopStateNoteWrite(uint16_t address, uint8_t value) {
     s.vrc6[((address >> 12) - 9) * 4 + (address & 3)] = value;
   } else if ((chips & kNamco163) && address >= 0xF800) {
     s.n163Port = value;
-  } else if ((chips & kNamco163) && address >= 0x4800 && address < 0x5000) {
+  } else if (IsN163Data(chips, address)) {
     s.n163[s.n163Port & 0x7F] = value;
-    // Bit 7 of the port steps it on after each data access.
-    if (s.n163Port & 0x80) s.n163Port = 0x80 | ((s.n163Port + 1) & 0x7F);
+    StepN163Port(s);
   } else if ((chips & kSunsoft5b) && address == 0xC000) {
     s.s5bPort = value;
   } else if ((chips & kSunsoft5b) && address == 0xE000) {
@@ -107,7 +119,7 @@ uint64_t LoopDriverHash() {
   hash = MixBytes(hash, machine.ram, sizeof machine.ram);
   hash = MixBytes(hash, machine.page5, sizeof machine.page5);
   hash = MixBytes(hash, machine.sram, sizeof machine.sram);
-  if (machine.expansion == kFdsExpansion) {
+  if (machine.expansion & kFdsExpansion) {
     hash = MixBytes(hash, machine.fdsRam, sizeof machine.fdsRam);
   }
   // Which bank each slot shows: within one run a slot's pointer names it.

@@ -28,6 +28,9 @@ void LoopStateReset();
 // Every sound register write of the program; those no chip played decodes
 // (the mirrors) are passed over, as the engine passes them over.
 void LoopStateNoteWrite(uint16_t address, uint8_t value);
+// Every sound register read: a read of the Namco 163's data port steps its
+// address as a write does.
+void LoopStateNoteRead(uint16_t address);
 uint64_t LoopDriverHash();
 // The 6502 registers and the programmed sound.
 uint64_t LoopLeftHash();

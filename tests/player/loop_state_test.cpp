@@ -85,5 +85,25 @@ TEST(LoopStateTest, RegistersBehindAPortAreTheRegistersTheyProgram) {
   SoundReset(expansion);
 }
 
+// A read of the Namco 163's data port steps a stepping port as a write
+// does, so that the bytes written after it land where the chip puts them.
+TEST(LoopStateTest, ANamco163ReadStepsItsPort) {
+  const uint8_t expansion = machine.expansion;
+  const auto after = [](bool read) {
+    SoundReset(16);
+    machine.expansion = 16;
+    LoopStateReset();
+    LoopStateNoteWrite(0xF800, 0x80 | 0x10);
+    if (read) LoopStateNoteRead(0x4800);
+    LoopStateNoteWrite(0x4800, 5);
+    return LoopLeftHash();
+  };
+  const Writes stepped = {{0xF800, 0x10}, {0x4800, 0}, {0xF800, 0x11}, {0x4800, 5}, {0xF800, 0x92}};
+  EXPECT_EQ(after(true), SoundAfter(16, stepped));
+  EXPECT_NE(after(false), after(true));
+  machine.expansion = expansion;
+  SoundReset(expansion);
+}
+
 }  // namespace
 }  // namespace brimtone
