@@ -315,7 +315,7 @@ TEST_F(Loader, ImageHoldsTheDataAtTheLoadOffsetInWholeBanks) {
 
 TEST_F(Loader, FdsFileLoadsFromItsRamAt6000) {
   // The FDS alone, or with the VRC6 beside it.
-  for (const auto [load, expansion] :
+  for (const auto& [load, expansion] :
        {std::pair<uint16_t, uint8_t>{0x6000, 4}, {0x7ABC, 4}, {0x6000, 5}}) {
     SCOPED_TRACE(load);
     const std::vector<uint8_t> data = Data(9000);

@@ -81,16 +81,16 @@ TEST_F(PageHandlers, InstallFillsEverySlotAndRoutesEveryChipNamed) {
                n163 = expansion & 16, s5b = expansion & 32;
     // The FDS's RAM runs on to $DFFF; on a page that another chip's ports
     // share, the ports are the chip's.
-    auto page = [&](bool ports) -> PageWriteHandler {
+    auto pageWrites = [&](bool ports) -> PageWriteHandler {
       if (fdsRam) return ports ? WriteFdsRamOrPort : WriteFdsRam;
       return ports ? WriteSoundPort : WriteIgnored;
     };
-    const PageWriteHandler fds = page(false);
-    const PageWriteHandler page9 = page(vrc6 || vrc7);
-    const PageWriteHandler pages10To11 = page(vrc6);
+    const PageWriteHandler fds = pageWrites(false);
+    const PageWriteHandler page9 = pageWrites(vrc6 || vrc7);
+    const PageWriteHandler pages10To11 = pageWrites(vrc6);
     // $C000 is the 5B's address port; $E000 the VRC7's sound reset and the
     // 5B's data port.
-    const PageWriteHandler page12 = page(s5b);
+    const PageWriteHandler page12 = pageWrites(s5b);
     const PageWriteHandler page14 = vrc7 || s5b ? WriteSoundPort : WriteIgnored;
     const PageWriteHandler n163Page = n163 ? WriteSoundPort : WriteIgnored;
     const std::array<PageWriteHandler, 16> writes = {

@@ -416,14 +416,14 @@ TEST_P(Vrc7SegmentRenderTest, AChipAtRestOnlyCountsItsSamples) {
     };
     // Neither operator holds: after a key-off both fade to silence.
     auto patch = [&] {
-      for (const auto [r, v] : {std::pair{0x00, 0xC1},
-                                {0x01, 0xC1},
-                                {0x02, 0x12},
-                                {0x03, 0x05},
-                                {0x04, 0xF3},
-                                {0x05, 0xF4},
-                                {0x06, 0x2F},
-                                {0x07, 0x24}}) {
+      for (const auto& [r, v] : {std::pair{0x00, 0xC1},
+                                 {0x01, 0xC1},
+                                 {0x02, 0x12},
+                                 {0x03, 0x05},
+                                 {0x04, 0xF3},
+                                 {0x05, 0xF4},
+                                 {0x06, 0x2F},
+                                 {0x07, 0x24}}) {
         reg(30, static_cast<uint8_t>(r), static_cast<uint8_t>(v));
       }
     };

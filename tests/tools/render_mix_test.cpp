@@ -109,9 +109,9 @@ TEST(RenderMixTest, EveryRateHoldsTheSquaresPitch) {
 TEST(RenderMixTest, GainScalesTheMix) {
   const std::string file = test::FixturePath("sounds_late.nsf");
   const std::vector<int16_t> plain = Rendered({file, "-s", "5", "-o", "-", "-q"});
-  for (const std::vector<std::string> gain : {std::vector<std::string>{"--gain=-6.0206"},
-                                              {"--gain", "square1=-6.0206"},
-                                              {"--gain", "2a03=-6.0206"}}) {
+  for (const std::vector<std::string>& gain : {std::vector<std::string>{"--gain=-6.0206"},
+                                               {"--gain", "square1=-6.0206"},
+                                               {"--gain", "2a03=-6.0206"}}) {
     SCOPED_TRACE(gain.back());
     std::vector<std::string> args = {file, "-s", "5", "-o", "-", "-q"};
     args.insert(args.end(), gain.begin(), gain.end());

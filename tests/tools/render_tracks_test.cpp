@@ -142,11 +142,13 @@ TEST(RenderTracksTest, StemsAddUpToTheMixWithinItsRounding) {
       ASSERT_EQ(run.status, 0) << run.err;
       const std::set<std::string> files = FilesIn(dir.path);
       EXPECT_EQ(files.count("song.wav"), 1u);
-      int stems = 0;
+      size_t stems = 0;
       for (const std::string& voice : voices) stems += files.count("song." + voice + ".wav");
       EXPECT_EQ(files.size(), 1u + stems) << "a file for no voice";
       // Without the filter the DMC holds its level from the start: a voice.
-      if (std::string(filter) == "none") EXPECT_EQ(files.count("song.dmc.wav"), 1u);
+      if (std::string(filter) == "none") {
+        EXPECT_EQ(files.count("song.dmc.wav"), 1u);
+      }
 
       const std::string mixBytes = SoundFileBytes(out);
       if (std::string(filter) == "famicom") {
