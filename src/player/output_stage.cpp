@@ -87,6 +87,7 @@ void OutputStage::Reset() {
     side.highPass[0].coefficient =
         Coefficient(Decay(nes ? kNesLowCornerHz : kFamicomCornerHz, sampleRate_));
     side.highPass[1].coefficient = Coefficient(Decay(kNesMidCornerHz, sampleRate_));
+    side.famicom.Configure(Decay(kFamicomCornerHz, sampleRate_));
   }
 }
 
@@ -98,6 +99,7 @@ void OutputStage::Prime(const int32_t* values) {
     s.lowPass.state = input;
     s.highPass[0].lastInput = input;
     s.highPass[1].lastInput = 0;
+    s.famicom.Prime(values[side]);
   }
   primed_ = true;
 }
@@ -141,6 +143,29 @@ void OutputStage::RunSides(const int32_t* values, int frames, uint8_t* out) {
   }
 }
 
+// The Famicom's high-pass takes the mix before the gain: the gain scales
+// its output.
+void OutputStage::RunFamicom(const int32_t* values, int frames, uint8_t* out) {
+  auto one = [&](int frame, int side) {
+    const int k = channels_ * frame + side;
+    const int16_t sample = sides_[side].famicom.Next(values[k], gain_);
+    out[2 * k] = static_cast<uint8_t>(sample & 0xFF);
+    out[2 * k + 1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
+  };
+  int frame = 0;
+  if (channels_ == 1) {
+    BlockHighPass& filter = sides_[0].famicom;
+    // To the next block's start, the whole blocks at once, then the rest.
+    for (; frame < frames && filter.position() != 0; ++frame) one(frame, 0);
+    const int blocks = (frames - frame) / BlockHighPass::kBlockSamples;
+    FilterBlocks(filter, values + frame, blocks, gain_, out + 2 * frame);
+    frame += blocks * BlockHighPass::kBlockSamples;
+  }
+  for (; frame < frames; ++frame) {
+    for (int side = 0; side < channels_; ++side) one(frame, side);
+  }
+}
+
 void OutputStage::Process(const int32_t* values, int frames, uint8_t* out) {
   if (frames <= 0) return;
   if (!primed_ && filter_ != OutputFilter::kNone) {
@@ -155,7 +180,7 @@ void OutputStage::Process(const int32_t* values, int frames, uint8_t* out) {
       RunSides<OutputFilter::kNone, false>(values, frames, out);
       break;
     case OutputFilter::kFamicom:
-      RunSides<OutputFilter::kFamicom, false>(values, frames, out);
+      RunFamicom(values, frames, out);
       break;
     case OutputFilter::kNes:
       if (lowPass_) {

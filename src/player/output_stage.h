@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "player/block_high_pass.h"
+
 namespace brimtone {
 
 // What the console's output circuit does to the mix before it is heard.
@@ -44,10 +46,11 @@ class OutputStage {
   void Process(const int32_t* values, int frames, uint8_t* out);
 
   // The front-loader's low-pass, then its two high-passes; the Famicom's
-  // one high-pass is the first of them.
+  // one high-pass in blocks.
   struct Side {
     FilterPole lowPass;
     FilterPole highPass[2];
+    BlockHighPass famicom;
   };
 
  private:
@@ -55,6 +58,7 @@ class OutputStage {
   void Run(const int32_t* values, int frames, uint8_t* out);
   template <OutputFilter kFilter, bool kLowPass>
   void RunSides(const int32_t* values, int frames, uint8_t* out);
+  void RunFamicom(const int32_t* values, int frames, uint8_t* out);
   void Prime(const int32_t* values);
 
   OutputFilter filter_ = OutputFilter::kNone;

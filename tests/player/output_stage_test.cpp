@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
+
+#include "sound/render/host_cpu.h"
 
 namespace brimtone {
 namespace {
@@ -95,6 +98,43 @@ TEST(OutputStageTest, TheNesLowPassActsWhereTheRateHasRoomForIt) {
     for (size_t i = 1; i < input.size(); ++i) input[i] = i % 2 ? 10000 : -10000;
     const std::vector<int16_t> out = Staged(stage, input);
     EXPECT_NEAR(std::abs(out.back() - out[out.size() - 2]) / 20000.0, gain, 0.001);
+  }
+}
+
+// The Famicom's high-pass runs in blocks, whole ones through SIMD lanes
+// where the host has them: the bytes do not depend on the path, on how the
+// input is split into calls, or on where a block falls in a call.
+TEST(OutputStageTest, TheFamicomFilterGivesTheSameBytesWhateverThePathOrSplit) {
+  std::mt19937 random(33);
+  // Music-like swings, steps, values beyond the input limit and silence.
+  std::vector<int32_t> input(20000);
+  for (size_t i = 0; i < input.size(); ++i) {
+    const int32_t tone = static_cast<int32_t>(random() % 60001) - 30000;
+    input[i] = i < 5000 ? tone : i < 9000 ? (i / 37 % 2 ? 2000000 : -3000000) : i < 12000 ? 12 : 0;
+  }
+  for (const int32_t gain : {kUnityGain, GainForDecibels(-40), GainForDecibels(20)}) {
+    SCOPED_TRACE(gain);
+    auto render = [&](bool simd, std::vector<int> splits) {
+      avx512TurnedOff = !simd;
+      OutputStage stage;
+      stage.Configure(OutputFilter::kFamicom, 44100, 1, gain);
+      std::vector<uint8_t> bytes(2 * input.size());
+      size_t at = 0;
+      for (size_t call = 0; at < input.size(); ++call) {
+        const int frames =
+            std::min<int>(splits[call % splits.size()], static_cast<int>(input.size() - at));
+        stage.Process(input.data() + at, frames, bytes.data() + 2 * at);
+        at += frames;
+      }
+      avx512TurnedOff = false;
+      return bytes;
+    };
+    const std::vector<uint8_t> whole = render(false, {static_cast<int>(input.size())});
+    EXPECT_EQ(render(true, {static_cast<int>(input.size())}), whole);
+    EXPECT_EQ(render(true, {735, 1, 17, 64, 5}), whole);
+    EXPECT_EQ(render(false, {3, 16, 33}), whole);
+    // Silence settles at exactly 0.
+    EXPECT_EQ(std::vector<uint8_t>(whole.end() - 4000, whole.end()), std::vector<uint8_t>(4000, 0));
   }
 }
 

@@ -12,6 +12,9 @@ namespace brimtone {
 // turned off (as tests do to check the others).
 bool HostHasAvx2();
 inline bool avx2TurnedOff = false;
+// The same for the AVX-512 paths (AVX-512 F and DQ).
+bool HostHasAvx512();
+inline bool avx512TurnedOff = false;
 #endif
 
 }  // namespace brimtone

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace brimtone {
+
+// A first-order high-pass, y[n] = a (y[n-1] + x[n] - x[n-1]), computed in
+// blocks of kBlockSamples so that one multiply carries the state from block
+// to block. Within a block every output comes from the state at the block's
+// start and the inputs so far:
+//   y[k] = a^(k+1) (y[-1] + sum over j <= k of a^-j (x[j] - x[j-1])),
+// so the samples of a block are independent of one another and SIMD lanes
+// compute them side by side. The sums are exact integers and each output is
+// one product, so every path gives the same values. The state is that
+// product truncated toward zero: a held input shrinks it by at least one
+// unit a block, and it settles at exactly 0.
+//
+// Integer arithmetic alone: the state holds the mix with 16 fractional
+// bits, a^(k+1) has 20, a^-j has 24.
+class BlockHighPass {
+ public:
+  static constexpr int kBlockSamples = 16;
+  // The mix is held within +-2^19, sixteen times the 16-bit range, so that
+  // no product leaves 64 bits.
+  static constexpr int32_t kInputLimit = 1 << 19;
+
+  // decay = a, the pole's decay per sample.
+  void Configure(double decay);
+  // The next input is taken as the past: the output for it is 0.
+  void Prime(int32_t input);
+  // The next 16-bit sample, scaled by the Q16 gain.
+  int16_t Next(int32_t input, int32_t gain);
+  // Where the next input falls in its block.
+  int position() const { return position_; }
+
+ private:
+  friend void FilterBlocksPortable(BlockHighPass&, const int32_t*, int, int32_t, uint8_t*);
+  friend void FilterBlocksAvx512(BlockHighPass&, const int32_t*, int, int32_t, uint8_t*);
+
+  static int32_t Limited(int32_t input) { return std::clamp(input, -kInputLimit, kInputLimit); }
+  // The state from a product, truncated toward zero.
+  static int64_t State(int64_t product) {
+    return (product + ((product >> 63) & ((int64_t{1} << 20) - 1))) >> 20;
+  }
+  // A product as a sample: at unity gain rounded from the product itself,
+  // otherwise from the state times the gain.
+  static int16_t Sample(int64_t product, int32_t gain) {
+    const int64_t whole = gain == (1 << 16) ? (product + (int64_t{1} << 35)) >> 36
+                                            : (State(product) * gain + (int64_t{1} << 31)) >> 32;
+    return static_cast<int16_t>(std::clamp<int64_t>(whole, -32768, 32767));
+  }
+
+  int64_t decay_[kBlockSamples] = {};   // a^(k+1)
+  int32_t growth_[kBlockSamples] = {};  // a^-k
+  int64_t state_ = 0;                   // the output before the block
+  int64_t sum_ = 0;                     // the block's sum so far, 24 bits
+  int32_t lastInput_ = 0;
+  int position_ = 0;
+};
+
+// Whole blocks of a mono input, position() being 0, each output stored as a
+// 16-bit little-endian sample. The AVX-512 path, where the host has it,
+// gives the same bytes as the portable one.
+void FilterBlocks(BlockHighPass& filter, const int32_t* input, int blocks, int32_t gain,
+                  uint8_t* out);
+void FilterBlocksPortable(BlockHighPass& filter, const int32_t* input, int blocks, int32_t gain,
+                          uint8_t* out);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BRIMTONE_HAVE_AVX512_PATHS 1
+void FilterBlocksAvx512(BlockHighPass& filter, const int32_t* input, int blocks, int32_t gain,
+                        uint8_t* out);
+#endif
+
+inline int16_t BlockHighPass::Next(int32_t input, int32_t gain) {
+  input = Limited(input);
+  const int k = position_;
+  sum_ += int64_t{growth_[k]} * (input - lastInput_);
+  lastInput_ = input;
+  const int64_t product = decay_[k] * (state_ + (sum_ >> 8));
+  if (++position_ == kBlockSamples) {
+    position_ = 0;
+    state_ = State(product);
+    sum_ = 0;
+  }
+  return Sample(product, gain);
+}
+
+}  // namespace brimtone
