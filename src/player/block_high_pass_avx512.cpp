@@ -58,7 +58,7 @@ BRIMTONE_AVX512 inline int64_t Lane7(__m512i v) {
 
 // Sixteen samples a block, as two vectors of eight.
 template <bool kUnity>
-BRIMTONE_AVX512 void Blocks(int64_t& state, int32_t& lastInput, const int64_t* decays,
+BRIMTONE_AVX512 void Blocks(int64_t& stateOut, int32_t& lastInput, const int64_t* decays,
                             const int32_t* growths, const int32_t* input, int blocks, int32_t gain,
                             uint8_t* out) {
   static_assert(BlockHighPass::kBlockSamples == 16);
@@ -71,6 +71,9 @@ BRIMTONE_AVX512 void Blocks(int64_t& state, int32_t& lastInput, const int64_t* d
   const __m512i gains = _mm512_set1_epi64(gain);
   const __m512i lane7 = _mm512_set1_epi64(7);
   const int64_t lastDecay = decays[15];
+  // In a local, which the stores of the samples cannot alias: the chain
+  // then stays in a register.
+  int64_t state = stateOut;
   __m512i last = _mm512_set1_epi64(lastInput);
   for (int b = 0; b < blocks; ++b) {
     const int32_t* in = input + 16 * b;
@@ -90,6 +93,7 @@ BRIMTONE_AVX512 void Blocks(int64_t& state, int32_t& lastInput, const int64_t* d
     const int64_t toZero = (total >> 63) & ((int64_t{1} << 20) - 1);
     state = (lastDecay * total + toZero) >> 20;
   }
+  stateOut = state;
   lastInput = static_cast<int32_t>(Lane7(last));
 }
 
