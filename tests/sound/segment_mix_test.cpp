@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -97,6 +98,49 @@ TEST(SegmentMixTest, PortableMixAttenuatesClipsAndStores) {
   shares->unattenuated = true;
   EXPECT_EQ(MixPortable(*shares, 2, {false, false}),
             (std::vector<uint8_t>{0x05, 0x00, 0x05, 0x00}));
+}
+
+// Triangle and noise that hold one level all segment under a DMC at rest
+// are attenuated once for the segment: the mix stores what the portable one
+// does sample by sample, and a level that moves late is still attenuated
+// sample by sample.
+TEST(SegmentMixTest, ALevelHeldAllSegmentMixesAsSampleBySample) {
+  const std::vector<float> gain = GainTable();
+  auto shares = std::make_unique<SegmentShares>();
+  std::mt19937 random(33);
+  const struct {
+    int32_t held;
+    int movesAt;  // 0: never
+  } cases[] = {{0, 0}, {15000, 0}, {-40001, 0}, {15000, kSegmentSamples - 1}, {0, 5}};
+  for (const MixFormat format : kFormats) {
+    for (const auto& c : cases) {
+      for (const int count : {1, 2, 9, 183, kSegmentSamples}) {
+        SCOPED_TRACE(testing::Message() << "stereo " << format.stereo << ", 8-bit "
+                                        << format.eightBit << ", wide " << format.wide << ", "
+                                        << c.held << " moving at " << c.movesAt << ", " << count);
+        for (int32_t* steps : {shares->triNoise.stepLeft, shares->triNoise.stepRight}) {
+          std::fill(steps, steps + kSegmentSamples, 0);
+          steps[0] = c.held;
+          if (c.movesAt > 0) steps[c.movesAt] = 777;
+        }
+        for (int32_t* steps : {shares->rest.stepLeft, shares->rest.stepRight}) {
+          for (int k = 0; k < kSegmentSamples; ++k) {
+            steps[k] = random() % 8 == 0 ? static_cast<int32_t>(random() % 20001) - 10000 : 0;
+          }
+        }
+        shares->gainIndex[0] = static_cast<uint8_t>(random() % 128);
+        shares->gainConstant = true;
+        shares->unattenuated = false;
+        const std::vector<uint8_t> expected = MixPortable(*shares, count, format);
+        auto used = std::make_unique<SegmentShares>(*shares);
+        std::vector<uint8_t> out(expected.size() + 16, 0xAA);
+        const uint8_t* end = MixSegment(*used, count, gain.data(), format, out.data());
+        ASSERT_EQ(end - out.data(), static_cast<ptrdiff_t>(expected.size()));
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + (end - out.data())), expected);
+        ExpectUsedUp(*shares, *used, count, format);
+      }
+    }
+  }
 }
 
 #if BRIMTONE_MIX_SSE2

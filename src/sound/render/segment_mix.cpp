@@ -12,6 +12,40 @@ uint8_t* MixPortable(SegmentShares& shares, int count, const float* gainTable, u
   return out;
 }
 
+// Whether steps[from, count) are all 0: a chunk at a time, so that the
+// loop vectorizes and a voice that moves is found early.
+bool NoSteps(const int32_t* steps, int from, int count) {
+  constexpr int kChunk = 64;
+  for (int k = from; k < count; k += kChunk) {
+    const int end = k + kChunk < count ? k + kChunk : count;
+    int32_t any = 0;
+    for (int i = k; i < end; ++i) any |= steps[i];
+    if (any != 0) return false;
+  }
+  return true;
+}
+
+// With the DMC at rest all segment and triangle and noise holding one level
+// (each segment's levels start from 0, so that only their first step is
+// not 0), every sample adds the same attenuated level: it goes into the
+// rest's first step, and the segment mixes as an unattenuated one.
+void FoldSteadyTriNoise(SegmentShares& shares, int count, const float* gainTable, bool stereo) {
+  if (shares.unattenuated || !shares.gainConstant || count <= 0) return;
+  ShareBuffer& steps = shares.triNoise;
+  if (!NoSteps(steps.stepLeft, 1, count) || (stereo && !NoSteps(steps.stepRight, 1, count))) {
+    return;
+  }
+  const auto gain = static_cast<double>(gainTable[shares.gainIndex[0] & 0x7F]);
+  auto fold = [&](int32_t& triNoise, int32_t& rest) {
+    const auto attenuated = static_cast<int32_t>(triNoise * gain);
+    rest = static_cast<int32_t>(static_cast<uint32_t>(rest) + static_cast<uint32_t>(attenuated));
+    triNoise = 0;
+  };
+  fold(steps.stepLeft[0], shares.rest.stepLeft[0]);
+  if (stereo) fold(steps.stepRight[0], shares.rest.stepRight[0]);
+  shares.unattenuated = true;
+}
+
 }  // namespace
 
 uint8_t* MixSegmentPortable(SegmentShares& shares, int count, const float* gainTable,
@@ -23,6 +57,7 @@ uint8_t* MixSegmentPortable(SegmentShares& shares, int count, const float* gainT
 
 uint8_t* MixSegment(SegmentShares& shares, int count, const float* gainTable, MixFormat format,
                     uint8_t* out) {
+  FoldSteadyTriNoise(shares, count, gainTable, format.stereo);
 #if BRIMTONE_MIX_AVX2
   if (!format.stereo && !format.eightBit && HostHasAvx2()) {
     return MixSegmentAvx2(shares, count, gainTable, out, format.wide);
