@@ -2,14 +2,15 @@
 
 #include <cstdint>
 
-// While the DMC is not playing, rendering up to a register write can take
-// no cycles from the CPU, so the write need not be rendered up to at once:
-// it is held back with its cycle, and a later render applies it there. The
-// segment renderer then stops each voice only at the writes that change it,
-// instead of stopping every voice at every write. Writes that change more
-// than one voice, or can start the DMC, are never held back; nor is anything
-// else read or changed in the engine before the held-back writes are
-// applied. The caller's buffer must therefore stay valid until the engine's
+// Rendering up to a register write takes from the CPU only the cycles of
+// the DMC's fetches, which are known ahead while its registers are not
+// written, so the write need not be rendered up to at once: it is held back
+// with its cycle (after those fetches), and a later render applies it
+// there. The segment renderer then stops each voice only at the writes that
+// change it, instead of stopping every voice at every write. Writes that
+// change more than one voice, or can start the DMC, are never held back;
+// nor is anything else read or changed in the engine before the held-back
+// writes are applied. The caller's buffer must therefore stay valid until the engine's
 // next call other than a write, as that call may render into it.
 namespace brimtone {
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "sound/apu/dmc_fetches.h"
 #include "sound/apu/frame_clocks.h"
 #include "sound/apu/voices.h"
 #include "sound/chip_set.h"
@@ -20,11 +21,11 @@ int CatchUp(uint32_t cycle) {
   return cycle != sound.currentCycle || sound.pendingCount != 0 ? SoundRenderTo(cycle) : 0;
 }
 
-// A write can wait when rendering up to it cannot stall the CPU (the DMC is
-// not playing, and no held-back write can start it), when it changes one
-// voice, and when it comes after everything already held back.
+// A write can wait when it changes one voice and comes after everything
+// already held back; while the DMC plays, only as HoldBackWhilePlaying
+// allows.
 bool CanHoldBack(WriteOwner owner, uint32_t cycle) {
-  if (renderSpanBySpan || sound.dmc.active || !(sound.cyclesPerSample > 0.0f)) return false;
+  if (renderSpanBySpan || !(sound.cyclesPerSample > 0.0f)) return false;
   if (sound.pendingCount == kPendingWrites || owner == WriteOwner::kSeveral) return false;
   const uint32_t after = sound.pendingCount != 0 ? sound.pendingWrites[sound.pendingCount - 1].cycle
                                                  : sound.currentCycle;
@@ -190,6 +191,22 @@ namespace {
   return stall;
 }
 
+// While the DMC plays, rendering up to a write takes its fetches' cycles
+// from the CPU, and the write lands after them. Where the fetches are known
+// ahead, the write is held back at that later cycle and the stall returned
+// now; never a write to the DMC's own registers, which change the fetches.
+[[gnu::noinline]] bool HoldBackWhilePlaying(uint16_t address, uint8_t value, WriteOwner owner,
+                                            uint32_t cycle, int* stall) {
+  if (owner == WriteOwner::kDmc) return false;
+  const uint32_t cycles = cycle - sound.currentCycle;
+  const uint32_t length = KnownRenderLength(cycles, sound.pendingFetches);
+  if (length == 0) return false;
+  sound.pendingWrites[sound.pendingCount++] = {sound.currentCycle + length, address, value, owner};
+  sound.pendingFetches += length - cycles;
+  *stall = static_cast<int>(length - cycles);
+  return true;
+}
+
 }  // namespace
 
 bool SoundDecodes(uint16_t address) { return OwnerOf(address) != WriteOwner::kNone; }
@@ -197,8 +214,12 @@ bool SoundDecodes(uint16_t address) { return OwnerOf(address) != WriteOwner::kNo
 int SoundWrite(uint16_t address, uint8_t value, uint32_t cycle) {
   const WriteOwner owner = OwnerOf(address);
   if (CanHoldBack(owner, cycle)) {
-    sound.pendingWrites[sound.pendingCount++] = {cycle, address, value, owner};
-    return 0;
+    if (!sound.dmc.active) {
+      sound.pendingWrites[sound.pendingCount++] = {cycle, address, value, owner};
+      return 0;
+    }
+    int stall;
+    if (HoldBackWhilePlaying(address, value, owner, cycle, &stall)) return stall;
   }
   return WriteNow(address, value, cycle);
 }

@@ -148,9 +148,10 @@ void SoundSetFormat(int sampleRate, int bitsPerSample, int channelCount) {
   }
 }
 
-// Held-back writes need no flush here: only a playing DMC reads the banks,
-// and none plays while writes are held back.
+// Only a playing DMC reads the banks: writes held back while it plays are
+// rendered first, so that its fetches before them read the banks they did.
 void SoundSetBankPointer(int slot, const uint8_t* bank) {
+  if (sound.dmc.active) FlushPendingWrites();
   if (slot >= 0 && slot < 8) sound.dmc.banks[slot] = bank;
 }
 

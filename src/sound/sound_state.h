@@ -188,6 +188,10 @@ struct SoundEngine {
 
   PendingWrite pendingWrites[kPendingWrites]{};
   int pendingCount = 0;
+  // The DMC fetches before the last held-back write, already returned to
+  // the CPU as stalls (writes are held back while it plays only when its
+  // fetches are known ahead).
+  uint32_t pendingFetches = 0;
 };
 
 extern SoundEngine sound;

@@ -53,6 +53,7 @@ TEST_F(DmcTest, WriteDuringPlaybackReturnsTheCatchUpStall) {
   Write(0x4015, 0x10);
   const int stall = SoundWrite(0x4000, 0x00, 5000);
   EXPECT_EQ(stall, 12);  // fetches at 0, 432, ... 4752 over 5000 + 12 cycles
+  FlushPendingWrites();  // the write may wait, but lands after the fetches
   EXPECT_EQ(sound.currentCycle, 5000u + 12u);
 }
 

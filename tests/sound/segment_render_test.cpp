@@ -256,6 +256,10 @@ class SegmentRenderTest : public SoundEngineTest,
       int stall;
       if (event.address == 0) {
         stall = SoundRenderTo(cycle - 3);
+      } else if (event.address >= 0x5FF8 && event.address <= 0x5FFF) {
+        // A bank switch: the slot the DMC reads from takes another 4 KB.
+        SoundSetBankPointer(event.address - 0x5FF8, rom.data() + (event.value & 7) * 0x1000);
+        stall = 0;
       } else if (event.read || (event.address == 0x4015 && event.value == 0)) {
         uint8_t value = 0;
         stall = SoundRead(event.address, &value, cycle);
@@ -476,6 +480,69 @@ TEST_P(Vrc7SegmentRenderTest, AChipAtRestOnlyCountsItsSamples) {
   }
 }
 
+// While the DMC plays, other voices' writes are held back with the stall
+// of the fetches before them: bursts of square writes a few cycles apart
+// over short samples at several rates, each sample running out amid the
+// burst, where the DMC, smoothed, then glides to its last $4011 level; a
+// read, a render short of the last write, bank switches under the sample,
+// and a new target after each.
+TEST_P(SegmentRenderTest, WritesHeldBackWhileTheDmcPlays) {
+  std::vector<Event> events = {{1, 0x4015, 0x01}, {1, 0x4000, 0xBF}, {1, 0x4003, 0x08}};
+  for (uint32_t k = 0; k < 8; ++k) {
+    events.push_back({4, 0x4011, static_cast<uint8_t>(0x08 + 0x0F * k)});
+    events.push_back({4, 0x4010, static_cast<uint8_t>((k & 1 ? 0x40 : 0) | (15 - 2 * k))});
+    events.push_back({4, 0x4012, static_cast<uint8_t>(k)});
+    events.push_back({4, 0x4013, static_cast<uint8_t>(k)});
+    events.push_back({4, 0x4015, 0x11});
+    for (uint32_t n = 0; n < 400; ++n) {
+      events.push_back({5 + (n * 7 + k) % 29, static_cast<uint16_t>(n % 3 ? 0x4002 : 0x400E),
+                        static_cast<uint8_t>(n * 13)});
+      if (n % 97 == 0) events.push_back({3, 0x4015, 0});
+      if (n % 131 == 0) events.push_back({2, 0, 0});
+      if (n % 61 == 0) events.push_back({1, static_cast<uint16_t>(0x5FFC + n % 4), uint8_t(n)});
+    }
+    if (k & 1) events.push_back({4, 0x4015, 0x01});  // the looping ones stopped
+    events.push_back({300, 0x4011, static_cast<uint8_t>(0x70 - 0x0D * k)});
+    events.push_back({2000, 0x4002, 0x40});
+  }
+  const Run plain = Play(events, true);
+  const Run segments = Play(events, false);
+  ASSERT_GT(plain.bytes.size(), 400u);
+  EXPECT_EQ(plain.bytes, segments.bytes);
+  EXPECT_EQ(plain.stalls, segments.stalls);
+  EXPECT_TRUE(SameBytes(plain.engine.dmc, segments.engine.dmc));
+  EXPECT_TRUE(SameBytes(plain.engine.square1, segments.engine.square1));
+  EXPECT_TRUE(SameBytes(plain.engine.noise, segments.engine.noise));
+}
+
+// A 17-byte sample ends, and the smoothed DMC glides back to its $4011
+// level from the start of the plain loop's next span. The first write after
+// the end renders the fetches and then the cycles they take; where no
+// sample closes between the last fetch and the write, the span in which the
+// sample ends stops at the write's cycle, not at the cycles after it where
+// the write lands. The write falls a cycle later each time.
+TEST_P(SegmentRenderTest, AGlideAfterTheSampleEndsBeforeAWrite) {
+  std::vector<Event> events = {{1, 0x4015, 0x01}, {1, 0x4000, 0xBF}, {1, 0x4003, 0x08}};
+  for (uint32_t k = 0; k < 200; ++k) {
+    for (const Event& event : std::vector<Event>{{4, 0x4011, 0x40},
+                                                 {4, 0x4010, 0x0F},
+                                                 {4, 0x4012, 0x00},
+                                                 {4, 0x4013, 0x01},
+                                                 {3000, 0x4015, 0x11},
+                                                 {7345 + k, 0x4002, 0x20},
+                                                 {2000, 0x4011, 0x30},
+                                                 {2000, 0x4002, 0x30}}) {
+      events.push_back(event);
+    }
+  }
+  const Run plain = Play(events, true);
+  const Run segments = Play(events, false);
+  ASSERT_GT(plain.bytes.size(), 400u);
+  EXPECT_EQ(plain.bytes, segments.bytes);
+  EXPECT_EQ(plain.stalls, segments.stalls);
+  EXPECT_TRUE(SameBytes(plain.engine.dmc, segments.engine.dmc));
+}
+
 class N163SegmentRenderTest : public SegmentRenderTest {
  protected:
   // Both ways render events to the same bytes, more than least of them,
@@ -589,6 +656,8 @@ std::vector<RenderSetup> AllSetups() {
       // Samples longer than a glide step: a glide can end a whole span early.
       RenderSetup{"ApuSmoothed11025Hz", kChipNone, 11025, 16, 1, 1, 1 << 20, false},
       RenderSetup{"ApuSmoothed8000HzStereo", kChipNone, 8000, 16, 2, 1, 1 << 20, false},
+      // Samples longer than a one-byte DMC sample at its fastest rate.
+      RenderSetup{"ApuSmoothed3000Hz", kChipNone, 3000, 16, 1, 1, 1 << 20, false},
       RenderSetup{"Mmc5Smoothed8000Hz", kChipMmc5, 8000, 16, 1, 1, 1 << 20, false},
       RenderSetup{"ApuPal", kChipNone, 44100, 16, 1, 1, 1 << 20, false, 1662607.0f, true},
       RenderSetup{"Vrc6Pal", kChipVrc6, 44100, 16, 1, 0, 1 << 20, false, 1662607.0f, true},

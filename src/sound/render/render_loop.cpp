@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sound/apu/dmc_fetches.h"
 #include "sound/apu/frame_clocks.h"
 #include "sound/apu/voices.h"
 #include "sound/chip_set.h"
@@ -72,14 +73,14 @@ uint8_t innerStepClocks[kInnerFrameSteps];
 
 // Lays out the samples ahead for as long as each fits the buffer, within
 // the cycles left, through up to kInnerFrameSteps frame-sequencer steps; the
-// next one ends the segment. While the DMC plays, its fetches extend the
-// render, so the last stretch after the samples is left to the span loop,
+// next one ends the segment. When the DMC's fetches extend the render
+// (extends), the last stretch after the samples is left to the span loop,
 // which follows the extension, unless it ends in a frame step; otherwise the
 // segment runs to the end of the cycles left. A segment is never cut by the
 // held-back limit. Moves the countdowns, cyclesInSample and the sequencer on
 // as the spans would. Returns whether anything was laid out.
 template <typename Clock>
-bool PlanSegmentWith(Clock clock, uint32_t remaining) {
+bool PlanSegmentWith(Clock clock, uint32_t remaining, bool extends) {
   // The frame steps within reach, one more than a segment holds at most,
   // and the countdown after each, as the spans would leave it.
   uint32_t stepAt[kInnerFrameSteps + 1];
@@ -119,7 +120,7 @@ bool PlanSegmentWith(Clock clock, uint32_t remaining) {
     return end > pos && end - pos < next && held + static_cast<int64_t>(end - pos) < kMaxHeldCycles;
   };
   uint32_t end = pos;
-  if (!sound.dmc.active && reaches(limit)) {
+  if (!extends && reaches(limit)) {
     end = limit;
   } else {
     for (int s = steps; s-- > 0;) {
@@ -160,7 +161,7 @@ bool PlanSegmentWith(Clock clock, uint32_t remaining) {
   return true;
 }
 
-bool PlanSegment(uint32_t remaining) {
+bool PlanSegment(uint32_t remaining, bool extends) {
   static SampleClockUnits units;
   if (units.cyclesPerSample != sound.cyclesPerSample) {
     units = SampleClockUnits::For(sound.cyclesPerSample);
@@ -168,9 +169,10 @@ bool PlanSegment(uint32_t remaining) {
   grid.samplesPerCycle = units.samplesPerCycle;
   FixedSampleClock fixed;
   if (FixedSampleClock::From(sound.sampleCountdown, units, fixed)) {
-    return PlanSegmentWith(fixed, remaining);
+    return PlanSegmentWith(fixed, remaining, extends);
   }
-  return PlanSegmentWith(FloatSampleClock{sound.sampleCountdown, sound.cyclesPerSample}, remaining);
+  return PlanSegmentWith(FloatSampleClock{sound.sampleCountdown, sound.cyclesPerSample}, remaining,
+                         extends);
 }
 
 // The segment's writes with its inner frame steps among them; the writes
@@ -202,6 +204,20 @@ uint32_t RenderSegment(const SegmentWrites& writes) {
   return fetches;
 }
 
+// Exactly n cycles, their fetches already counted.
+void RenderCycles(uint32_t n) {
+  while (n != 0) {
+    if (PlanSegment(n, false)) {
+      n -= grid.length;
+      RenderSegment(SegmentWrites{nullptr, 0, 0});
+    } else {
+      const uint32_t span = SpanLength(n);
+      n -= span;
+      RenderSpan(span);
+    }
+  }
+}
+
 // The render loop with every setting as it stands.
 int RenderTo(uint32_t cycle) {
   uint32_t remaining = cycle - sound.currentCycle;
@@ -213,10 +229,17 @@ int RenderTo(uint32_t cycle) {
     return 0;
   }
   sound.currentCycle = cycle;
+  if (sound.dmc.active && !renderSpanBySpan) {
+    if (const uint32_t length = KnownRenderLength(remaining, 0); length != 0) {
+      RenderCycles(length);
+      sound.currentCycle += length - remaining;
+      return static_cast<int>(length - remaining);
+    }
+  }
   int stall = 0;
   while (remaining != 0) {
     uint32_t fetches;
-    if (!renderSpanBySpan && PlanSegment(remaining)) {
+    if (!renderSpanBySpan && PlanSegment(remaining, sound.dmc.active != 0)) {
       remaining -= grid.length;
       fetches = RenderSegment(SegmentWrites{nullptr, 0, 0});
     } else {
@@ -233,8 +256,9 @@ int RenderTo(uint32_t cycle) {
 }
 
 // The render loop over held-back writes, each applied at its cycle, the
-// last at or before the target. No write was held back while the DMC
-// played, and none can start it, so the render takes no cycles from the CPU.
+// last at or before the target. No held-back write can start the DMC, and
+// the stalls of the fetches up to each write were returned as it was held
+// back, so the render takes no more cycles from the CPU up to the last.
 void RenderWithPending(uint32_t cycle) {
   const PendingWrite* const writes = sound.pendingWrites;
   const int count = sound.pendingCount;
@@ -245,7 +269,7 @@ void RenderWithPending(uint32_t cycle) {
     }
     const uint32_t remaining = cycle - sound.currentCycle;
     if (remaining == 0) break;
-    if (PlanSegment(remaining)) {
+    if (PlanSegment(remaining, false)) {
       const uint32_t start = sound.currentCycle;
       int inside = applied;
       while (inside < count && writes[inside].cycle - start < grid.length) ++inside;
@@ -263,6 +287,7 @@ void RenderWithPending(uint32_t cycle) {
     }
   }
   sound.pendingCount = 0;
+  sound.pendingFetches = 0;
 }
 
 }  // namespace
@@ -272,7 +297,9 @@ int SoundRenderTo(uint32_t cycle) {
   // Had the writes been rendered up to at once, the engine would stand at
   // the last of them: a target before it goes backwards from there.
   const uint32_t last = sound.pendingWrites[sound.pendingCount - 1].cycle;
-  if (static_cast<int32_t>(cycle - last) < 0) {
+  // While the DMC plays, the render after the last write has fetches of
+  // its own.
+  if (static_cast<int32_t>(cycle - last) < 0 || sound.dmc.active) {
     RenderWithPending(last);
     return RenderTo(cycle);
   }
