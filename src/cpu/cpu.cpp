@@ -373,6 +373,19 @@ constexpr int SequentialLength(int opcode) {
   return InstructionLength(opcode);
 }
 
+// The player's idle loop, JMP $500D at $500D, which waits for an interrupt,
+// has its opcode and operands fetched through the page 5 handler. Reached
+// in an untraced run, it only repeats up to the run's target, so the jumps
+// are counted at once: the run ends at the first instruction boundary at or
+// past the target, with what the last JMP leaves. A traced run writes a line
+// for each.
+bool IdlesHere(uint16_t pc) {
+  if (pc != kIdleLoopAddress || machine.readHandlers[5] != ReadPage5) return false;
+  const uint8_t* const loop = machine.page5 + (kIdleLoopAddress & 0x0FFF);
+  return loop[0] == 0x4C && loop[1] == static_cast<uint8_t>(kIdleLoopAddress) &&
+         loop[2] == static_cast<uint8_t>(kIdleLoopAddress >> 8);
+}
+
 // Built twice, so that without a log the loop neither tests for one nor
 // writes the registers back after every instruction.
 template <bool kTraced>
@@ -458,6 +471,20 @@ dispatch:
   BRIMTONE_EACH_OPCODE(BRIMTONE_BODY)
 
 fetch_by_handler:
+  if constexpr (!kTraced) {
+    if (IdlesHere(core.pc)) [[unlikely]] {
+      // The budget is above 0 at every fetch.
+      constexpr int64_t kJmpCycles = CycleTable[0x4C];
+      core.budget -= (core.budget + kJmpCycles - 1) / kJmpCycles * kJmpCycles;
+      core.NoteAddress(kIdleLoopAddress);
+      core.NoteValue(0);
+      core.code = nullptr;
+      core.room = 0;
+      machine.instructionPc = kIdleLoopAddress;
+      machine.trace.opcode = 0x4C;
+      goto reached;
+    }
+  }
   opcode = core.FetchOpcodeByHandler();
   if constexpr (kTraced) {
     machine.trace.opcode = opcode;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "cpu/cpu_fixture.h"
+#include "machine/interrupt_stub.h"
+#include "machine/page_handlers.h"
 
 namespace brimtone::test {
 namespace {
@@ -241,6 +245,75 @@ TEST_F(CpuRunTest, EveryOpcodeEndingARunIsRecordedAsWithATrace) {
       }
     }
   }
+}
+
+// The player's idle loop, JMP $500D at $500D, served by the page 5 handler:
+// entered from a program or at a run's start, and below or on any cycle of
+// a JMP, an untraced run ends where the traced one, which executes every
+// JMP, does. Code other than the loop at $500D runs as it is.
+TEST_F(CpuRunTest, IdleLoopRunsToTheTargetAsTheTracedLoopDoes) {
+  struct Case {
+    const char* name;
+    uint16_t pc;
+    uint32_t cycleCount, target;
+    bool otherCode;  // INC $12; JMP $500D at $500D
+  } cases[] = {
+      {"entered from the program, on a JMP's end", 0x8000, 0, 11, false},
+      {"entered from the program, a cycle past", 0x8000, 0, 12, false},
+      {"entered from the program, two cycles past", 0x8000, 0, 13, false},
+      {"entered from the program, a frame", 0x8000, 0, 29781, false},
+      {"started at the loop", 0x500D, 100, 101, false},
+      {"started at the loop, a frame", 0x500D, 1234, 29781, false},
+      {"other code at $500D", 0x8000, 0, 5000, true},
+  };
+  const auto run = [](const Case& c, bool traced) {
+    Reset();
+    std::memset(machine.page5, 0, sizeof machine.page5);
+    WriteInterruptStub(0x8000, 0x8010);
+    if (c.otherCode) {
+      const uint8_t code[] = {0xE6, 0x12, 0x4C, 0x0D, 0x50};
+      std::memcpy(machine.page5 + 0x00D, code, sizeof code);
+    }
+    machine.readHandlers[5] = ReadPage5;
+    Place(0x8000, {0xE6, 0x10, 0x4C, 0x0D, 0x50});  // INC $10; JMP $500D
+    machine.pc = c.pc;
+    machine.cycleCount = c.cycleCount;
+    FILE* const file = traced ? std::tmpfile() : nullptr;
+    machine.traceFile = file;
+    CpuRun(c.target);
+    machine.traceFile = nullptr;
+    if (file != nullptr) std::fclose(file);
+    return std::pair{MachineOutcome(), machine.ram[0x12]};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [untraced, untracedCount] = run(c, false);
+    const auto [traced, tracedCount] = run(c, true);
+    ExpectSameOutcome(traced, untraced);
+    EXPECT_EQ(untracedCount, tracedCount);
+    EXPECT_GE(untraced.cycleCount, c.target);
+    EXPECT_LT(untraced.cycleCount, c.target + 5);
+    if (c.otherCode) {
+      EXPECT_GT(untracedCount, 0) << "the code at $500D ran";
+    } else {
+      EXPECT_EQ(untraced.pc, kIdleLoopAddress);
+      EXPECT_EQ(untraced.instructionPc, kIdleLoopAddress);
+      EXPECT_EQ(untraced.opcode, 0x4C);
+    }
+  }
+}
+
+// A target just below 2^32 that the JMPs step over runs on through the wrap,
+// as with any instruction, until a JMP ends on the target itself.
+TEST_F(CpuRunTest, IdleLoopWrappingPast32BitsRunsOnToTheTarget) {
+  std::memset(machine.page5, 0, sizeof machine.page5);
+  WriteInterruptStub(0x8000, 0x8010);
+  machine.readHandlers[5] = ReadPage5;
+  machine.pc = kIdleLoopAddress;
+  machine.cycleCount = 0xFFFFFFFE;
+  CpuRun(0xFFFFFFFF);
+  EXPECT_EQ(machine.cycleCount, 0xFFFFFFFFu);
+  EXPECT_EQ(machine.pc, kIdleLoopAddress);
 }
 
 }  // namespace

@@ -39,6 +39,23 @@ NsfImage TimerIrqs() {
   return image;
 }
 
+// INIT returns, and so the second INIT leaves the CPU in the player's idle
+// loop; PLAY by NMI steps a square's period down each call, so that every
+// frame sounds different.
+NsfImage ReturningInit() {
+  NsfImage image;
+  image.code = {0xA9, 0x01, 0x8D, 0x15, 0x40,  // LDA #1; STA $4015
+                0xA9, 0xBF, 0x8D, 0x00, 0x40,  // LDA #$BF; STA $4000
+                0x60,                          // RTS
+                0xE6, 0x10, 0xA5, 0x10,        // PLAY: INC $10; LDA $10
+                0x49, 0xFF, 0x8D, 0x02, 0x40,  // EOR #$FF; STA $4002
+                0xA9, 0x08, 0x8D, 0x03, 0x40,  // LDA #$08; STA $4003
+                0x60};                         // RTS
+  image.version = 2;
+  image.play = 0x800B;
+  return image;
+}
+
 class InterruptCallsTest : public FrameLoopTest {
  protected:
   void LoadWithFlags(const NsfImage& image, uint8_t flags) {
@@ -63,6 +80,45 @@ TEST_F(InterruptCallsTest, SecondInitLoopsWhilePlayComesByNmiUnlessSuppressed) {
     EXPECT_EQ(machine.callCounter, c.plays);
     EXPECT_GT(machine.ram[0x12], 0) << "the second INIT's loop runs";
     EXPECT_EQ(machine.haltState, Running);
+  }
+}
+
+// Between the NMIs the CPU waits in the idle loop, whose JMPs an untraced run
+// counts at once: the calls and the cycles are those of a run traced
+// throughout, which executes every JMP, whether or not the file takes IRQs
+// (which stop the runs at each IRQ source's events). The sound of both is
+// compared by render_idle_loop_test, from fresh processes.
+TEST_F(InterruptCallsTest, IdleLoopWaitsAsLongUntracedAsTraced) {
+  for (const uint8_t flags : {uint8_t{0x20}, uint8_t{0x30}}) {
+    SCOPED_TRACE(static_cast<int>(flags));
+    struct Outcome {
+      std::vector<uint32_t> frameEnds;  // the cycle each frame's run ended on
+      uint32_t calls;
+      uint8_t plays;
+    };
+    const auto run = [&](bool traced) {
+      LoadWithFlags(ReturningInit(), flags);
+      if (traced) EnableTrace(0, 1000);
+      FramePlaySetup();
+      Outcome outcome;
+      for (int frame = 0; frame < 8; ++frame) {
+        FrameRun(buffer_, kBufferBytes);
+        outcome.frameEnds.push_back(machine.cycleCount);
+        FrameEnd();
+      }
+      FrameCloseTrace();
+      traceSettings.traceEnabled = 0;
+      outcome.calls = machine.callCounter;
+      outcome.plays = machine.ram[0x10];
+      return outcome;
+    };
+    const Outcome untraced = run(false);
+    const Outcome traced = run(true);
+    EXPECT_NE(ReadFileBytes(LogPath()).find("500D   4C    JMP   500D"), std::string::npos);
+    EXPECT_EQ(untraced.plays, 7);
+    EXPECT_EQ(untraced.frameEnds, traced.frameEnds);
+    EXPECT_EQ(untraced.calls, traced.calls);
+    EXPECT_EQ(untraced.plays, traced.plays);
   }
 }
 
