@@ -161,7 +161,7 @@ void SoundReset(int expansion) {
   FlushPendingWrites();
   // Only a header byte names chips.
   sound.chips = expansion >= 0 && expansion <= 0xFF ? static_cast<uint8_t>(expansion & kPlayedChips)
-                                                    : kChipNone;
+                                                    : uint8_t{kChipNone};
 
   sound.frameCountdown = sound.frameStepCycles;
   sound.sampleCountdown = sound.cyclesPerSample;

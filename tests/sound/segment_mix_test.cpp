@@ -155,8 +155,8 @@ std::vector<VectorMix> VectorMixes(MixFormat format) {
 #if BRIMTONE_MIX_AVX2
   if (HostHasAvx2() && !format.stereo && !format.eightBit) {
     mixes.push_back({"AVX2", [](SegmentShares& shares, int count, const float* gain,
-                                MixFormat format, uint8_t* out) {
-                       return MixSegmentAvx2(shares, count, gain, out, format.wide);
+                                MixFormat mixFormat, uint8_t* out) {
+                       return MixSegmentAvx2(shares, count, gain, out, mixFormat.wide);
                      }});
   }
 #endif
