@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "machine/expansion_chips.h"
+
 // The memory of a file whose expansion byte names the FDS (bit 4): RAM at
 // $6000-$DFFF, filled from the file's image before each track. sram serves
 // $6000-$7FFF as for every file; machine.fdsRam serves $8000-$DFFF, seen
@@ -9,7 +11,6 @@
 // ROM. $E000-$FFFF stays the file's read-only banks.
 namespace brimtone {
 
-inline constexpr uint8_t kFdsExpansion = 4;
 // $5FF6 and $5FF7 switch $6000 and $7000 on an FDS file; $5FF8-$5FFD its
 // RAM at $8000-$DFFF.
 inline constexpr uint16_t kFirstFdsBankRegister = 0x5FF6;

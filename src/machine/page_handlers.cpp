@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "machine/expansion_chips.h"
 #include "machine/fds_memory.h"
 #include "machine/machine_state.h"
 #include "machine/rom_image.h"
@@ -9,12 +10,6 @@
 
 namespace brimtone {
 namespace {
-
-constexpr uint8_t kVrc6 = 1;
-constexpr uint8_t kVrc7 = 2;
-constexpr uint8_t kMmc5 = 8;
-constexpr uint8_t kNamco163 = 16;
-constexpr uint8_t kSunsoft5b = 32;
 
 constexpr uint16_t kFirstStoredPage5Address = 0x5200;
 constexpr uint16_t kMmc5MultiplierLow = 0x5205;
@@ -46,15 +41,15 @@ void InstallPageHandlers(uint8_t expansion) {
   }
   // Every chip named routes its pages; the engine decodes the exact ports
   // and ignores the rest of each page.
-  if (expansion & kVrc6) {
+  if (expansion & kVrc6Expansion) {
     for (int page = 9; page < 12; ++page) machine.writeHandlers[page] = WriteSoundPort;
   }
-  if (expansion & kVrc7) {
+  if (expansion & kVrc7Expansion) {
     machine.writeHandlers[9] = WriteSoundPort;   // $9010, $9030
     machine.writeHandlers[14] = WriteSoundPort;  // $E000, the sound reset
   }
-  if (expansion & kNamco163) machine.writeHandlers[15] = WriteSoundPort;
-  if (expansion & kSunsoft5b) {
+  if (expansion & kNamco163Expansion) machine.writeHandlers[15] = WriteSoundPort;
+  if (expansion & kSunsoft5bExpansion) {
     machine.writeHandlers[12] = WriteSoundPort;  // $C000, the address port
     machine.writeHandlers[14] = WriteSoundPort;  // $E000, the data port
   }
@@ -95,7 +90,7 @@ void WriteFdsRamOrPort(uint16_t address, uint8_t value) {
 }
 
 uint8_t ReadPage5(uint16_t address) {
-  if (machine.expansion & kMmc5) {
+  if (machine.expansion & kMmc5Expansion) {
     if (address == kMmc5MultiplierLow) return static_cast<uint8_t>(machine.mmc5Product);
     if (address == kMmc5MultiplierHigh) return static_cast<uint8_t>(machine.mmc5Product >> 8);
   }
@@ -106,11 +101,11 @@ void WritePage5(uint16_t address, uint8_t value) {
   // $5000-$51FF is never stored, so the driver stub at $5000 survives any
   // program; on MMC5 the range holds its sound registers.
   if (address < kFirstStoredPage5Address) {
-    if (machine.expansion & kMmc5) WriteSoundPort(address, value);
+    if (machine.expansion & kMmc5Expansion) WriteSoundPort(address, value);
     return;
   }
   machine.page5[address & 0x0FFF] = value;
-  if ((machine.expansion & kMmc5) &&
+  if ((machine.expansion & kMmc5Expansion) &&
       (address == kMmc5MultiplierLow || address == kMmc5MultiplierHigh)) {
     machine.mmc5Product = static_cast<uint16_t>(machine.page5[kMmc5MultiplierLow & 0x0FFF] *
                                                 machine.page5[kMmc5MultiplierHigh & 0x0FFF]);

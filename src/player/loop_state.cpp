@@ -2,18 +2,13 @@
 
 #include <cstring>
 
+#include "machine/expansion_chips.h"
 #include "machine/fds_memory.h"
 #include "machine/machine_state.h"
 #include "sound/sound_engine.h"
 
 namespace brimtone {
 namespace {
-
-constexpr uint8_t kVrc6 = 1;
-constexpr uint8_t kVrc7 = 2;
-constexpr uint8_t kMmc5 = 8;
-constexpr uint8_t kNamco163 = 16;
-constexpr uint8_t kSunsoft5b = 32;
 
 // The programmed values, zero from the track's start: the writes every
 // track reset makes are the same for every track and every call.
@@ -57,7 +52,7 @@ uint64_t MixBytes(uint64_t hash, const void* bytes, size_t count) {
 }
 
 bool IsN163Data(uint8_t chips, uint16_t address) {
-  return (chips & kNamco163) && address >= 0x4800 && address < 0x5000;
+  return (chips & kNamco163Expansion) && address >= 0x4800 && address < 0x5000;
 }
 
 // Bit 7 of the port steps it on after each data access, read or write.
@@ -85,22 +80,23 @@ void LoopStateNoteWrite(uint16_t address, uint8_t value) {
     s.fdsModulationNext = (s.fdsModulationNext + 1) & 31;
   } else if ((chips & kFdsExpansion) && address >= 0x4040 && address < 0x408B) {
     s.fds[address - 0x4040] = value;
-  } else if ((chips & kMmc5) && address >= 0x5000 && address < 0x5016) {
+  } else if ((chips & kMmc5Expansion) && address >= 0x5000 && address < 0x5016) {
     s.mmc5[address - 0x5000] = value;
-  } else if ((chips & kVrc7) && address == 0x9010) {
+  } else if ((chips & kVrc7Expansion) && address == 0x9010) {
     s.vrc7Port = value;
-  } else if ((chips & kVrc7) && address == 0x9030) {
+  } else if ((chips & kVrc7Expansion) && address == 0x9030) {
     s.vrc7[s.vrc7Port & 0x3F] = value;
-  } else if ((chips & kVrc6) && address >= 0x9000 && address < 0xC000 && (address & 0x0FFC) == 0) {
+  } else if ((chips & kVrc6Expansion) && address >= 0x9000 && address < 0xC000 &&
+             (address & 0x0FFC) == 0) {
     s.vrc6[((address >> 12) - 9) * 4 + (address & 3)] = value;
-  } else if ((chips & kNamco163) && address >= 0xF800) {
+  } else if ((chips & kNamco163Expansion) && address >= 0xF800) {
     s.n163Port = value;
   } else if (IsN163Data(chips, address)) {
     s.n163[s.n163Port & 0x7F] = value;
     StepN163Port(s);
-  } else if ((chips & kSunsoft5b) && address == 0xC000) {
+  } else if ((chips & kSunsoft5bExpansion) && address == 0xC000) {
     s.s5bPort = value;
-  } else if ((chips & kSunsoft5b) && address == 0xE000) {
+  } else if ((chips & kSunsoft5bExpansion) && address == 0xE000) {
     s.s5b[s.s5bPort & 0x0F] = value;
   } else {
     s.other[address >> 12] = value;
