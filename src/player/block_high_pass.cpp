@@ -1,5 +1,6 @@
 #include "player/block_high_pass.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -34,27 +35,53 @@ inline void StoreSample(uint8_t* out, int16_t sample) {
   }
 }
 
+// One block at a time: the sums in one pass, whose chain is one add a
+// sample, then the samples, independent of one another, in a second; the
+// tables in locals, which the stores of the samples cannot alias.
+template <bool kUnity>
+void PortableBlocks(int64_t& stateOut, int32_t& lastInput, const int64_t* decays,
+                    const int32_t* growths, const int32_t* input, int blocks, int32_t gain,
+                    uint8_t* out) {
+  constexpr int kBlock = BlockHighPass::kBlockSamples;
+  int64_t decay[kBlock];
+  int32_t growth[kBlock];
+  std::copy(decays, decays + kBlock, decay);
+  std::copy(growths, growths + kBlock, growth);
+  const int32_t unity = 1 << 16;
+  int64_t state = stateOut;
+  int32_t last = lastInput;
+  for (int b = 0; b < blocks; ++b) {
+    const int32_t* in = input + kBlock * b;
+    int64_t sums[kBlock];
+    int64_t sum = 0;
+    for (int k = 0; k < kBlock; ++k) {
+      const int32_t x = BlockHighPass::Limited(in[k]);
+      sum += int64_t{growth[k]} * (x - last);
+      last = x;
+      sums[k] = sum >> 8;
+    }
+    int16_t samples[kBlock];
+    for (int k = 0; k < kBlock; ++k) {
+      samples[k] = BlockHighPass::Sample(decay[k] * (state + sums[k]), kUnity ? unity : gain);
+    }
+    state = BlockHighPass::State(decay[kBlock - 1] * (state + sums[kBlock - 1]));
+    for (int k = 0; k < kBlock; ++k) StoreSample(out + 2 * (kBlock * b + k), samples[k]);
+  }
+  stateOut = state;
+  lastInput = last;
+}
+
 }  // namespace
 
 void FilterBlocksPortable(BlockHighPass& filter, const int32_t* input, int blocks, int32_t gain,
                           uint8_t* out) {
-  constexpr int kBlock = BlockHighPass::kBlockSamples;
-  int64_t state = filter.state_;
-  int32_t last = filter.lastInput_;
-  for (int b = 0; b < blocks; ++b) {
-    int64_t sum = 0;
-    int64_t product = 0;
-    for (int k = 0; k < kBlock; ++k) {
-      const int32_t x = BlockHighPass::Limited(input[kBlock * b + k]);
-      sum += int64_t{filter.growth_[k]} * (x - last);
-      last = x;
-      product = filter.decay_[k] * (state + (sum >> 8));
-      StoreSample(out + 2 * (kBlock * b + k), BlockHighPass::Sample(product, gain));
-    }
-    state = BlockHighPass::State(product);
+  if (gain == (1 << 16)) {
+    PortableBlocks<true>(filter.state_, filter.lastInput_, filter.decay_, filter.growth_, input,
+                         blocks, gain, out);
+  } else {
+    PortableBlocks<false>(filter.state_, filter.lastInput_, filter.decay_, filter.growth_, input,
+                          blocks, gain, out);
   }
-  filter.state_ = state;
-  filter.lastInput_ = last;
 }
 
 void FilterBlocks(BlockHighPass& filter, const int32_t* input, int blocks, int32_t gain,
@@ -62,6 +89,10 @@ void FilterBlocks(BlockHighPass& filter, const int32_t* input, int blocks, int32
 #if BRIMTONE_HAVE_AVX512_PATHS && BRIMTONE_HAVE_AVX2_PATHS
   if (HostHasAvx512()) {
     FilterBlocksAvx512(filter, input, blocks, gain, out);
+    return;
+  }
+  if (HostHasAvx2()) {
+    FilterBlocksAvx2(filter, input, blocks, gain, out);
     return;
   }
 #endif

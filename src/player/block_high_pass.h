@@ -34,10 +34,7 @@ class BlockHighPass {
   // Where the next input falls in its block.
   int position() const { return position_; }
 
- private:
-  friend void FilterBlocksPortable(BlockHighPass&, const int32_t*, int, int32_t, uint8_t*);
-  friend void FilterBlocksAvx512(BlockHighPass&, const int32_t*, int, int32_t, uint8_t*);
-
+  // The steps every path shares.
   static int32_t Limited(int32_t input) { return std::clamp(input, -kInputLimit, kInputLimit); }
   // The state from a product, truncated toward zero.
   static int64_t State(int64_t product) {
@@ -51,6 +48,11 @@ class BlockHighPass {
     return static_cast<int16_t>(std::clamp<int64_t>(whole, -32768, 32767));
   }
 
+ private:
+  friend void FilterBlocksPortable(BlockHighPass&, const int32_t*, int, int32_t, uint8_t*);
+  friend void FilterBlocksAvx2(BlockHighPass&, const int32_t*, int, int32_t, uint8_t*);
+  friend void FilterBlocksAvx512(BlockHighPass&, const int32_t*, int, int32_t, uint8_t*);
+
   int64_t decay_[kBlockSamples] = {};   // a^(k+1)
   int32_t growth_[kBlockSamples] = {};  // a^-k
   int64_t state_ = 0;                   // the output before the block
@@ -60,8 +62,8 @@ class BlockHighPass {
 };
 
 // Whole blocks of a mono input, position() being 0, each output stored as a
-// 16-bit little-endian sample. The AVX-512 path, where the host has it,
-// gives the same bytes as the portable one.
+// 16-bit little-endian sample. The AVX-512 or AVX2 path, where the host has
+// it, gives the same bytes as the portable one.
 void FilterBlocks(BlockHighPass& filter, const int32_t* input, int blocks, int32_t gain,
                   uint8_t* out);
 void FilterBlocksPortable(BlockHighPass& filter, const int32_t* input, int blocks, int32_t gain,
@@ -70,6 +72,8 @@ void FilterBlocksPortable(BlockHighPass& filter, const int32_t* input, int block
 #define BRIMTONE_HAVE_AVX512_PATHS 1
 void FilterBlocksAvx512(BlockHighPass& filter, const int32_t* input, int blocks, int32_t gain,
                         uint8_t* out);
+void FilterBlocksAvx2(BlockHighPass& filter, const int32_t* input, int blocks, int32_t gain,
+                      uint8_t* out);
 #endif
 
 inline int16_t BlockHighPass::Next(int32_t input, int32_t gain) {

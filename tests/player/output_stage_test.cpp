@@ -114,8 +114,11 @@ TEST(OutputStageTest, TheFamicomFilterGivesTheSameBytesWhateverThePathOrSplit) {
   }
   for (const int32_t gain : {kUnityGain, GainForDecibels(-40), GainForDecibels(20)}) {
     SCOPED_TRACE(gain);
-    auto render = [&](bool simd, std::vector<int> splits) {
-      avx512TurnedOff = !simd;
+    // The paths from the widest the host has down to the portable one.
+    enum class Path { kAvx512, kAvx2, kPortable };
+    auto render = [&](Path path, std::vector<int> splits) {
+      avx512TurnedOff = path != Path::kAvx512;
+      avx2TurnedOff = path == Path::kPortable;
       OutputStage stage;
       stage.Configure(OutputFilter::kFamicom, 44100, 1, gain);
       std::vector<uint8_t> bytes(2 * input.size());
@@ -127,12 +130,16 @@ TEST(OutputStageTest, TheFamicomFilterGivesTheSameBytesWhateverThePathOrSplit) {
         at += frames;
       }
       avx512TurnedOff = false;
+      avx2TurnedOff = false;
       return bytes;
     };
-    const std::vector<uint8_t> whole = render(false, {static_cast<int>(input.size())});
-    EXPECT_EQ(render(true, {static_cast<int>(input.size())}), whole);
-    EXPECT_EQ(render(true, {735, 1, 17, 64, 5}), whole);
-    EXPECT_EQ(render(false, {3, 16, 33}), whole);
+    const std::vector<uint8_t> whole = render(Path::kPortable, {static_cast<int>(input.size())});
+    for (const Path path : {Path::kAvx512, Path::kAvx2}) {
+      SCOPED_TRACE(static_cast<int>(path));
+      EXPECT_EQ(render(path, {static_cast<int>(input.size())}), whole);
+      EXPECT_EQ(render(path, {735, 1, 17, 64, 5}), whole);
+    }
+    EXPECT_EQ(render(Path::kPortable, {3, 16, 33}), whole);
     // Silence settles at exactly 0.
     EXPECT_EQ(std::vector<uint8_t>(whole.end() - 4000, whole.end()), std::vector<uint8_t>(4000, 0));
   }
