@@ -213,8 +213,10 @@ void SoundSettleDmc() {
   FlushPendingWrites();
   DmcChannel& dmc = sound.dmc;
   if (dmc.active) return;
+  // The glide's end, and nothing else: the triangle and noise stay
+  // unattenuated until the program writes or plays the DMC, as they do
+  // while the glide runs.
   dmc.level = dmc.slewTarget;
-  dmc.gainIndex = dmc.level;
   dmc.slewTimer = 0;
 }
 

@@ -30,7 +30,8 @@ void SoundSetBankPointer(int slot, const uint8_t* bank);
 void SoundReset(int expansion);
 // Takes the DMC at once to the level SoundReset has it glide to. Behind a
 // high-pass the glide from level 0 would be heard as a click at the start;
-// the level it leaves is the same.
+// the level it leaves is the same, and the triangle's and noise's
+// attenuation stays as the glide leaves it.
 void SoundSettleDmc();
 // The DMC as on the console (off by default): $4015 starts a one-byte
 // sample ($4013 = 0), and $4011 loads the level at once even with smoothing.

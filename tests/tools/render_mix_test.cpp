@@ -25,6 +25,33 @@ std::vector<int16_t> Rendered(const std::vector<std::string>& args) {
   return PcmSamples(run.out);
 }
 
+// The output stage follows the mix without changing its balance: in a file
+// that never writes or plays the DMC, the triangle and the noise keep the
+// loudness of the unfiltered mix (the DMC's level attenuates them only once
+// the program sets it).
+TEST(RenderMixTest, TheFilterKeepsTheTriangleAndNoiseAtTheMixsLoudness) {
+  const std::string file = test::FixturePath("three_tracks.nsf");
+  const auto acRms = [](const std::vector<int16_t>& samples) {
+    // From the second second on, past the high-pass's settling.
+    const size_t from = 44100;
+    double mean = 0;
+    for (size_t i = from; i < samples.size(); ++i) mean += samples[i];
+    mean /= static_cast<double>(samples.size() - from);
+    double power = 0;
+    for (size_t i = from; i < samples.size(); ++i)
+      power += (samples[i] - mean) * (samples[i] - mean);
+    return std::sqrt(power / static_cast<double>(samples.size() - from));
+  };
+  for (const char* track : {"2", "3"}) {
+    SCOPED_TRACE(track);
+    const double none =
+        acRms(Rendered({file, "-t", track, "-s", "3", "-o", "-", "-q", "--filter", "none"}));
+    const double famicom = acRms(Rendered({file, "-t", track, "-s", "3", "-o", "-", "-q"}));
+    ASSERT_GT(none, 100);
+    EXPECT_NEAR(famicom / none, 1.0, 0.05);  // the high-pass takes a little of the lowest notes
+  }
+}
+
 TEST(RenderMixTest, SoloIsTheVoicesStemAndMuteTakesItOut) {
   const test::ScratchDir dir;
   const std::string demo = test::DemoPath("demo.nsf");
