@@ -26,15 +26,6 @@ void BlockHighPass::Prime(int32_t input) {
 
 namespace {
 
-inline void StoreSample(uint8_t* out, int16_t sample) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &sample, 2);
-  } else {
-    out[0] = static_cast<uint8_t>(sample & 0xFF);
-    out[1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
-  }
-}
-
 // One block at a time: the sums in one pass, whose chain is one add a
 // sample, then the samples, independent of one another, in a second; the
 // tables in locals, which the stores of the samples cannot alias.

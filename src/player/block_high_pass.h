@@ -1,9 +1,21 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace brimtone {
+
+// A 16-bit sample as the output formats hold it, little-endian.
+inline void StoreSample(uint8_t* out, int16_t sample) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &sample, 2);
+  } else {
+    out[0] = static_cast<uint8_t>(sample & 0xFF);
+    out[1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
+  }
+}
 
 // A first-order high-pass, y[n] = a (y[n-1] + x[n] - x[n-1]), computed in
 // blocks of kBlockSamples so that one multiply carries the state from block

@@ -52,13 +52,7 @@ inline int64_t LowPass(FilterPole& pole, int64_t input) {
 
 inline void Store(uint8_t* out, int64_t value) {
   const int64_t whole = (value + (int64_t{1} << (kStateBits - 1))) >> kStateBits;
-  const auto sample = static_cast<int16_t>(std::clamp<int64_t>(whole, -32768, 32767));
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &sample, 2);
-  } else {
-    out[0] = static_cast<uint8_t>(sample & 0xFF);
-    out[1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
-  }
+  StoreSample(out, static_cast<int16_t>(std::clamp<int64_t>(whole, -32768, 32767)));
 }
 
 }  // namespace
