@@ -130,10 +130,6 @@ constexpr WriteOwner k2A03Owners[0x18] = {
     WriteOwner::kNone,     WriteOwner::kSeveral,  WriteOwner::kNone,     WriteOwner::kSeveral,
 };
 
-}  // namespace
-
-namespace {
-
 // Every address's owner and chip (its place in kChipCalls, from 1; 0 for
 // none) for the chips played: music drivers write many times a frame, and a
 // write finds both at once instead of asking each chip of the set. Built
@@ -244,10 +240,6 @@ int SoundRead(uint16_t address, uint8_t* value, uint32_t cycle) {
   }
   return stall;
 }
-
-}  // namespace brimtone
-
-namespace brimtone {
 
 int SoundIrqFlags(uint32_t cycle, uint8_t* flags) {
   const int stall = CatchUp(cycle);
