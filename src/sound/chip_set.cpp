@@ -16,32 +16,26 @@ namespace brimtone {
 
 namespace {
 
-template <typename Voice>
-void Take(Voice& voice, int32_t& left, int32_t& right) {
-  left = voice.sumLeft;
-  right = voice.sumRight;
-  voice.sumLeft = 0;
-  voice.sumRight = 0;
-}
-
 void TakeVrc6Sums(int32_t* left, int32_t* right) {
-  Take(vrc6Voices.pulse[0], left[kChVrc6Pulse1], right[kChVrc6Pulse1]);
-  Take(vrc6Voices.pulse[1], left[kChVrc6Pulse2], right[kChVrc6Pulse2]);
-  Take(vrc6Voices.saw, left[kChVrc6Saw], right[kChVrc6Saw]);
+  TakeVoiceSums(vrc6Voices.pulse[0], left[kChVrc6Pulse1], right[kChVrc6Pulse1]);
+  TakeVoiceSums(vrc6Voices.pulse[1], left[kChVrc6Pulse2], right[kChVrc6Pulse2]);
+  TakeVoiceSums(vrc6Voices.saw, left[kChVrc6Saw], right[kChVrc6Saw]);
 }
 
 void TakeVrc7Sums(int32_t* left, int32_t* right) {
   for (int k = 0; k < kVrc7Channels; ++k) {
-    Take(vrc7Voices.voice[k], left[kChVrc7First + k], right[kChVrc7First + k]);
+    TakeVoiceSums(vrc7Voices.voice[k], left[kChVrc7First + k], right[kChVrc7First + k]);
   }
 }
 
-void TakeFdsSums(int32_t* left, int32_t* right) { Take(fdsVoice, left[kChFds], right[kChFds]); }
+void TakeFdsSums(int32_t* left, int32_t* right) {
+  TakeVoiceSums(fdsVoice, left[kChFds], right[kChFds]);
+}
 
 void TakeMmc5Sums(int32_t* left, int32_t* right) {
-  Take(sound.mmc5Square1, left[kChMmc5Square1], right[kChMmc5Square1]);
-  Take(sound.mmc5Square2, left[kChMmc5Square2], right[kChMmc5Square2]);
-  Take(sound.mmc5Pcm, left[kChMmc5Pcm], right[kChMmc5Pcm]);
+  TakeVoiceSums(sound.mmc5Square1, left[kChMmc5Square1], right[kChMmc5Square1]);
+  TakeVoiceSums(sound.mmc5Square2, left[kChMmc5Square2], right[kChMmc5Square2]);
+  TakeVoiceSums(sound.mmc5Pcm, left[kChMmc5Pcm], right[kChMmc5Pcm]);
 }
 
 void TakeN163Sums(int32_t* left, int32_t* right) {
@@ -56,7 +50,7 @@ void TakeN163Sums(int32_t* left, int32_t* right) {
 
 void TakeS5bSums(int32_t* left, int32_t* right) {
   for (int k = 0; k < kS5bChannels; ++k) {
-    Take(s5bChip.voice[k], left[kChS5bFirst + k], right[kChS5bFirst + k]);
+    TakeVoiceSums(s5bChip.voice[k], left[kChS5bFirst + k], right[kChS5bFirst + k]);
   }
 }
 

@@ -16,6 +16,15 @@ namespace brimtone {
 inline constexpr uint8_t kPlayedChips =
     kChipVrc6 | kChipVrc7 | kChipFds | kChipMmc5 | kChipN163 | kChipSunsoft5b;
 
+// Moves a voice's sums into its channel's slots and clears them.
+template <typename Voice>
+void TakeVoiceSums(Voice& voice, int32_t& left, int32_t& right) {
+  left = voice.sumLeft;
+  right = voice.sumRight;
+  voice.sumLeft = 0;
+  voice.sumRight = 0;
+}
+
 struct ChipCalls {
   ExpansionChip chip;
   // Its mixing channels: first, first + 1, ...

@@ -52,22 +52,13 @@ Mix MixChannels(const ChannelSums& sums, int32_t cycles, uint8_t gainIndex) {
   return mix;
 }
 
-// Moves a voice's sums into the channel's slot and clears them.
-template <typename Voice>
-void Take(ChannelSums& sums, int channel, Voice& voice) {
-  sums.left[channel] = voice.sumLeft;
-  sums.right[channel] = voice.sumRight;
-  voice.sumLeft = 0;
-  voice.sumRight = 0;
-}
-
 // The 2A03's voices and those of every chip played.
 void TakeAllSums(ChannelSums& sums) {
-  Take(sums, kChSquare1, sound.square1);
-  Take(sums, kChSquare2, sound.square2);
-  Take(sums, kChTriangle, sound.triangle);
-  Take(sums, kChNoise, sound.noise);
-  Take(sums, kChDmc, sound.dmc);
+  TakeVoiceSums(sound.square1, sums.left[kChSquare1], sums.right[kChSquare1]);
+  TakeVoiceSums(sound.square2, sums.left[kChSquare2], sums.right[kChSquare2]);
+  TakeVoiceSums(sound.triangle, sums.left[kChTriangle], sums.right[kChTriangle]);
+  TakeVoiceSums(sound.noise, sums.left[kChNoise], sums.right[kChNoise]);
+  TakeVoiceSums(sound.dmc, sums.left[kChDmc], sums.right[kChDmc]);
   ForEachChip(sound.chips, [&](const ChipCalls& chip) { chip.takeSums(sums.left, sums.right); });
 }
 
