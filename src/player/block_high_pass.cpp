@@ -19,9 +19,46 @@ void BlockHighPass::Configure(double decay) {
 
 void BlockHighPass::Prime(int32_t input) {
   state_ = 0;
-  sum_ = 0;
   lastInput_ = Limited(input);
-  position_ = 0;
+  filled_ = 0;
+}
+
+void BlockHighPass::Run(const int32_t* input, int count, int32_t gain, uint8_t* out) {
+  if (count <= 0) return;
+  if (filled_ > 0) {
+    const int taken = std::min(count, kBlockSamples - filled_);
+    std::copy(input, input + taken, open_ + filled_);
+    RunOpen(filled_, taken, gain, out);
+    input += taken;
+    out += 2 * taken;
+    count -= taken;
+    if (filled_ > 0) return;
+  }
+  const int blocks = count / kBlockSamples;
+  FilterBlocks(*this, input, blocks, gain, out);
+  const int whole = blocks * kBlockSamples;
+  if (whole < count) {
+    std::copy(input + whole, input + count, open_);
+    RunOpen(0, count - whole, gain, out + 2 * whole);
+  }
+}
+
+void BlockHighPass::RunOpen(int from, int count, int32_t gain, uint8_t* out) {
+  const int filled = from + count;
+  std::fill(open_ + filled, open_ + kBlockSamples, open_[filled - 1]);
+  const int64_t state = state_;
+  const int32_t lastInput = lastInput_;
+  uint8_t samples[2 * kBlockSamples];
+  FilterBlocks(*this, open_, 1, gain, samples);
+  std::memcpy(out, samples + 2 * from, 2 * static_cast<size_t>(count));
+  if (filled == kBlockSamples) {
+    filled_ = 0;
+  } else {
+    // Not whole yet: the block is computed again from the same start.
+    state_ = state;
+    lastInput_ = lastInput;
+    filled_ = filled;
+  }
 }
 
 namespace {

@@ -41,10 +41,11 @@ class BlockHighPass {
   void Configure(double decay);
   // The next input is taken as the past: the output for it is 0.
   void Prime(int32_t input);
-  // The next 16-bit sample, scaled by the Q16 gain.
-  int16_t Next(int32_t input, int32_t gain);
-  // Where the next input falls in its block.
-  int position() const { return position_; }
+  // count inputs in, count 16-bit samples out, scaled by the Q16 gain.
+  // Every block goes through the SIMD lanes, the one a call leaves open
+  // too: its missing inputs are held at the last one given, and it is
+  // computed again from its start once the next call brings them.
+  void Run(const int32_t* input, int count, int32_t gain, uint8_t* out);
 
   // The steps every path shares.
   static int32_t Limited(int32_t input) { return std::clamp(input, -kInputLimit, kInputLimit); }
@@ -65,15 +66,18 @@ class BlockHighPass {
   friend void FilterBlocksAvx2(BlockHighPass&, const int32_t*, int, int32_t, uint8_t*);
   friend void FilterBlocksAvx512(BlockHighPass&, const int32_t*, int, int32_t, uint8_t*);
 
+  // The open block's samples from its sample from, count of them.
+  void RunOpen(int from, int count, int32_t gain, uint8_t* out);
+
   int64_t decay_[kBlockSamples] = {};   // a^(k+1)
   int32_t growth_[kBlockSamples] = {};  // a^-k
   int64_t state_ = 0;                   // the output before the block
-  int64_t sum_ = 0;                     // the block's sum so far, 24 bits
-  int32_t lastInput_ = 0;
-  int position_ = 0;
+  int32_t lastInput_ = 0;               // the input before the block
+  int32_t open_[kBlockSamples] = {};    // the open block's inputs
+  int filled_ = 0;                      // how many of them calls gave
 };
 
-// Whole blocks of a mono input, position() being 0, each output stored as a
+// Whole blocks of a mono input, no block being open, each output stored as a
 // 16-bit little-endian sample. The AVX-512 or AVX2 path, where the host has
 // it, gives the same bytes as the portable one.
 void FilterBlocks(BlockHighPass& filter, const int32_t* input, int blocks, int32_t gain,
@@ -87,19 +91,5 @@ void FilterBlocksAvx512(BlockHighPass& filter, const int32_t* input, int blocks,
 void FilterBlocksAvx2(BlockHighPass& filter, const int32_t* input, int blocks, int32_t gain,
                       uint8_t* out);
 #endif
-
-inline int16_t BlockHighPass::Next(int32_t input, int32_t gain) {
-  input = Limited(input);
-  const int k = position_;
-  sum_ += int64_t{growth_[k]} * (input - lastInput_);
-  lastInput_ = input;
-  const int64_t product = decay_[k] * (state_ + (sum_ >> 8));
-  if (++position_ == kBlockSamples) {
-    position_ = 0;
-    state_ = State(product);
-    sum_ = 0;
-  }
-  return Sample(product, gain);
-}
 
 }  // namespace brimtone

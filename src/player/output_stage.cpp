@@ -138,25 +138,27 @@ void OutputStage::RunSides(const int32_t* values, int frames, uint8_t* out) {
 }
 
 // The Famicom's high-pass takes the mix before the gain: the gain scales
-// its output.
+// its output. Stereo sides are taken apart in runs, each run through its
+// side's filter, and put together again.
 void OutputStage::RunFamicom(const int32_t* values, int frames, uint8_t* out) {
-  auto one = [&](int frame, int side) {
-    const int k = channels_ * frame + side;
-    const int16_t sample = sides_[side].famicom.Next(values[k], gain_);
-    out[2 * k] = static_cast<uint8_t>(sample & 0xFF);
-    out[2 * k + 1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
-  };
-  int frame = 0;
   if (channels_ == 1) {
-    BlockHighPass& filter = sides_[0].famicom;
-    // To the next block's start, the whole blocks at once, then the rest.
-    for (; frame < frames && filter.position() != 0; ++frame) one(frame, 0);
-    const int blocks = (frames - frame) / BlockHighPass::kBlockSamples;
-    FilterBlocks(filter, values + frame, blocks, gain_, out + 2 * frame);
-    frame += blocks * BlockHighPass::kBlockSamples;
+    sides_[0].famicom.Run(values, frames, gain_, out);
+    return;
   }
-  for (; frame < frames; ++frame) {
-    for (int side = 0; side < channels_; ++side) one(frame, side);
+  constexpr int kRun = 256;
+  int32_t input[kRun];
+  uint8_t samples[2][2 * kRun];
+  for (int at = 0; at < frames; at += kRun) {
+    const int count = std::min(kRun, frames - at);
+    for (int side = 0; side < 2; ++side) {
+      for (int i = 0; i < count; ++i) input[i] = values[2 * (at + i) + side];
+      sides_[side].famicom.Run(input, count, gain_, samples[side]);
+    }
+    uint8_t* run = out + 4 * at;
+    for (int i = 0; i < count; ++i) {
+      std::memcpy(run + 4 * i, samples[0] + 2 * i, 2);
+      std::memcpy(run + 4 * i + 2, samples[1] + 2 * i, 2);
+    }
   }
 }
 

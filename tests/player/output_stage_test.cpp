@@ -140,6 +140,23 @@ TEST(OutputStageTest, TheFamicomFilterGivesTheSameBytesWhateverThePathOrSplit) {
       EXPECT_EQ(render(path, {735, 1, 17, 64, 5}), whole);
     }
     EXPECT_EQ(render(Path::kPortable, {3, 16, 33}), whole);
+    // Each side of a stereo stage is the mono stage of that side.
+    std::vector<int32_t> sides(2 * input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+      sides[2 * i] = input[i];
+      sides[2 * i + 1] = input[input.size() - 1 - i];
+    }
+    OutputStage stereo;
+    stereo.Configure(OutputFilter::kFamicom, 44100, 2, gain);
+    std::vector<uint8_t> both(2 * sides.size());
+    for (size_t at = 0; at < input.size(); at += 300) {
+      stereo.Process(sides.data() + 2 * at, std::min(300, static_cast<int>(input.size() - at)),
+                     both.data() + 4 * at);
+    }
+    std::vector<uint8_t> left;
+    for (size_t i = 0; i < input.size(); ++i)
+      left.insert(left.end(), &both[4 * i], &both[4 * i + 2]);
+    EXPECT_EQ(left, whole);
     // Silence settles at exactly 0.
     EXPECT_EQ(std::vector<uint8_t>(whole.end() - 4000, whole.end()), std::vector<uint8_t>(4000, 0));
   }
