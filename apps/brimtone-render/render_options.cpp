@@ -60,9 +60,9 @@ std::string DefaultOutputFor(const std::string& nsfFile) {
 ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options) {
   CLI::App app{
       "Renders one track of an NSF file to a sound file, frame by frame as the player\n"
-      "plays it: the 2A03 and the expansion chip the header names (VRC6, VRC7, FDS,\n"
-      "MMC5, Namco 163 or Sunsoft 5B). PLAY is called once a frame of 29781 CPU\n"
-      "cycles, or every header play speed from 1000 to 65535 us not within 1% of\n"
+      "plays it: the 2A03 and every expansion chip the header names, together (VRC6,\n"
+      "VRC7, FDS, MMC5, Namco 163, Sunsoft 5B). PLAY is called once a frame of 29781\n"
+      "CPU cycles, or every header play speed from 1000 to 65535 us not within 1% of\n"
       "16639; a PAL-only file plays on the PAL machine, once a PAL frame of 33247.5\n"
       "cycles or at its PAL speed alike. A frame of sound is 29781 cycles, or 27665\n"
       "of the PAL clock: the same 16.64 ms.",

@@ -23,11 +23,12 @@ std::string AbsolutePath(const std::string& file) {
 PlayerCommandLine ParsePlayerCommandLine(int argc, const char* const* argv,
                                          const std::string& demoFolder) {
   CLI::App app{
-      "Plays NSF music files (NES Sound Format) in a small dialog: the 2A03 and the\n"
-      "expansion chip the header names (VRC6, VRC7, FDS, MMC5, Namco 163 or Sunsoft\n"
-      "5B). PLAY is called once a frame of 29781 CPU cycles, or every header play\n"
-      "speed from 1000 to 65535 us not within 1% of 16639; a PAL-only file plays on\n"
-      "the PAL machine, once a PAL frame of 33247.5 cycles or at its PAL speed alike.",
+      "Plays NSF music files (NES Sound Format) in a small dialog: the 2A03 and every\n"
+      "expansion chip the header names, together (VRC6, VRC7, FDS, MMC5, Namco 163,\n"
+      "Sunsoft 5B). PLAY is called once a frame of 29781 CPU cycles, or every\n"
+      "header play speed from 1000 to 65535 us not within 1% of 16639; a PAL-only\n"
+      "file plays on the PAL machine, once a PAL frame of 33247.5 cycles or at its\n"
+      "PAL speed alike.",
       "brimtone"};
   if (!demoFolder.empty()) app.footer("Demo NSF files to try are in " + demoFolder + "/.");
   app.formatter(std::make_shared<HelpFormatter>(true));
