@@ -543,6 +543,43 @@ TEST_P(SegmentRenderTest, AGlideAfterTheSampleEndsBeforeAWrite) {
   EXPECT_TRUE(SameBytes(plain.engine.dmc, segments.engine.dmc));
 }
 
+// A playing DMC that no write of its own changes runs through a segment
+// from one timer expiry to the next rather than span by span: a sample at
+// each rate, looping or ending, under the triangle and noise it attenuates,
+// amid bursts of other voices' writes and long stretches without any; it
+// starts from either end of its range, where the level stops at the edge.
+TEST_P(SegmentRenderTest, APlayingDmcFromExpiryToExpiry) {
+  std::vector<Event> events = {{1, 0x4015, 0x0D}, {1, 0x4008, 0x7F}, {1, 0x400A, 0x40},
+                               {1, 0x400B, 0x08}, {1, 0x400C, 0x3F}, {1, 0x400E, 0x02},
+                               {1, 0x400F, 0x08}, {1, 0x4000, 0xBF}, {1, 0x4003, 0x08}};
+  for (uint32_t k = 0; k < 32; ++k) {
+    const uint32_t rate = k % 16;
+    const bool loop = k >= 16;
+    events.push_back({4, 0x4011, static_cast<uint8_t>(k & 1 ? 0x7F : 0x00)});
+    events.push_back({4, 0x4010, static_cast<uint8_t>((loop ? 0x40 : 0) | rate)});
+    events.push_back({4, 0x4012, static_cast<uint8_t>(3 * k)});
+    events.push_back({4, 0x4013, static_cast<uint8_t>(rate / 4)});
+    events.push_back({4, 0x4015, 0x1D});
+    for (uint32_t frame = 0; frame < 4; ++frame) {
+      for (uint32_t n = 0; n < 12; ++n) {
+        static constexpr uint16_t kOthers[] = {0x4002, 0x400A, 0x400E, 0x4000};
+        events.push_back({5 + (n * 11 + k) % 23, kOthers[n % 4],
+                          static_cast<uint8_t>(n % 4 == 2 ? (k + n) % 5 : 0x30 + n * 7)});
+      }
+      events.push_back({7000 + 37 * k, 0x4002, static_cast<uint8_t>(frame * 50)});
+    }
+    if (loop) events.push_back({4, 0x4015, 0x0D});
+  }
+  const Run plain = Play(events, true);
+  const Run segments = Play(events, false);
+  ASSERT_GT(plain.bytes.size(), 3000u);
+  EXPECT_EQ(plain.bytes, segments.bytes);
+  EXPECT_EQ(plain.stalls, segments.stalls);
+  EXPECT_TRUE(SameBytes(plain.engine.dmc, segments.engine.dmc));
+  EXPECT_TRUE(SameBytes(plain.engine.triangle, segments.engine.triangle));
+  EXPECT_TRUE(SameBytes(plain.engine.noise, segments.engine.noise));
+}
+
 class N163SegmentRenderTest : public SegmentRenderTest {
  protected:
   // Both ways render events to the same bytes, more than least of them,

@@ -28,6 +28,44 @@ void HoldLevel(const DmcChannel& dmc, uint32_t n, Sink& sink) {
   sink.Hold(dmc.tableLeft[dmc.level], dmc.tableRight[dmc.level], n);
 }
 
+// One expiry of a playing DMC's timer: the next bit moves the level, after
+// a byte is fetched when the last has run out; or, with no byte left, the
+// DMC stops. Returns the bytes fetched (0 or 1); the DMC tells whether it
+// still plays.
+inline uint32_t ExpireTimer(DmcChannel& dmc) {
+  dmc.timer = dmc.ratePeriod;
+  uint32_t fetched = 0;
+  if (dmc.bitsLeft == 0) {
+    if (dmc.bytesLeft == 0) {
+      if (!dmc.loop) {
+        dmc.active = 0;
+        if (dmc.irqEnabled && !sound.consoleDmc) dmc.irqFlag = 1;
+        dmc.timer = 0;
+        dmc.noJump = 1;
+        return 0;
+      }
+      dmc.bytesLeft = dmc.sampleLength;
+      dmc.currentBank = dmc.startBank;
+      dmc.currentOffset = dmc.startOffset;
+    }
+    dmc.shiftByte = FetchSampleByte(dmc);
+    fetched = 1;
+    // On the console the flag rises as the last byte is fetched, a byte
+    // before the sample has played out.
+    if (sound.consoleDmc && dmc.bytesLeft == 0 && !dmc.loop && dmc.irqEnabled) dmc.irqFlag = 1;
+    dmc.bitsLeft = 8;
+  }
+  if (dmc.shiftByte & 1) {
+    if (dmc.level < 126) dmc.level = static_cast<uint8_t>(dmc.level + 2);
+  } else {
+    if (dmc.level > 1) dmc.level = static_cast<uint8_t>(dmc.level - 2);
+  }
+  --dmc.bitsLeft;
+  dmc.shiftByte >>= 1;
+  dmc.gainIndex = dmc.level;
+  return fetched;
+}
+
 // Returns the number of sample bytes fetched.
 template <typename Sink>
 uint32_t RunPlaying(DmcChannel& dmc, uint32_t n, Sink& sink) {
@@ -38,36 +76,12 @@ uint32_t RunPlaying(DmcChannel& dmc, uint32_t n, Sink& sink) {
     dmc.timer -= static_cast<int32_t>(c);
     n -= c;
     if (dmc.timer > 0) continue;
-    dmc.timer = dmc.ratePeriod;
-    if (dmc.bitsLeft == 0) {
-      if (dmc.bytesLeft == 0) {
-        if (!dmc.loop) {
-          dmc.active = 0;
-          if (dmc.irqEnabled && !sound.consoleDmc) dmc.irqFlag = 1;
-          dmc.timer = 0;
-          HoldLevel(dmc, n, sink);
-          dmc.noJump = 1;
-          return fetches;
-        }
-        dmc.bytesLeft = dmc.sampleLength;
-        dmc.currentBank = dmc.startBank;
-        dmc.currentOffset = dmc.startOffset;
-      }
-      dmc.shiftByte = FetchSampleByte(dmc);
-      ++fetches;
-      // On the console the flag rises as the last byte is fetched, a byte
-      // before the sample has played out.
-      if (sound.consoleDmc && dmc.bytesLeft == 0 && !dmc.loop && dmc.irqEnabled) dmc.irqFlag = 1;
-      dmc.bitsLeft = 8;
+    fetches += ExpireTimer(dmc);
+    if (!dmc.active) {
+      // Stopped: it holds its level for the rest of the span.
+      HoldLevel(dmc, n, sink);
+      return fetches;
     }
-    if (dmc.shiftByte & 1) {
-      if (dmc.level < 126) dmc.level = static_cast<uint8_t>(dmc.level + 2);
-    } else {
-      if (dmc.level > 1) dmc.level = static_cast<uint8_t>(dmc.level - 2);
-    }
-    --dmc.bitsLeft;
-    dmc.shiftByte >>= 1;
-    dmc.gainIndex = dmc.level;
   }
   return fetches;
 }

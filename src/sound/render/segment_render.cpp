@@ -6,6 +6,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "sound/apu/dmc_fetches.h"
 #include "sound/apu/dmc_run.h"
 #include "sound/apu/frame_clocks.h"
 #include "sound/apu/noise_bits.h"
@@ -15,6 +16,7 @@
 #include "sound/n163/n163_chip.h"
 #include "sound/n163/n163_segment.h"
 #include "sound/pending_writes.h"
+#include "sound/render/dmc_walk.h"
 #include "sound/s5b/s5b_chip.h"
 #include "sound/s5b/s5b_run.h"
 #include "sound/sound_state.h"
@@ -302,13 +304,16 @@ class SegmentStepper {
   }
 
   // A DMC that holds its level, and is not written, holds it all segment
-  // long; an idle one runs up to each of its writes. A playing one is
-  // stepped span by span: whether it plays, glides or holds is decided anew
-  // at the start of each span, so its course depends on where spans end.
+  // long; an idle one runs up to each of its writes. Whether a playing one
+  // plays, glides or holds is decided anew at the start of each span, so
+  // where it may stop and then glide, or is written, it is stepped span by
+  // span; otherwise its course is the same however the spans fall, and it
+  // runs through the segment at once.
   uint32_t StepDmc() {
     DmcChannel& dmc = sound.dmc;
-    SampleWalker<kStereo, true> walker(grid_, Out(kChDmc, shares_.rest), dmc.sumLeft, dmc.sumRight,
-                                       &dmc.gainIndex, shares_.gainIndex);
+    ShareBuffer& out = Out(kChDmc, shares_.rest);
+    SampleWalker<kStereo, true> walker(grid_, out, dmc.sumLeft, dmc.sumRight, &dmc.gainIndex,
+                                       shares_.gainIndex);
     uint32_t fetches = 0;
     if (shares_.gainConstant) {
       walker.HoldAll(dmc.tableLeft[dmc.level], dmc.tableRight[dmc.level]);
@@ -319,9 +324,16 @@ class SegmentStepper {
         RunIdleDmc(walker, pos, n);
         pos += n;
       });
-    } else {
+    } else if (Owns(WriteOwner::kDmc) || dmc.ratePeriod == 0 ||
+               (dmc.DmcSmoothing && !DmcFetchCourse(dmc).PlaysThrough(grid_.length))) {
       ThroughEverySpan(walker, WriteOwner::kDmc,
                        [&](uint32_t n) { fetches += RunDmc(dmc, n, walker); });
+    } else if (Walker spaced(grid_, out, dmc.sumLeft, dmc.sumRight);
+               WalkPlayingDmc(dmc, grid_, spaced, shares_.gainIndex, fetches)) {
+      spaced.Finish(dmc.sumLeft, dmc.sumRight);
+      return fetches;
+    } else {
+      fetches = RunDmc(dmc, grid_.length, walker);
     }
     walker.Finish(dmc.sumLeft, dmc.sumRight);
     return fetches;
