@@ -580,6 +580,41 @@ TEST_P(SegmentRenderTest, APlayingDmcFromExpiryToExpiry) {
   EXPECT_TRUE(SameBytes(plain.engine.noise, segments.engine.noise));
 }
 
+// A short-period noise counts its sounding cycles sample by sample: in
+// long mode from its register's place on the 32767-step sequence, through
+// the sequence's end into its start again at the shortest periods, and in
+// short mode from bits generated ahead; its volume, period and mode
+// rewritten amid bursts of other writes, and now and then the channel
+// switched off and on.
+TEST_P(SegmentRenderTest, AShortNoiseAllAlongItsSequence) {
+  std::vector<Event> events = {{1, 0x4015, 0x0F}, {1, 0x400C, 0x3F}, {1, 0x400F, 0x08},
+                               {1, 0x4008, 0x7F}, {1, 0x400A, 0x60}, {1, 0x400B, 0x08}};
+  for (uint32_t k = 0; k < 48; ++k) {
+    // The last stretch in long mode at the shortest period, so that the
+    // register is compared as a run of it leaves it.
+    const auto period = static_cast<uint8_t>(7 - k % 8);
+    const bool shortMode = (k / 8) % 3 == 1;
+    events.push_back({4, 0x400E, static_cast<uint8_t>((shortMode ? 0x80 : 0) | period)});
+    events.push_back({4, 0x400C, static_cast<uint8_t>(0x30 | (15 - k % 16))});
+    if (k % 11 == 5) events.push_back({4, 0x4015, 0x07});
+    events.push_back({4, 0x4015, 0x0F});
+    events.push_back({4, 0x400F, 0x08});
+    for (uint32_t frame = 0; frame < 3; ++frame) {
+      for (uint32_t n = 0; n < 10; ++n) {
+        events.push_back({5 + (n * 13 + k) % 29, static_cast<uint16_t>(n % 2 ? 0x4002 : 0x400A),
+                          static_cast<uint8_t>(0x20 + n * 9 + k)});
+      }
+      events.push_back({9000 + 53 * k, 0x400C, static_cast<uint8_t>(0x30 | (k + frame) % 16)});
+    }
+  }
+  const Run plain = Play(events, true);
+  const Run segments = Play(events, false);
+  ASSERT_GT(plain.bytes.size(), 3000u);
+  EXPECT_EQ(plain.bytes, segments.bytes);
+  EXPECT_TRUE(SameBytes(plain.engine.noise, segments.engine.noise));
+  EXPECT_TRUE(SameBytes(plain.engine.triangle, segments.engine.triangle));
+}
+
 class N163SegmentRenderTest : public SegmentRenderTest {
  protected:
   // Both ways render events to the same bytes, more than least of them,

@@ -60,6 +60,42 @@ constexpr auto kNibblePrefix = [] {
   return prefix;
 }();
 
+// The long tap's sequence: from register 1, each state's place, the
+// register at each place (bit 15 the bit 14 of the state before it), and
+// the running count of the output bits of the shifts from each place on,
+// long enough for a run of the most shifts from any place.
+struct LongSequence {
+  static constexpr uint32_t kLength = 32767;
+
+  std::array<uint16_t, 32768> place;  // by the register's low 15 bits
+  std::array<uint16_t, kLength> registerAt;
+  // Entry x + 1: the output ones of the shifts from places 0 .. x - 1,
+  // through the end into the start again; entry 0 is never read.
+  std::array<uint16_t, kLength + NoiseBits::kMaxShifts + 3> count;
+
+  LongSequence() {
+    std::array<uint16_t, kLength> state;
+    uint32_t r = 1;
+    for (uint32_t i = 0; i < kLength; ++i) {
+      state[i] = static_cast<uint16_t>(r);
+      place[r] = static_cast<uint16_t>(i);
+      r = NoiseShifted(r, 1) & 0x7FFF;
+    }
+    place[0] = 0;
+    for (uint32_t i = 0; i < kLength; ++i) {
+      const uint32_t before = state[(i + kLength - 1) % kLength];
+      registerAt[i] = static_cast<uint16_t>(state[i] | ((before << 1) & 0x8000));
+    }
+    // The shift from a state outputs the inverse of its bit 14.
+    count[0] = 0;
+    count[1] = 0;
+    for (uint32_t x = 0; x + 2 < count.size(); ++x) {
+      const uint32_t out = (state[x % kLength] & 0x4000) ? 0 : 1;
+      count[x + 2] = static_cast<uint16_t>(count[x + 1] + out);
+    }
+  }
+};
+
 }  // namespace
 
 bool SkipNoise(NoiseChannel& noise, uint32_t n) {
@@ -88,6 +124,16 @@ bool NoiseBits::Start(const NoiseChannel& noise, uint32_t n) {
   endTimer_ = run.timer;
   reciprocal_ = ((uint64_t{1} << 32) + period_ - 1) / period_;
   const uint8_t tap = noise.tapShift;
+  bit0_ = noise.outputBit ? 1 : 0;
+  startTimer_ = timer;
+  if (const uint32_t low = noise.shiftRegister & 0x7FFFu; tap == 1 && low != 0) {
+    static const LongSequence kSequence;
+    const uint32_t at = kSequence.place[low];
+    count_ = kSequence.count.data() + at;
+    endRegister_ = kSequence.registerAt[(at + shifts_) % LongSequence::kLength];
+    firstSounded_ = timer * bit0_ - period_ * count_[1];
+    return true;
+  }
   const uint32_t batch = NoiseBatch(tap);
   uint16_t r = noise.shiftRegister;
   const uint32_t bits = shifts_ + 1;
@@ -114,8 +160,8 @@ bool NoiseBits::Start(const NoiseChannel& noise, uint32_t n) {
     done += m;
   }
   endRegister_ = r;
-  startTimer_ = timer;
-  firstSounded_ = timer * Bit(0) - period_ * ones_[1];
+  count_ = ones_;
+  firstSounded_ = timer * bit0_ - period_ * count_[1];
   return true;
 }
 

@@ -6,11 +6,13 @@
 
 namespace brimtone {
 
-// A sounding noise with a short period shifts many times a sample. Its
-// output bits for a run of cycles are generated ahead, a dozen shifts at a
-// time, with a running count of the ones among them, so that each piece of
-// the run counts its sounding cycles from them instead of shifting one
-// period after another.
+// A sounding noise with a short period shifts many times a sample. Each
+// piece of a run of cycles counts its sounding cycles from a running count
+// of the ones among the run's output bits instead of shifting one period
+// after another. With the long feedback tap every register but zero lies on
+// one sequence of 32767, whose running count is kept in a table: a run reads
+// it from its register's place there. Otherwise the bits are generated
+// ahead, a dozen shifts at a time.
 class NoiseBits {
  public:
   static constexpr uint32_t kMaxShifts = 8191;
@@ -46,22 +48,29 @@ class NoiseBits {
  private:
   // Bit 0 is the output bit before the run; bit j > 0 the one after its
   // j-th shift.
-  uint32_t Bit(uint32_t j) const { return static_cast<uint32_t>(ones_[j + 1] - ones_[j]); }
+  uint32_t Bit(uint32_t j) const {
+    return j == 0 ? bit0_ : static_cast<uint32_t>(count_[j + 1] - count_[j]);
+  }
 
   // How many of the run's first t cycles sound: bit 0 up to the first
   // shift, then each shift's bit for a period. With s whole periods since
   // the first shift, bits 1 .. s have sounded whole and bit s + 1 is
   // sounding. The count wraps through firstSounded_, which is exact.
   uint32_t SoundedBefore(uint32_t t) const {
-    if (t < startTimer_) return t * Bit(0);
+    if (t < startTimer_) return t * bit0_;
     const uint32_t since = t - startTimer_;
     const auto s = static_cast<uint32_t>((since * reciprocal_) >> 32);
     const uint32_t into = since - s * period_;
-    const uint32_t ones = ones_[s + 1];
-    return firstSounded_ + period_ * ones + into * (ones_[s + 2] - ones);
+    const uint32_t ones = count_[s + 1];
+    return firstSounded_ + period_ * ones + into * (count_[s + 2] - ones);
   }
 
   uint16_t ones_[kMaxShifts + 2];  // entry j: the ones among bits 0 .. j - 1
+  // For j > 0, the ones among bits 1 .. j - 1 plus a constant: ones_ itself
+  // (the constant bit 0), or the long sequence's count from the register's
+  // place. Only differences of its entries are read, and firstSounded_.
+  const uint16_t* count_;
+  uint32_t bit0_;
   uint32_t shifts_;
   uint16_t endRegister_;
   int32_t endTimer_;
@@ -70,8 +79,8 @@ class NoiseBits {
   // below 2^32 / period, and a run spans fewer cycles than that.
   uint64_t reciprocal_;
   uint32_t startTimer_;
-  // The cycles sounding before the first shift, less period times the ones
-  // among bits 0 .. 0 (wrapping): the count's part that does not move.
+  // The cycles sounding before the first shift, less period times
+  // count_[1] (wrapping): the count's part that does not move.
   uint32_t firstSounded_;
 };
 
