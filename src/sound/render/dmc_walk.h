@@ -14,26 +14,71 @@ namespace brimtone {
 
 // The expiries as a spaced walk's changes: each moves the level by the
 // next bit, and records the gainIndex of the samples that closed before it.
-// Once the DMC stops, nothing changes for the rest of the walk.
+// Once the DMC stops, nothing changes for the rest of the walk. The walk
+// works on a copy of the schedule in registers: the bits of a byte are
+// stepped there, and the DMC itself only where a byte runs out.
 struct DmcBitSchedule {
   static constexpr uint32_t kNever = 1u << 30;
 
   DmcChannel* dmc;
   const uint32_t* close;
   uint8_t* gainOut;
+  const int16_t* table;
   int k;        // the first sample whose gainIndex is not yet recorded
   uint32_t at;  // the cycle of the next expiry, from the segment's start
+  uint32_t period;
   uint32_t fetches;
+  // The DMC's own, while the walk runs.
+  uint8_t level;
+  uint8_t gainIndex;
+  uint8_t shiftByte;
+  uint8_t bitsLeft;
+
+  static DmcBitSchedule From(DmcChannel& dmc, const SampleGrid& grid, uint8_t* gainOut) {
+    return {&dmc, grid.close, gainOut,       dmc.tableLeft, 0,           0, dmc.ratePeriod,
+            0,    dmc.level,  dmc.gainIndex, dmc.shiftByte, dmc.bitsLeft};
+  }
+
+  void Store() const {
+    dmc->level = level;
+    dmc->gainIndex = gainIndex;
+    dmc->shiftByte = shiftByte;
+    dmc->bitsLeft = bitsLeft;
+  }
 
   // A sample closing at the expiry's cycle hears the level from before it,
   // but the mix reads the gainIndex after it, as the plain loop's span ends
   // there and the timer expires at the span's last cycle.
-  uint32_t Cross(int32_t& level) {
-    for (; close[k] < at; ++k) gainOut[k] = dmc->gainIndex;
+  uint32_t Cross(int32_t& out) {
+    int j = k;
+    const uint32_t expiry = at;
+    const uint8_t gain = gainIndex;
+    uint8_t* const gains = gainOut;
+    while (close[j] < expiry) gains[j++] = gain;
+    k = j;
+    if (bitsLeft != 0) {
+      // As ExpireTimer with a bit left.
+      if (shiftByte & 1) {
+        if (level < 126) level = static_cast<uint8_t>(level + 2);
+      } else {
+        if (level > 1) level = static_cast<uint8_t>(level - 2);
+      }
+      --bitsLeft;
+      shiftByte = static_cast<uint8_t>(shiftByte >> 1);
+      gainIndex = level;
+      out = table[level];
+      at = expiry + period;
+      return period;
+    }
+    Store();
     fetches += dmc_detail::ExpireTimer(*dmc);
-    level = dmc->tableLeft[dmc->level];
-    const uint32_t spacing = dmc->active ? static_cast<uint32_t>(dmc->timer) : kNever;
-    at += spacing;
+    level = dmc->level;
+    gainIndex = dmc->gainIndex;
+    shiftByte = dmc->shiftByte;
+    bitsLeft = dmc->bitsLeft;
+    out = table[level];
+    const uint32_t spacing = dmc->active ? period : kNever;
+    at = expiry + spacing;
     return spacing;
   }
 };
@@ -55,13 +100,14 @@ bool WalkPlayingDmc(DmcChannel& dmc, const SampleGrid& grid, Walker& walker, uin
         !std::equal(dmc.tableLeft, dmc.tableLeft + 128, dmc.tableRight)) {
       return false;
     }
-    DmcBitSchedule schedule{&dmc, grid.close, gainOut, 0, 0, 0};
+    DmcBitSchedule schedule = DmcBitSchedule::From(dmc, grid, gainOut);
     int32_t level = dmc.tableLeft[dmc.level];
     uint32_t toChange = static_cast<uint32_t>(dmc.timer);
     // A timer at or below zero expires at once.
     if (dmc.timer <= 0) toChange = schedule.Cross(level);
     schedule.at = toChange;
     walker.WalkSpaced(grid.length, level, toChange, schedule);
+    schedule.Store();
     for (int k = schedule.k; k < grid.count; ++k) gainOut[k] = dmc.gainIndex;
     if (dmc.active) dmc.timer = static_cast<int32_t>(toChange);
     fetches += schedule.fetches;
