@@ -82,15 +82,16 @@ struct LongSequence {
       r = NoiseShifted(r, 1) & 0x7FFF;
     }
     place[0] = 0;
+    uint32_t before = state[kLength - 1];
     for (uint32_t i = 0; i < kLength; ++i) {
-      const uint32_t before = state[(i + kLength - 1) % kLength];
       registerAt[i] = static_cast<uint16_t>(state[i] | ((before << 1) & 0x8000));
+      before = state[i];
     }
     // The shift from a state outputs the inverse of its bit 14.
     count[0] = 0;
     count[1] = 0;
-    for (uint32_t x = 0; x + 2 < count.size(); ++x) {
-      const uint32_t out = (state[x % kLength] & 0x4000) ? 0 : 1;
+    for (uint32_t x = 0, i = 0; x + 2 < count.size(); ++x, i = i + 1 == kLength ? 0 : i + 1) {
+      const uint32_t out = (state[i] & 0x4000) ? 0 : 1;
       count[x + 2] = static_cast<uint16_t>(count[x + 1] + out);
     }
   }
