@@ -593,7 +593,7 @@ TEST_P(SegmentRenderTest, AShortNoiseAllAlongItsSequence) {
     // The last stretch in long mode at the shortest period, so that the
     // register is compared as a run of it leaves it.
     const auto period = static_cast<uint8_t>(7 - k % 8);
-    const bool shortMode = (k / 8) % 3 == 1;
+    const bool shortMode = k % 3 == 1;
     events.push_back({4, 0x400E, static_cast<uint8_t>((shortMode ? 0x80 : 0) | period)});
     events.push_back({4, 0x400C, static_cast<uint8_t>(0x30 | (15 - k % 16))});
     if (k % 11 == 5) events.push_back({4, 0x4015, 0x07});

@@ -46,6 +46,17 @@ struct ShiftPowers {
   }
 };
 
+// Of the two taps the mode register sets.
+const ShiftPowers& PowersOf(uint8_t tap) {
+  static const ShiftPowers kLong(1);
+  static const ShiftPowers kShort(6);
+  return tap == 1 ? kLong : kShort;
+}
+
+// With the short tap every register comes back after 93 shifts: its low 15
+// bits, all that the shifts read, lie on a sequence of 93, of 31 or of 1.
+constexpr uint32_t kShortRepeat = 93;
+
 // For each four bits, the first highest: the ones among the first one, two,
 // three and four of them.
 constexpr auto kNibblePrefix = [] {
@@ -102,12 +113,9 @@ struct LongSequence {
 bool SkipNoise(NoiseChannel& noise, uint32_t n) {
   if (noise.timer <= 0 || noise.period == 0) return false;
   if (noise.tapShift != 1 && noise.tapShift != 6) return false;
-  static const ShiftPowers kLong(1);
-  static const ShiftPowers kShort(6);
   const NoiseTimerRun run = RunNoiseTimer(static_cast<uint32_t>(noise.timer), noise.period, n);
   if (run.shifts != 0) {
-    const uint16_t r =
-        (noise.tapShift == 1 ? kLong : kShort).Shift(noise.shiftRegister, run.shifts);
+    const uint16_t r = PowersOf(noise.tapShift).Shift(noise.shiftRegister, run.shifts);
     noise.shiftRegister = r;
     noise.outputBit = (r & 0x8000) ? 0 : 1;
   }
@@ -135,9 +143,12 @@ bool NoiseBits::Start(const NoiseChannel& noise, uint32_t n) {
     firstSounded_ = timer * bit0_ - period_ * count_[1];
     return true;
   }
+  // With the short tap the output bits after the first repeat as the
+  // register does: one repeat of them is generated, and copied on.
+  const bool repeats = tap == 6 && shifts_ > kShortRepeat;
   const uint32_t batch = NoiseBatch(tap);
   uint16_t r = noise.shiftRegister;
-  const uint32_t bits = shifts_ + 1;
+  const uint32_t bits = (repeats ? kShortRepeat : shifts_) + 1;
   ones_[0] = 0;
   ones_[1] = noise.outputBit ? 1 : 0;
   for (uint32_t done = 1; done < bits;) {
@@ -159,6 +170,13 @@ bool NoiseBits::Start(const NoiseChannel& noise, uint32_t n) {
       *count++ = ones;
     }
     done += m;
+  }
+  if (repeats) {
+    const auto repeatOnes = static_cast<uint16_t>(ones_[kShortRepeat + 1] - ones_[1]);
+    for (uint32_t j = kShortRepeat + 2; j <= shifts_ + 1; ++j) {
+      ones_[j] = static_cast<uint16_t>(ones_[j - kShortRepeat] + repeatOnes);
+    }
+    r = PowersOf(tap).Shift(noise.shiftRegister, (shifts_ - 1) % kShortRepeat + 1);
   }
   endRegister_ = r;
   count_ = ones_;

@@ -12,7 +12,8 @@ namespace brimtone {
 // after another. With the long feedback tap every register but zero lies on
 // one sequence of 32767, whose running count is kept in a table: a run reads
 // it from its register's place there. Otherwise the bits are generated
-// ahead, a dozen shifts at a time.
+// ahead, a dozen shifts at a time; with the short tap, whose registers all
+// come back after 93 shifts, only the first 93 of them.
 class NoiseBits {
  public:
   static constexpr uint32_t kMaxShifts = 8191;
