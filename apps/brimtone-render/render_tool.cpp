@@ -172,7 +172,11 @@ int Render(int argc, const char* const* argv) {
     }
   }
   if (plan.empty()) return Fail(kExitRefused, options.nsfFile + " has no track to render");
-  if (const std::string clash = OutputClash(options.nsfFile, RunOutputsFor(options, format, plan));
+  std::vector<std::string> inputs{options.nsfFile};
+  for (const PlannedTrack& planned : plan) {
+    if (!planned.file.empty()) inputs.push_back(planned.file);
+  }
+  if (const std::string clash = OutputClash(inputs, RunOutputsFor(options, format, plan));
       !clash.empty()) {
     return Fail(kExitUsage, clash);
   }

@@ -47,8 +47,7 @@ std::vector<RunOutput> RunOutputsFor(const RenderOptions& options, AudioFormat f
                                      const std::vector<PlannedTrack>& plan) {
   const FeatureOptions& features = options.features;
   std::vector<RunOutput> outputs;
-  const std::vector<Voice> voices =
-      features.stems ? VoicesFor(machine.header.expansion) : std::vector<Voice>();
+  const std::vector<Voice> voices = StemVoices(options);
   for (const PlannedTrack& planned : plan) {
     const unsigned number = planned.number;
     const std::string of = features.all ? " of track " + std::to_string(number) : "";
@@ -76,8 +75,12 @@ std::vector<RunOutput> RunOutputsFor(const RenderOptions& options, AudioFormat f
   return outputs;
 }
 
-std::string OutputClash(const std::string& input, const std::vector<RunOutput>& outputs) {
-  const RunOutput source{"the NSF file", input};
+std::string OutputClash(const std::vector<std::string>& inputs,
+                        const std::vector<RunOutput>& outputs) {
+  std::vector<RunOutput> sources;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    sources.push_back({i == 0 ? "the NSF file" : "a file the playlist plays", inputs[i]});
+  }
   std::map<std::string, const RunOutput*> byPath;
   std::map<std::pair<dev_t, ino_t>, const RunOutput*> byFile;
   const auto find = [&](const RunOutput& output) -> const RunOutput* {
@@ -92,12 +95,15 @@ std::string OutputClash(const std::string& input, const std::vector<RunOutput>& 
     if (exists) byFile.emplace(identity, &output);
     return nullptr;
   };
-  find(source);
+  for (const RunOutput& source : sources) find(source);
   for (const RunOutput& output : outputs) {
     const RunOutput* earlier = find(output);
     if (!earlier) continue;
     const std::string named = output.what + " " + Quoted(output.path);
-    if (earlier == &source) return named + " is the NSF file itself";
+    if (earlier == &sources.front()) return named + " is the NSF file itself";
+    for (const RunOutput& source : sources) {
+      if (earlier == &source) return named + " is " + source.what;
+    }
     return named + " is also " + earlier->what + " " + Quoted(earlier->path);
   }
   return {};

@@ -21,9 +21,11 @@ struct RunOutput {
 std::vector<RunOutput> RunOutputsFor(const RenderOptions& options, AudioFormat format,
                                      const std::vector<PlannedTrack>& plan);
 
-// The line that refuses the first output that is the input file or an
-// output named before it (the same file by another name or link counts),
-// naming both; empty when all are distinct.
-std::string OutputClash(const std::string& input, const std::vector<RunOutput>& outputs);
+// The line that refuses the first output that is an input (the file named,
+// and for a playlist every file its entries play) or an output named before
+// it (the same file by another name or link counts), naming both; empty
+// when all are distinct.
+std::string OutputClash(const std::vector<std::string>& inputs,
+                        const std::vector<RunOutput>& outputs);
 
 }  // namespace brimtone::render

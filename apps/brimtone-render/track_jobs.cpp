@@ -144,8 +144,6 @@ std::string MixPathFor(const RenderOptions& options, AudioFormat format, unsigne
   return (std::filesystem::path(options.output) / TrackFileName(number, title, extension)).string();
 }
 
-// The loaded file's voices that get a stem: a voice left out of the mix
-// never sounds in it.
 std::vector<Voice> StemVoices(const RenderOptions& options) {
   std::vector<Voice> voices;
   if (!options.features.stems) return voices;

@@ -7,6 +7,7 @@
 #include "machine/file_info.h"
 #include "render_options.h"
 #include "terminal_host.h"
+#include "voice_stems.h"
 
 namespace brimtone::render {
 
@@ -27,6 +28,10 @@ bool MergedEntry(const PlannedTrack& planned, TrackEntry& entry);
 // track, sound effects left out unless asked for; numbered by their place
 // in that order.
 std::vector<PlannedTrack> FileTracks(const RenderOptions& options);
+
+// The loaded file's voices that get a stem (none without --stems): a voice
+// left out of the mix never sounds in it.
+std::vector<Voice> StemVoices(const RenderOptions& options);
 
 // The file of a track's mix: OUT itself, or with --all "NN Title.ext" in
 // the folder OUT, NN the track's number and Title the one given.

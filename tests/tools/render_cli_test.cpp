@@ -155,6 +155,26 @@ TEST_F(RenderCliTest, EveryOutputIsDistinctFromTheInputAndTheOthers) {
     EXPECT_EQ(listing(), before);
   }
   EXPECT_EQ(ReadFileBytes(song), ReadFileBytes(Demo()));
+
+  // A playlist's files are inputs too, whichever entry plays them.
+  WriteFileBytes(Path("list.m3u"), "song.nsf::NSF,2,Two\nlink.nsf::NSF,1,One\n");
+  const std::vector<std::string> withList = listing();
+  for (const std::string& clash : {song, Path("hard.nsf"), Path("link.nsf")}) {
+    SCOPED_TRACE(clash);
+    const ToolRun run = RunRender(
+        {Path("list.m3u"), "--frames", "2", "-o", Path("a.wav"), "--trace", clash}, {dir_, ""});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("--trace LOG \"" + clash + "\" is a file the playlist plays"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(listing(), withList);
+  }
+  EXPECT_EQ(ReadFileBytes(song), ReadFileBytes(Demo()));
+  // A stem that is not made clashes with nothing.
+  const ToolRun muted = RunRender({song, "--frames", "2", "-o", Path("a.wav"), "--stems", "--mute",
+                                   "square1", "--trace", Path("a.square1.wav")},
+                                  {dir_, ""});
+  EXPECT_EQ(muted.status, 0) << muted.err;
 }
 
 TEST_F(RenderCliTest, HelpAndVersionGoToStandardOutput) {
