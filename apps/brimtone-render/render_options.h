@@ -10,8 +10,9 @@
 
 namespace brimtone::render {
 
-// Longest stretch rendered in one run: a 16-bit mono WAV file stays well
-// below its 4 GB limit.
+// Longest stretch rendered in one run: twelve hours of 16-bit mono at
+// 44.1 kHz fit a WAV file's 4 GiB; other formats may not, and are refused
+// when the sound would not fit.
 constexpr double kMaxSeconds = 12 * 3600;
 constexpr double kDefaultSeconds = 150;
 

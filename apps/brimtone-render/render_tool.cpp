@@ -204,7 +204,9 @@ int Render(int argc, const char* const* argv) {
   std::string error;
   const PcmLayout layout{options.mix.sampleRate, options.mix.Channels()};
   const auto sink =
-      WithFade(OpenAudioSink(options.output, format, error, layout), length.fadeSeconds, layout);
+      WithFade(OpenAudioSink(options.output, format, error, layout,
+                             SoundBytesFor(options.frames, PlayTimingFor(machine.header), layout)),
+               length.fadeSeconds, layout);
   const std::string outputName = format == AudioFormat::Raw ? "standard output" : options.output;
   if (!sink) return Fail(kExitOutput, "cannot write " + outputName + ": " + error);
   std::optional<OutputFile> log;

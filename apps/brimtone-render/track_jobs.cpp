@@ -93,7 +93,9 @@ RunOutcome RenderFile(Job& job, const FileRun& file) {
   std::string error;
   const PcmLayout layout{options.mix.sampleRate, options.mix.Channels()};
   std::unique_ptr<AudioSink> sink =
-      WithFade(OpenAudioSink(path, job.format, error, layout), job.fadeSeconds, layout);
+      WithFade(OpenAudioSink(path, job.format, error, layout,
+                             SoundBytesFor(file.frames, PlayTimingFor(machine.header), layout)),
+               job.fadeSeconds, layout);
   if (!sink) return fail("cannot write " + path + ": " + error, 0);
   // A voice's file is kept only where the voice sounds.
   SoundWatchSink* watch = nullptr;

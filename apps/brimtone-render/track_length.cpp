@@ -60,4 +60,12 @@ TrackLength LengthFor(const RenderOptions& options, const TrackEntry* entry,
   return length;
 }
 
+uint64_t SoundBytesFor(uint64_t frames, const PlayTiming& timing, PcmLayout layout) {
+  const double samples =
+      static_cast<double>(frames) * timing.bufferCycles * layout.sampleRate / timing.cpuClockHz;
+  // One sample more a frame than the mean, for how they fall.
+  const auto each = static_cast<uint64_t>(std::ceil(samples)) + frames;
+  return each * static_cast<uint64_t>(layout.channels) * 2;
+}
+
 }  // namespace brimtone::render

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "audio_sink.h"
 #include "machine/file_info.h"
 #include "player/loop_search.h"
 #include "player/play_timing.h"
@@ -31,5 +32,9 @@ struct TrackLength {
 //   4. the default length, with --fade inside it.
 TrackLength LengthFor(const RenderOptions& options, const TrackEntry* entry,
                       const LoopSearchResult* loop, const PlayTiming& timing);
+
+// The most bytes of 16-bit samples frames give at the layout's rate and
+// channels.
+uint64_t SoundBytesFor(uint64_t frames, const PlayTiming& timing, PcmLayout layout);
 
 }  // namespace brimtone::render

@@ -140,6 +140,15 @@ TEST_F(RenderOutputsTest, FailedRenderLeavesNoOutputAndExistingFilesUntouched) {
            {demo, "-s", "5", "-o", oldWav},
            "cannot write " + oldWav + ": ",
            65536},
+          // Its 32-bit sizes would wrap: refused before a frame is rendered,
+          // through either path.
+          {"WAV of over 4 GiB",
+           {demo, "-s", "43200", "--stereo", "-o", oldWav},
+           "cannot write " + oldWav + ": a WAV file holds at most 4 GiB of sound: shorten the " +
+               "render, or name a .flac file or -\n"},
+          {"stems of over 4 GiB",
+           {demo, "-s", "43200", "--rate", "96000", "--stems", "-o", oldWav},
+           "cannot write " + oldWav + ": a WAV file holds at most 4 GiB"},
           {"FLAC write fails",
            {demo, "-s", "20", "-o", Path("new.flac")},
            "cannot write " + Path("new.flac") + ": ",
