@@ -82,6 +82,7 @@ bool StopRequested() { return playerControl.stopRequested.load() != 0; }
 void PlayLoop(WaveOutput& device, Buffers& buffers) {
   uint64_t trackFrame = 0;  // frames of the track played
   bool over = false;        // a timed track has ended; the dialog moves on
+  TimedTrack timed = TakeTrackTimer();
   for (;;) {
     // Cleared before the restart rather than after it: a request that comes
     // in while the track is being reset (a second track change) is then not
@@ -91,6 +92,7 @@ void PlayLoop(WaveOutput& device, Buffers& buffers) {
       FrameRestartTrack();
       trackFrame = 0;
       over = false;
+      timed = TakeTrackTimer();
     }
     WaveBuffer* buffer = over ? nullptr : FirstFreeBuffer(buffers);
     if (buffer == nullptr) {
@@ -99,9 +101,8 @@ void PlayLoop(WaveOutput& device, Buffers& buffers) {
       FrameRun(buffer->data, kBufferBytes);
       if (StopRequested()) return;  // this frame is not queued
       buffer->length = FrameEnd();
-      if (!ShapeTimedFrame(trackFrame++, buffer->data, buffer->length)) {
+      if (!ShapeTimedFrame(timed, trackFrame++, buffer->data, buffer->length)) {
         over = true;
-        trackTimer.ended.store(true);
         continue;
       }
       buffer->done.store(false, std::memory_order_relaxed);

@@ -20,26 +20,41 @@ uint64_t FramesFor(int64_t ms, const PlayTiming& timing) {
 }  // namespace
 
 void ArmTrackTimer() {
-  trackTimer.ended.store(false);
+  uint64_t frames = 0;
+  uint64_t fade = 0;
   const auto& order = fileInfo.Order();
   const int position = fileInfo.position;
-  if (position < 0 || position >= static_cast<int>(order.size()) ||
-      !order[static_cast<size_t>(position)].timeMs) {
-    trackTimer.frames.store(0);
-    return;
+  if (position >= 0 && position < static_cast<int>(order.size()) &&
+      order[static_cast<size_t>(position)].timeMs) {
+    const TrackEntry& entry = order[static_cast<size_t>(position)];
+    const PlayTiming timing = PlayTimingFor(machine.header);
+    fade = FramesFor(entry.fadeMs.value_or(kDefaultFadeMs), timing);
+    frames = FramesFor(*entry.timeMs, timing) + fade;
   }
-  const TrackEntry& entry = order[static_cast<size_t>(position)];
-  const PlayTiming timing = PlayTimingFor(machine.header);
-  const uint64_t fade = FramesFor(entry.fadeMs.value_or(kDefaultFadeMs), timing);
+  trackTimer.frames.store(frames);
   trackTimer.fadeFrames.store(fade);
-  trackTimer.frames.store(FramesFor(*entry.timeMs, timing) + fade);
+  // Numbered after the values: a thread that sees the number sees them.
+  uint32_t next = trackTimer.armed.load() + 1;
+  if (next == 0) next = 1;
+  trackTimer.armed.store(next);
 }
 
-bool ShapeTimedFrame(uint64_t frame, uint8_t* bytes, int count) {
-  const uint64_t frames = trackTimer.frames.load();
+TimedTrack TakeTrackTimer() {
+  TimedTrack track;
+  track.armed = trackTimer.armed.load();
+  track.frames = trackTimer.frames.load();
+  track.fadeFrames = trackTimer.fadeFrames.load();
+  return track;
+}
+
+bool ShapeTimedFrame(const TimedTrack& track, uint64_t frame, uint8_t* bytes, int count) {
+  const uint64_t frames = track.frames;
   if (frames == 0) return true;
-  if (frame >= frames) return false;
-  const uint64_t fade = trackTimer.fadeFrames.load();
+  if (frame >= frames) {
+    trackTimer.ended.store(track.armed);
+    return false;
+  }
+  const uint64_t fade = track.fadeFrames;
   const uint64_t left = frames - frame;  // this one included
   if (left > fade) return true;
   // The level falls linearly from 1 at the fade's start to 0 at its end.
@@ -52,6 +67,11 @@ bool ShapeTimedFrame(uint64_t frame, uint8_t* bytes, int count) {
     std::memcpy(bytes + 2 * i, &sample, 2);
   }
   return true;
+}
+
+bool TimedTrackEnded() {
+  const uint32_t ended = trackTimer.ended.exchange(0);
+  return ended != 0 && ended == trackTimer.armed.load();
 }
 
 int NextTimedPosition() {

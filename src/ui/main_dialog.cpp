@@ -273,7 +273,7 @@ void MainDialog::ShowHeaderTexts() {
 }
 
 void MainDialog::FollowTimedTrack() {
-  if (!trackTimer.ended.exchange(false) || !machine.loaded) return;
+  if (!TimedTrackEnded() || !machine.loaded) return;
   const int next = NextTimedPosition();
   if (next < 0) {
     brimtone::StopPlayback();

@@ -23,12 +23,13 @@ class TrackTimerTest : public ::testing::Test {
   void TearDown() override {
     fileInfo = FileInfo{};
     trackTimer.frames.store(0);
+    trackTimer.ended.store(0);
   }
 };
 
-std::vector<int16_t> Shaped(uint64_t frame, int16_t level, bool& played) {
+std::vector<int16_t> Shaped(const TimedTrack& track, uint64_t frame, int16_t level, bool& played) {
   std::vector<int16_t> samples(4, level);
-  played = ShapeTimedFrame(frame, reinterpret_cast<uint8_t*>(samples.data()),
+  played = ShapeTimedFrame(track, frame, reinterpret_cast<uint8_t*>(samples.data()),
                            static_cast<int>(samples.size() * 2));
   return samples;
 }
@@ -55,33 +56,60 @@ TEST_F(TrackTimerTest, AnEntrysTimeAndFadeGiveItsFrames) {
        static_cast<uint64_t>(std::ceil(kDefaultFadeMs / 1000.0 * framesPerSecond))},
       {2, 0, 0},  // no time: until Stop
   };
+  uint32_t armed = TakeTrackTimer().armed;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position);
     fileInfo.position = c.position;
-    trackTimer.ended.store(true);
     ArmTrackTimer();
-    EXPECT_FALSE(trackTimer.ended.load()) << "a new start is not over";
-    EXPECT_EQ(trackTimer.frames.load(), c.frames);
-    if (c.frames != 0) EXPECT_EQ(trackTimer.fadeFrames.load(), c.fade);
+    const TimedTrack track = TakeTrackTimer();
+    EXPECT_NE(track.armed, armed) << "each start is numbered anew";
+    armed = track.armed;
+    EXPECT_EQ(track.frames, c.frames);
+    if (c.frames != 0) EXPECT_EQ(track.fadeFrames, c.fade);
   }
 }
 
 TEST_F(TrackTimerTest, TheLastFramesFadeLinearlyToSilenceAndThenTheTrackIsOver) {
-  trackTimer.frames.store(10);
-  trackTimer.fadeFrames.store(4);
+  const TimedTrack track{10, 4, trackTimer.armed.load()};
   bool played = false;
-  EXPECT_EQ(Shaped(5, 1000, played), std::vector<int16_t>(4, 1000));
+  EXPECT_EQ(Shaped(track, 5, 1000, played), std::vector<int16_t>(4, 1000));
   EXPECT_TRUE(played);
   // Frame 6 opens the fade at full level; each sample a quarter frame lower.
-  EXPECT_EQ(Shaped(6, 1000, played), (std::vector<int16_t>{1000, 938, 875, 813}));
-  EXPECT_EQ(Shaped(9, -1000, played), (std::vector<int16_t>{-250, -188, -125, -63}));
+  EXPECT_EQ(Shaped(track, 6, 1000, played), (std::vector<int16_t>{1000, 938, 875, 813}));
+  EXPECT_EQ(Shaped(track, 9, -1000, played), (std::vector<int16_t>{-250, -188, -125, -63}));
   EXPECT_TRUE(played);
-  Shaped(10, 1000, played);
+  Shaped(track, 10, 1000, played);
   EXPECT_FALSE(played);
 
-  trackTimer.frames.store(0);  // untimed: every frame as it is
-  EXPECT_EQ(Shaped(1000000, 1000, played), std::vector<int16_t>(4, 1000));
+  const TimedTrack untimed;  // every frame as it is
+  EXPECT_EQ(Shaped(untimed, 1000000, 1000, played), std::vector<int16_t>(4, 1000));
   EXPECT_TRUE(played);
+}
+
+// A track change while the play thread still renders a frame of the old
+// track: that frame may end the old track, which must not end the new one.
+TEST_F(TrackTimerTest, TheEndOfATrackLeftBeforeItEndedDoesNotEndTheNext) {
+  TrackEntry short1;
+  short1.timeMs = 100;
+  short1.fadeMs = 0;
+  TrackEntry long1;
+  long1.timeMs = 60000;
+  fileInfo.tracks = {short1, long1};
+  fileInfo.position = 0;
+  ArmTrackTimer();
+  const TimedTrack first = TakeTrackTimer();
+  fileInfo.position = 1;
+  ArmTrackTimer();  // the dialog has moved on; the thread has not yet
+  bool played = true;
+  Shaped(first, 1000, 0, played);
+  EXPECT_FALSE(played) << "the old track's frame is not played";
+  EXPECT_FALSE(TimedTrackEnded()) << "the new track goes on";
+
+  const TimedTrack second = TakeTrackTimer();
+  Shaped(second, 1000000, 0, played);
+  EXPECT_FALSE(played);
+  EXPECT_TRUE(TimedTrackEnded());
+  EXPECT_FALSE(TimedTrackEnded()) << "told once";
 }
 
 TEST_F(TrackTimerTest, TheNextPositionPassesOverSoundEffects) {
