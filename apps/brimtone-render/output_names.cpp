@@ -12,7 +12,8 @@ std::string TrackNumber(unsigned track) {
   return number;
 }
 
-std::string TrackFileName(unsigned track, const std::string& title, const std::string& extension) {
+std::string TrackFileName(unsigned track, const std::string& title, const std::string& extension,
+                          size_t suffixBytes) {
   constexpr size_t kMaxNameBytes = 255;
   std::string name;
   for (const char c : title) {
@@ -24,7 +25,7 @@ std::string TrackFileName(unsigned track, const std::string& title, const std::s
   name = first == std::string::npos ? std::string() : name.substr(first);
   name.erase(name.find_last_not_of(" .") + 1);
   const std::string number = TrackNumber(track);
-  const size_t room = kMaxNameBytes - number.size() - 2 - extension.size();
+  const size_t room = kMaxNameBytes - number.size() - 2 - extension.size() - suffixBytes;
   if (name.size() > room) {
     size_t cut = room;
     // Never inside a character's UTF-8 sequence.

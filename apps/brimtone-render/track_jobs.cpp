@@ -1,6 +1,8 @@
 #include "track_jobs.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -143,7 +145,14 @@ std::string MixPathFor(const RenderOptions& options, AudioFormat format, unsigne
                        const std::string& title) {
   if (!options.features.all) return options.output;
   const std::string extension = format == AudioFormat::Flac ? "flac" : "wav";
-  return (std::filesystem::path(options.output) / TrackFileName(number, title, extension)).string();
+  // Each stem's name adds a dot and the voice's to the mix's.
+  size_t suffixBytes = 0;
+  for (const Voice& voice : StemVoices(options)) {
+    suffixBytes = std::max(suffixBytes, 1 + std::strlen(voice.name));
+  }
+  return (std::filesystem::path(options.output) /
+          TrackFileName(number, title, extension, suffixBytes))
+      .string();
 }
 
 std::vector<Voice> StemVoices(const RenderOptions& options) {

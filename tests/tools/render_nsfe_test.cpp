@@ -221,6 +221,13 @@ TEST(RenderNsfeTest, FileNamesKeepTheirCharactersButNotThoseADriveRefuses) {
   EXPECT_LE(name.size(), 255u);
   EXPECT_GE(name.size(), 254u);
   EXPECT_EQ(name.substr(name.size() - 6), "\xC3\xA9.wav");
+  // With stems, every stem's name fits too: the title is cut shorter.
+  const test::ToolRun stems =
+      test::RunRender({file, "--all", "--stems", "--frames", "30", "-q", "-o", dir.File("stems")});
+  ASSERT_EQ(stems.status, 0) << stems.err;
+  const std::set<std::string> stemNames = FilesIn(dir.File("stems"));
+  EXPECT_GE(stemNames.size(), 2u);
+  for (const std::string& stem : stemNames) EXPECT_LE(stem.size(), 255u) << stem;
 }
 
 TEST(RenderNsfeTest, InfoReportsTheMetadataOfEveryTrack) {
