@@ -77,7 +77,8 @@ struct ShiftJisChar {
   uint8_t trail;  // 0 for a single byte
 };
 
-bool DecodeShiftJis(std::string_view bytes, std::vector<ShiftJisChar>& chars) {
+// fieldEnd: the bytes fill a fixed field, whose last character may be cut.
+bool DecodeShiftJis(std::string_view bytes, bool fieldEnd, std::vector<ShiftJisChar>& chars) {
   size_t i = 0;
   while (i < bytes.size()) {
     const auto lead = static_cast<uint8_t>(bytes[i]);
@@ -88,8 +89,11 @@ bool DecodeShiftJis(std::string_view bytes, std::vector<ShiftJisChar>& chars) {
       chars.push_back({0xFF61u + (lead - 0xA1u), lead, 0});
       ++i;
     } else if (IsShiftJisLead(lead) && lead <= 0xFC) {
-      // A field may cut a double-byte character in two.
-      if (i + 1 == bytes.size()) return bytes.size() >= kCutFieldBytes;
+      // A field may cut a double-byte character in two; a Latin-1 letter
+      // after plain text is a lone letter, not half of one.
+      if (i + 1 == bytes.size()) {
+        return fieldEnd && !(IsLatin1Letter(lead) && (chars.empty() || chars.back().code < 0x80));
+      }
       const auto trail = static_cast<uint8_t>(bytes[i + 1]);
       if (trail < 0x40 || trail > 0xFC) return false;
       const int row = lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0xA0 - 0x81);
@@ -137,15 +141,13 @@ uint32_t Windows1252(uint8_t byte) {
 
 bool IsControl(uint32_t code) { return !Kept(code) || (code >= 0x7F && code < 0xA0); }
 
-}  // namespace
-
-std::string DecodeText(std::string_view bytes) {
+std::string Decoded(std::string_view bytes, bool fieldEnd) {
   std::string out;
   std::vector<uint32_t> codes;
   if (!DecodeUtf8(bytes, codes)) {
     codes.clear();
     std::vector<ShiftJisChar> chars;
-    if (DecodeShiftJis(bytes, chars) && !LooksLatin(chars)) {
+    if (DecodeShiftJis(bytes, fieldEnd, chars) && !LooksLatin(chars)) {
       for (const ShiftJisChar& c : chars) codes.push_back(c.code);
     } else {
       codes.clear();
@@ -158,8 +160,13 @@ std::string DecodeText(std::string_view bytes) {
   return out;
 }
 
+}  // namespace
+
+std::string DecodeText(std::string_view bytes) { return Decoded(bytes, false); }
+
 std::string DecodeField(const char* field, std::size_t size) {
-  return DecodeText(std::string_view(field, strnlen(field, size)));
+  const std::string_view bytes(field, strnlen(field, size));
+  return Decoded(bytes, bytes.size() >= kCutFieldBytes);
 }
 
 }  // namespace brimtone

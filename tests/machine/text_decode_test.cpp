@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace brimtone {
@@ -23,10 +24,10 @@ TEST(DecodeText, TellsUtf8ShiftJisAndLatin1Apart) {
        "\x81\x75\x90\xED\x93\xAC\x81\x76\x83\x65\x81\x5B\x83\x7D", "「戦闘」テーマ"},
       {"Shift-JIS with ASCII", "Stage 1 \x83\x7B\x83\x58", "Stage 1 ボス"},
       {"Shift-JIS half-width kana", "\xCA\xDF\xDC\xB0", "ﾊﾟﾜｰ"},
-      // A 32-byte field that cuts its last double-byte character in two.
-      {"Shift-JIS cut by the field", std::string(kDragon) + std::string(kDragon).substr(0, 15),
-       "ドラゴンクエストドラゴンクエス"},
       {"a lone lead byte at the end of a short text is Latin-1", "Caf\x83", "Cafƒ"},
+      // Only a fixed field cuts a character: a long text keeps its last letter.
+      {"a long text ending in a Latin-1 letter", "Theme of the Enchanted Forest Caf\xE9",
+       "Theme of the Enchanted Forest Café"},
       {"Latin-1 e acute", "Pok\xE9mon", "Pokémon"},
       {"Latin-1 capital U umlaut",
        "\xDC"
@@ -53,6 +54,24 @@ TEST(DecodeText, AFieldEndsAtItsZeroOrItsSize) {
   const char field[8] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'};
   EXPECT_EQ(DecodeField(field, sizeof field), "ABCDEFGH");
   EXPECT_EQ(DecodeField("AB\0CD", 5), "AB");
+}
+
+// A full 32-byte header field may cut its last double-byte character in
+// two; a Latin-1 letter after plain text there is a letter of its own.
+TEST(DecodeText, AFullFieldMayEndInHalfACharacter) {
+  const struct {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {std::string(kDragon) + std::string(kDragon).substr(0, 15), "ドラゴンクエストドラゴンクエス"},
+      {"Theme of the Enchanted Forest \xE9", "Theme of the Enchanted Forest é"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.bytes.size(), 31u);
+    char field[32] = {};
+    std::copy(c.bytes.begin(), c.bytes.end(), field);
+    EXPECT_EQ(DecodeField(field, sizeof field), c.text);
+  }
 }
 
 }  // namespace
