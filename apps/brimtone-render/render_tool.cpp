@@ -40,20 +40,8 @@ void ApplyTraceOptions(const RenderOptions& options) {
   traceSettings.traceTo = options.traceTo;
 }
 
-// The header as the file holds it, before the loader's replacements; an
-// NSFe's is the one the loader made of it.
-NsfHeader StoredHeader(const std::string& path) {
-  NsfHeader header = machine.header;
-  if (fileInfo.format == FileInfo::Format::Nsfe) return header;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    if (std::fread(&header, sizeof header, 1, file) != 1) header = machine.header;
-    std::fclose(file);
-  }
-  return header;
-}
-
 int PrintInfo(const RenderOptions& options) {
-  const NsfHeader stored = StoredHeader(fileInfo.path);
+  const NsfHeader& stored = machine.storedHeader;
   const auto length = [&options](const TrackEntry& entry) {
     return LengthFor(options, &entry, nullptr, PlayTimingFor(machine.header));
   };

@@ -54,6 +54,7 @@ void WriteDriverStub(uint16_t init, uint16_t play) {
 // What the NSF loader checks of a header, with its messages; an NSFe's
 // synthesized header gets the same.
 bool CheckHeader(NsfHeader& header) {
+  machine.storedHeader = header;
   const uint16_t loadAddress = Le16(header.loadAddress);
   // An FDS file may load into its RAM from $6000 up.
   const uint16_t lowestLoad = (header.expansion & kFdsExpansion) ? 0x6000 : 0x8000;

@@ -85,8 +85,11 @@ struct MachineState {
   uint16_t mmc5Product;
   uint8_t expansion;  // the byte InstallPageHandlers was given
 
-  // Loaded file and track.
+  // Loaded file and track. The header as the loader corrected it (a track
+  // count of 0 read as 255, a starting track of 0 as 1), and as the file
+  // gave it (an NSFe's as its chunks build it).
   NsfHeader header;
+  NsfHeader storedHeader;
   bool loaded;
   std::atomic<uint8_t> currentTrack;  // written by the dialog, read by the play thread
   int32_t callCounter;

@@ -230,6 +230,22 @@ TEST(RenderNsfeTest, FileNamesKeepTheirCharactersButNotThoseADriveRefuses) {
   for (const std::string& stem : stemNames) EXPECT_LE(stem.size(), 255u) << stem;
 }
 
+// As for an NSF, --info shows what the file says beside what is used.
+TEST(RenderNsfeTest, InfoShowsTheTrackCountsTheChunksGive) {
+  const test::ScratchDir dir;
+  const std::string file = dir.File("none.nsfe");
+  test::WriteFileBytes(
+      file, AsString(test::Nsfe({Chunk("INFO", test::Info(0x8000, 0x8000, kTonePlay, 0, 0, 0, 0)),
+                                 Chunk("DATA", kToneProgram)})));
+  const test::ToolRun text = test::RunRender({file, "--info"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("Tracks:         255 (stored as 0)"), std::string::npos) << text.out;
+  const test::ToolRun json = test::RunRender({file, "--info", "--json"});
+  const nlohmann::json info = nlohmann::json::parse(json.out);
+  EXPECT_EQ(info["tracks"], 255);
+  EXPECT_EQ(info["tracksStored"], 0);
+}
+
 TEST(RenderNsfeTest, InfoReportsTheMetadataOfEveryTrack) {
   const test::ScratchDir dir;
   const std::string file = dir.File("tones.nsfe");
