@@ -88,10 +88,7 @@ bool PlanPlaylist(const RenderOptions& options, std::vector<PlannedTrack>& plan,
   for (size_t i = first; i < end; ++i) {
     PlannedTrack planned;
     planned.file = ResolvePlaylistFile(options.nsfFile, entries[i].file);
-    planned.entry.track = entries[i].track;
-    planned.entry.title = entries[i].title;
-    planned.entry.timeMs = entries[i].timeMs;
-    planned.entry.fadeMs = entries[i].fadeMs;
+    planned.entry = LineEntry(entries[i]);
     planned.number = static_cast<unsigned>(i + 1);
     planned.fromPlaylist = true;
     plan.push_back(planned);
@@ -171,11 +168,6 @@ int Render(int argc, const char* const* argv) {
   if (options.features.all || options.features.stems || options.features.loops) {
     ApplyMixOptions(options.mix);
     return RunTrackJobs(options, plan, format, host);
-  }
-  // One track of a playlist may lie in another of its files.
-  if (!plan.front().file.empty() && plan.front().file != fileInfo.path &&
-      !LoadForRender(plan.front().file)) {
-    return refused(plan.front().file);
   }
   TrackEntry entry;
   if (!MergedEntry(plan.front(), entry)) {

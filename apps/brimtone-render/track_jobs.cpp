@@ -181,10 +181,7 @@ bool MergedEntry(const PlannedTrack& planned, TrackEntry& entry) {
     return true;
   }
   if (planned.entry.track >= fileInfo.tracks.size()) return false;
-  entry = fileInfo.tracks[planned.entry.track];
-  if (!planned.entry.title.empty()) entry.title = planned.entry.title;
-  if (planned.entry.timeMs) entry.timeMs = planned.entry.timeMs;
-  if (planned.entry.fadeMs) entry.fadeMs = planned.entry.fadeMs;
+  entry = WithPlaylistLine(fileInfo.tracks[planned.entry.track], planned.entry);
   return true;
 }
 

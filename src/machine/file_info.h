@@ -22,6 +22,15 @@ struct TrackEntry {
   bool soundEffect = false;
 };
 
+// A file's track as a playlist line plays it: the line's title and times,
+// where it gives them, over the track's own.
+inline TrackEntry WithPlaylistLine(TrackEntry track, const TrackEntry& line) {
+  if (!line.title.empty()) track.title = line.title;
+  if (line.timeMs) track.timeMs = line.timeMs;
+  if (line.fadeMs) track.fadeMs = line.fadeMs;
+  return track;
+}
+
 // What the loaded file says about itself beyond the program: the header's
 // text fields or an NSFe's chunks, and a playlist from the file or an M3U.
 struct FileInfo {

@@ -249,27 +249,25 @@ bool ReadPlaylist(const std::string& path) {
     ShowOk("Error:\nThe playlist names no NSF track: \n" + path);
     return false;
   }
-  const std::string file = ResolvePlaylistFile(path, entries.front().file);
+  // Each entry's file, found once.
+  std::vector<std::string> named;
+  std::vector<std::string> files;
+  for (const M3uEntry& entry : entries) {
+    named.push_back(ResolvePlaylistFile(path, entry.file));
+    if (std::find(files.begin(), files.end(), named.back()) == files.end()) {
+      files.push_back(named.back());
+    }
+  }
+  const std::string& file = named.front();
   if (!PathFits(file)) {
     ShowOk("Error:\nThe playlist names a path too long to open: \n" + file);
     return false;
   }
-  std::vector<std::string> files;
-  for (const M3uEntry& entry : entries) {
-    const std::string named = ResolvePlaylistFile(path, entry.file);
-    if (std::find(files.begin(), files.end(), named) == files.end()) files.push_back(named);
-  }
   if (!ReadFile(file)) return false;
   std::vector<TrackEntry> playlist;
-  for (const M3uEntry& entry : entries) {
-    if (ResolvePlaylistFile(path, entry.file) != file || entry.track >= fileInfo.tracks.size()) {
-      continue;
-    }
-    TrackEntry track = fileInfo.tracks[entry.track];
-    if (!entry.title.empty()) track.title = entry.title;
-    if (entry.timeMs) track.timeMs = entry.timeMs;
-    if (entry.fadeMs) track.fadeMs = entry.fadeMs;
-    playlist.push_back(track);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (named[i] != file || entries[i].track >= fileInfo.tracks.size()) continue;
+    playlist.push_back(WithPlaylistLine(fileInfo.tracks[entries[i].track], LineEntry(entries[i])));
   }
   if (playlist.empty()) {
     ShowOk("Error:\nThe playlist names no track that its file has: \n" + file);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/file_info.h"
+
 namespace brimtone {
 
 // One "file::NSF,track,title,time,loop,fade,loopcount" line of a playlist.
@@ -18,6 +20,16 @@ struct M3uEntry {
   std::optional<int32_t> fadeMs;
   std::optional<int32_t> loopCount;
 };
+
+// The line's track, title and times, as a track of the order.
+inline TrackEntry LineEntry(const M3uEntry& line) {
+  TrackEntry entry;
+  entry.track = line.track;
+  entry.title = line.title;
+  entry.timeMs = line.timeMs;
+  entry.fadeMs = line.fadeMs;
+  return entry;
+}
 
 // A playlist name: ends in .m3u, in any letter case.
 bool IsPlaylistPath(const std::string& path);
