@@ -7,17 +7,14 @@
 
 #include "audio_sink.h"
 #include "machine/loader.h"
+#include "option_text.h"
 #include "render_options.h"
 
 namespace brimtone::render {
 namespace {
 
 bool ParseLength(const std::string& text, double& seconds) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  seconds = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(seconds) && seconds >= 0 &&
-         seconds <= kMaxSeconds;
+  return ParseFinite(text, seconds) && seconds >= 0 && seconds <= kMaxSeconds;
 }
 
 std::string NotALength(const char* option, const std::string& text) {
@@ -99,12 +96,10 @@ std::string CheckFeatureOptions(const FeatureArgs& args, const std::string& nsfF
   }
   options.fadeGiven = args.fadeOption->count() > 0;
   if (args.loopsOption->count()) {
-    const char* text = args.loops.c_str();
-    char* end = nullptr;
-    const unsigned long loops = std::strtoul(text, &end, 10);
-    if (args.loops.empty() || *end != 0 || args.loops[0] < '0' || args.loops[0] > '9' ||
-        loops == 0 || loops > kMaxLoops) {
-      return "--loops \"" + args.loops + "\" is not a count from 1 to " + std::to_string(kMaxLoops);
+    uint64_t loops = 0;
+    if (!ParseDecimal(args.loops, kMaxLoops, loops) || loops == 0) {
+      return "--loops " + Quoted(args.loops) + " is not a count from 1 to " +
+             std::to_string(kMaxLoops);
     }
     options.loops = static_cast<unsigned>(loops);
   }

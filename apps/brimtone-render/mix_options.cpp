@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "option_text.h"
 #include "player/frame_loop.h"
 #include "sound/sound_engine.h"
 #include "voice_stems.h"
@@ -12,25 +13,12 @@
 namespace brimtone::render {
 namespace {
 
-constexpr int kDmcChannel = 4;
-// Above every mixing channel a voice has.
-constexpr int kChannelBound = 32;
-
-bool ParseNumber(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(value);
-}
-
 bool ParseWhole(const std::string& text, long min, long max, long& value) {
   if (text.empty()) return false;
   char* end = nullptr;
   value = std::strtol(text.c_str(), &end, 10);
   return end == text.c_str() + text.size() && value >= min && value <= max;
 }
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string UnknownVoice(const char* option, const std::string& name) {
   return std::string(option) + ": " + Quoted(name) +
@@ -51,7 +39,7 @@ std::string CheckGain(const std::string& text, MixOptions& options) {
   std::string name, value = text;
   const bool named = SplitAssignment(text, name, value);
   double decibels = 0;
-  if (!ParseNumber(value, decibels) || decibels < kMinGainDb || decibels > kMaxGainDb) {
+  if (!ParseFinite(value, decibels) || decibels < kMinGainDb || decibels > kMaxGainDb) {
     return "--gain " + Quoted(text) + ": " + Quoted(value) + " is not a gain from -40 to 20 dB";
   }
   if (!named) {

@@ -11,33 +11,11 @@
 
 #include "cli/help_format.h"
 #include "machine/loader.h"
+#include "option_text.h"
 #include "player/frame_loop.h"
 
 namespace brimtone::render {
 namespace {
-
-// Plain decimal digits only: no sign, no octal or hex prefixes, no blanks.
-bool ParseDecimal(const std::string& text, uint64_t max, uint64_t& value) {
-  if (text.empty() || text.size() > 20) return false;
-  uint64_t result = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    const auto digit = static_cast<uint64_t>(c - '0');
-    if (result > (max - digit) / 10) return false;
-    result = result * 10 + digit;
-  }
-  value = result;
-  return true;
-}
-
-bool ParseSeconds(const std::string& text, double& seconds) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  seconds = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(seconds);
-}
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The first argument nobody took, said as what it is.
 std::string Unexpected(const std::vector<std::string>& extras) {
@@ -172,7 +150,7 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions&
   } else {
     double length = kDefaultSeconds;
     if (secondsOption->count() &&
-        (!ParseSeconds(seconds, length) || length <= 0 || length > kMaxSeconds)) {
+        (!ParseFinite(seconds, length) || length <= 0 || length > kMaxSeconds)) {
       return fail("--seconds " + Quoted(seconds) + " is not a length above 0 and up to " +
                   std::to_string(static_cast<int>(kMaxSeconds)) + " seconds");
     }

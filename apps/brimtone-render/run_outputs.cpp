@@ -8,14 +8,13 @@
 
 #include "machine/file_info.h"
 #include "machine/machine_state.h"
+#include "option_text.h"
 #include "output_names.h"
 #include "track_jobs.h"
 #include "voice_stems.h"
 
 namespace brimtone::render {
 namespace {
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The path with its links and dots resolved as far as they exist, so that
 // two spellings of one place compare equal before either is made. An output

@@ -8,9 +8,6 @@
 namespace brimtone::render {
 namespace {
 
-// Above every mixing channel the engine has; it ignores the numbers it has not.
-constexpr int kChannelBound = 32;
-constexpr int kDmcChannel = 4;
 constexpr int kFullVolume = 255;
 
 // The pans spread each chip's voices across the stage, the bass and the

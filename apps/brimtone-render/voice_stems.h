@@ -6,6 +6,12 @@
 
 namespace brimtone::render {
 
+// Above every mixing channel the engine has; it ignores the numbers it has
+// not.
+constexpr int kChannelBound = 32;
+// The DMC's, whose level also attenuates the triangle and noise.
+constexpr int kDmcChannel = 4;
+
 // One voice of the file's chips: the suffix its stem file carries, its
 // mixing channel and its pan in stereo, -100 (left) to 100 (right).
 struct Voice {
