@@ -129,7 +129,18 @@ OP(0x4C, JmpAbs())
 OP(0x6C, JmpInd())
 OP(0x20, Jsr())
 OP(0x60, Rts())
-OP(0x40, Rti())
+// RTI ends the run when asked to, for the caller to see where it returned,
+// unless into the player's own code on page 5, which holds no loop to skip.
+template <>
+BRIMTONE_INLINE bool Core::Execute<0x40>() {
+  Spend(CycleTable[0x40]);
+  Rti();
+  if (endRunAfterRti && (pc >> 12) != 5) [[unlikely]] {
+    returnedFromInterrupt = true;
+    EndRunHere();
+  }
+  return false;
+}
 // LDA
 OP(0xA9, Lda(Imm()))
 OP(0xA5, Lda(LoadZp(Zp())))
@@ -518,6 +529,19 @@ done:
 }  // namespace
 
 void CpuEndRunAfterInstruction() { cpu::runTarget = machine.cycleCount; }
+
+bool CpuRunUntilReturnFromInterrupt(uint32_t target) {
+  if (machine.haltState == Jammed || machine.cycleCount >= target) return false;
+  if (machine.traceFile != nullptr) {
+    Run<true>(target);
+    return false;
+  }
+  cpu::endRunAfterRti = true;
+  cpu::returnedFromInterrupt = false;
+  Run<false>(target);
+  cpu::endRunAfterRti = false;
+  return cpu::returnedFromInterrupt;
+}
 
 void CpuRun(uint32_t target) {
   if (machine.haltState == Jammed || machine.cycleCount >= target) return;

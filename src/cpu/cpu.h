@@ -8,6 +8,9 @@ namespace brimtone {
 // HLT or a BRK into a zero byte stops the CPU.
 void CpuRun(uint32_t target);
 
+// CpuRun, ending as well after an RTI; returns whether it did.
+bool CpuRunUntilReturnFromInterrupt(uint32_t target);
+
 // Called from a page handler: the run under way ends after the instruction
 // that made the access, so that its caller can look at what changed.
 void CpuEndRunAfterInstruction();

@@ -119,6 +119,10 @@ inline void MapChunksIfChanged() {
 // Kept outside Core, which the compiler then holds in registers whole.
 inline uint32_t runTarget;
 
+// Whether an RTI ends the run, and whether one did.
+inline bool endRunAfterRti = false;
+inline bool returnedFromInterrupt = false;
+
 // The registers and the cycle count live here during a run so that they stay
 // in host registers. Around every handler call they are stored to the machine
 // and loaded back: handlers read and advance machine.cycleCount, and as none
@@ -170,6 +174,14 @@ struct Core {
     if (runTarget - budget <= UINT32_MAX) return false;
     budget += int64_t{1} << 32;
     return true;
+  }
+
+  // The run ends after the instruction under way, with the cycle count it
+  // has; a budget already spent ends it anyway.
+  BRIMTONE_INLINE void EndRunHere() {
+    if (budget <= 0) return;
+    runTarget = static_cast<uint32_t>(runTarget - budget);
+    budget = 0;
   }
 
   // Defined in cpu.cpp, one for each opcode: executes the instruction once

@@ -87,6 +87,8 @@ void WriteSoundPortWithIrqs(uint16_t address, uint8_t value) {
   if (address == 0x4010 || address == 0x4015 || address == 0x4017) Repoll();
 }
 
+}  // namespace
+
 // $FFFA-$FFFD lead into the player's code, $FFFE-$FFFF into the RAM.
 uint8_t ReadTopPage(uint16_t address) {
   switch (address) {
@@ -105,6 +107,8 @@ uint8_t ReadTopPage(uint16_t address) {
       return ReadRomBank(address);
   }
 }
+
+namespace {
 
 void WriteTopPage(uint16_t address, uint8_t value) {
   if (address >= kIrqVector) vectorRam[address - kIrqVector] = value;

@@ -18,6 +18,10 @@ inline constexpr uint8_t kNsf2NoPlay = 0x40;
 // $FFFE-$FFFF as RAM, starting with the file's bytes there, and the NMI and
 // reset vectors pointing at the player's own code.
 
+// The top page's reads for such files: the vectors, the ROM elsewhere. They
+// change nothing.
+uint8_t ReadTopPage(uint16_t address);
+
 // Installs the handlers for the flags over those of InstallPageHandlers; no
 // flags, no change.
 void InstallInterruptHandlers(uint8_t flags);

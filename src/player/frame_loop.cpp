@@ -5,6 +5,7 @@
 
 #include "cpu/cpu.h"
 #include "cpu/interrupts.h"
+#include "cpu/wait_loop.h"
 #include "machine/interrupt_sources.h"
 #include "machine/interrupt_stub.h"
 #include "machine/loader.h"
@@ -122,8 +123,11 @@ void RunCalls(uint32_t end) {
       if (due >= end) return;
       machine.cycleCount = std::max(machine.cycleCount, due);
       StartCall();
+      CpuRun(end);
+    } else {
+      // A call that runs on from an earlier frame may be waiting in a loop.
+      CpuRunThroughWaitLoop(end);
     }
-    CpuRun(end);
     // Still running at the frame's end, or jammed.
     if (machine.haltState != RoutineDone) return;
     EndCall();

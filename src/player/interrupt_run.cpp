@@ -4,6 +4,7 @@
 
 #include "cpu/cpu.h"
 #include "cpu/interrupts.h"
+#include "cpu/wait_loop.h"
 #include "machine/interrupt_sources.h"
 #include "machine/machine_state.h"
 #include "player/call_clock.h"
@@ -28,7 +29,7 @@ RunStop RunWithInterrupts(uint32_t end, bool irqs, uint32_t nmiAt) {
     } else if (irqs) {
       stop = std::min(stop, std::max(NextIrqEventCycle(), machine.cycleCount + 1));
     }
-    CpuRun(stop);
+    CpuRunThroughWaitLoop(stop);
   }
 }
 
