@@ -79,7 +79,7 @@ BRIMTONE_INLINE bool Core::Execute<0x00>() {
 // Flag operations
 OP(0x18, p &= static_cast<uint8_t>(~kFlagC))
 OP(0x38, p |= kFlagC)
-OP(0x58, machine.pBeforeFlagChange = p; p &= static_cast<uint8_t>(~kFlagI))
+OP(0x58, machine.pBeforeFlagChange = p; p &= static_cast<uint8_t>(~kFlagI); EndRunIfUnmasking())
 OP(0x78, machine.pBeforeFlagChange = p; p |= kFlagI)
 OP(0xB8, p &= static_cast<uint8_t>(~kFlagV))
 OP(0xD8, p &= static_cast<uint8_t>(~kFlagD))
@@ -139,6 +139,7 @@ BRIMTONE_INLINE bool Core::Execute<0x40>() {
     returnedFromInterrupt = true;
     EndRunHere();
   }
+  EndRunIfUnmasking();
   return false;
 }
 // LDA
@@ -184,7 +185,7 @@ OP(0x11, Ora(LoadMem(IndY(kPageCycle))))
 OP(0x48, Push(a))
 OP(0x08, Push(p | kFlagB | kFlagUnused))
 OP(0x68, SetNz(a = Pull()))
-OP(0x28, machine.pBeforeFlagChange = p; p = Pull())
+OP(0x28, machine.pBeforeFlagChange = p; p = Pull(); EndRunIfUnmasking())
 // ROL
 OP(0x2A, a = Rol(a))
 OP(0x26, ModifyZp<&Core::Rol>(Zp()))
@@ -541,6 +542,12 @@ bool CpuRunUntilReturnFromInterrupt(uint32_t target) {
   Run<false>(target);
   cpu::endRunAfterRti = false;
   return cpu::returnedFromInterrupt;
+}
+
+void CpuRunWhileMasked(uint32_t target) {
+  cpu::endRunIfUnmasking = true;
+  CpuRun(target);
+  cpu::endRunIfUnmasking = false;
 }
 
 void CpuRun(uint32_t target) {

@@ -122,6 +122,8 @@ inline uint32_t runTarget;
 // Whether an RTI ends the run, and whether one did.
 inline bool endRunAfterRti = false;
 inline bool returnedFromInterrupt = false;
+// Whether CLI, PLP and RTI, which may clear I, end the run.
+inline bool endRunIfUnmasking = false;
 
 // The registers and the cycle count live here during a run so that they stay
 // in host registers. Around every handler call they are stored to the machine
@@ -182,6 +184,12 @@ struct Core {
     if (budget <= 0) return;
     runTarget = static_cast<uint32_t>(runTarget - budget);
     budget = 0;
+  }
+
+  BRIMTONE_INLINE void EndRunIfUnmasking() {
+    if (endRunIfUnmasking) [[unlikely]] {
+      EndRunHere();
+    }
   }
 
   // Defined in cpu.cpp, one for each opcode: executes the instruction once

@@ -32,6 +32,11 @@ bool CpuIrqMasked() {
   return ((delayed ? machine.pBeforeFlagChange : machine.p) & kFlagI) != 0;
 }
 
+bool CpuIrqMaskedUntilCleared() {
+  const uint8_t last = machine.trace.opcode;
+  return last != kCli && last != kSei && last != kPlp && (machine.p & kFlagI) != 0;
+}
+
 void CpuTakeInterrupt(Interrupt kind) {
   const uint16_t from = machine.pc;
   Push(static_cast<uint8_t>(from >> 8));

@@ -11,6 +11,10 @@ enum class Interrupt : uint8_t { kIrq, kNmi };
 // counts only from the next instruction on; RTI's counts at once.
 bool CpuIrqMasked();
 
+// Whether I is set and stays so until an instruction clears it: no CLI, SEI
+// or PLP just before, whose flag counts from the next poll on.
+bool CpuIrqMaskedUntilCleared();
+
 // The 7-cycle interrupt sequence between two instructions: PC and P pushed
 // (B clear), I set, PC loaded from the vector at $FFFE (IRQ) or $FFFA (NMI),
 // read through the page handlers. An open trace log gets a line for it.

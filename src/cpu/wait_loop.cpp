@@ -160,6 +160,8 @@ struct WaitLoop {
 };
 
 bool FindWaitLoop(uint16_t pc, WaitLoop& loop) {
+  // The player's own code, where most runs of the NSF2 programs start.
+  if ((pc >> 12) == 5) return false;
   Instruction instruction{};
   // On from pc to the first branch or jump back to it or before it.
   uint32_t at = pc;

@@ -153,6 +153,8 @@ uint32_t NextIrqEventCycle() {
   return std::min(next, soundNextRise);
 }
 
+uint32_t IrqLineSettledUntil() { return soundKnown ? soundNextRise : machine.cycleCount; }
+
 void InterruptSourcesFrameEnded(uint32_t frameCycles) {
   // A firing at the frame's last cycle or before belongs to this frame.
   CatchUpTimer(std::max(machine.cycleCount, frameCycles - 1));

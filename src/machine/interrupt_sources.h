@@ -35,6 +35,11 @@ bool IrqLineHeld();
 // cycle, the sound's a lower bound), UINT32_MAX if nothing is due; a cycle
 // count at or before the CPU's while the line is up.
 uint32_t NextIrqEventCycle();
+// While the line is held: up to what cycle polling it changes nothing, as it
+// renders the sound, charging the CPU its DMC fetches, only from the sound's
+// next possible rise on (and after a sound register access, which ends the
+// CPU's run); the CPU's cycle when the sound is not known.
+uint32_t IrqLineSettledUntil();
 // The frame loop's counter restarts at each frame.
 void InterruptSourcesFrameEnded(uint32_t frameCycles);
 

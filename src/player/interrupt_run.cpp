@@ -24,6 +24,13 @@ RunStop RunWithInterrupts(uint32_t end, bool irqs, uint32_t nmiAt) {
       continue;
     }
     uint32_t stop = std::min(end, nmiAt);
+    if (held && CpuIrqMaskedUntilCleared()) {
+      // Taken at the first poll after an instruction clears I, as long as
+      // polling changes nothing before.
+      stop = std::min(stop, std::max(IrqLineSettledUntil(), machine.cycleCount + 1));
+      CpuRunWhileMasked(stop);
+      continue;
+    }
     if (held) {
       stop = machine.cycleCount + 1;
     } else if (irqs) {

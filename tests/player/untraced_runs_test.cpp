@@ -1,6 +1,8 @@
-// An NSF2 program that waits for its IRQs in loops of its own, which the
-// untraced CPU counts through: what it does, and when, is what a run traced
-// throughout does, which executes every instruction of every pass.
+// The untraced CPU's shortcuts for NSF2 programs, the passes of a wait loop
+// of their own counted at once and the runs with I set that go on to the
+// instruction that clears it: what the program does, and when, is what a
+// run traced throughout does, which executes and polls at every
+// instruction.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,7 +30,7 @@ void RecordWrite(uint16_t address, uint8_t) {
 }
 void RecordRead(uint16_t address) { soundReads.push_back({address, machine.cycleCount}); }
 
-class WaitLoopTest : public FrameLoopTest {
+class UntracedRunsTest : public FrameLoopTest {
  protected:
   void TearDown() override {
     soundWriteWatch = nullptr;
@@ -37,7 +39,7 @@ class WaitLoopTest : public FrameLoopTest {
     FrameLoopTest::TearDown();
   }
 
-  // What three frames of a track leave: the cycle each frame's run ended
+  // What three frames of a fixture's track leave: the cycle each frame's run ended
   // on, the program's RAM, and the sound register accesses and their cycles. The sound of
   // both is compared by render_wait_loop_test, from fresh processes.
   struct Outcome {
@@ -48,8 +50,8 @@ class WaitLoopTest : public FrameLoopTest {
     int calls = 0;
   };
 
-  Outcome Play(uint8_t track, bool traced) {
-    const std::string bytes = ReadFileBytes(FixturePath("wait_loop.nsf"));
+  Outcome Play(const char* fixture, uint8_t track, bool traced) {
+    const std::string bytes = ReadFileBytes(FixturePath(fixture));
     host_.ScriptAnswers({MessageAnswer::Yes});  // the version question, where it is asked
     LoadBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), track);
     if (traced) EnableTrace(0, 1000);
@@ -72,9 +74,17 @@ class WaitLoopTest : public FrameLoopTest {
     outcome.calls = machine.callCounter;
     return outcome;
   }
+
+  static void ExpectSame(const Outcome& untraced, const Outcome& traced) {
+    EXPECT_EQ(untraced.frameEnds, traced.frameEnds);
+    EXPECT_TRUE(untraced.writes == traced.writes) << "the sound register stores differ";
+    EXPECT_TRUE(untraced.reads == traced.reads) << "the sound register reads differ";
+    EXPECT_EQ(untraced.calls, traced.calls);
+    EXPECT_TRUE(untraced.ram == traced.ram) << "the RAM differs";
+  }
 };
 
-TEST_F(WaitLoopTest, UntracedPlaysAsTracedWhateverTheLoopHolds) {
+TEST_F(UntracedRunsTest, WaitLoopsWhateverTheyHold) {
   struct Case {
     uint8_t track;
     const char* loop;
@@ -84,17 +94,28 @@ TEST_F(WaitLoopTest, UntracedPlaysAsTracedWhateverTheLoopHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.loop);
-    const Outcome untraced = Play(c.track, false);
-    const Outcome traced = Play(c.track, true);
+    const Outcome untraced = Play("wait_loop.nsf", c.track, false);
+    const Outcome traced = Play("wait_loop.nsf", c.track, true);
     EXPECT_NE(ReadFileBytes(LogPath()).find("IRQ  (FFFE)"), std::string::npos);
     // About 20 IRQs a frame, every fourth a step of the period.
     EXPECT_NEAR(untraced.ram[2], 3 * 29781 / 1500 / 4, 1) << "steps";
     EXPECT_EQ(untraced.ram[3], 2) << "PLAY by NMI in the frames after the first";
-    EXPECT_EQ(untraced.frameEnds, traced.frameEnds);
-    EXPECT_TRUE(untraced.writes == traced.writes) << "the sound register stores differ";
-    EXPECT_TRUE(untraced.reads == traced.reads) << "the sound register reads differ";
-    EXPECT_EQ(untraced.calls, traced.calls);
-    EXPECT_TRUE(untraced.ram == traced.ram) << "the RAM differs";
+    ExpectSame(untraced, traced);
+  }
+}
+
+TEST_F(UntracedRunsTest, IrqsHeldWhileMaskedAreTakenAsIClears) {
+  struct Case {
+    uint8_t track;
+    const char* clears;
+  } cases[] = {{0, "CLI"}, {1, "PLP"}, {2, "the handler's RTI"}, {3, "CLI, the DMC playing"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clears);
+    const Outcome untraced = Play("masked_irqs.nsf", c.track, false);
+    const Outcome traced = Play("masked_irqs.nsf", c.track, true);
+    EXPECT_GT(untraced.ram[1], 20) << "rounds of the loop";
+    EXPECT_GT(untraced.writes.size(), 60u) << "IRQs taken";
+    ExpectSame(untraced, traced);
   }
 }
 
