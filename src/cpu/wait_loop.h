@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "cpu/cpu.h"
+#include "machine/interrupt_stub.h"
 #include "machine/machine_state.h"
 
 namespace brimtone {
@@ -22,7 +23,10 @@ void CpuRunLookingForWaitLoop(uint32_t target);
 // instruction. The run ends on the cycle and in the state CpuRun's would. A traced run executes
 // every pass.
 inline void CpuRunThroughWaitLoop(uint32_t target) {
-  if (target - machine.cycleCount < kShortestWaitLoopRun) {
+  // The player's own code holds no such loop, and returns into one only
+  // from PLAY by NMI, whose RTI follows PLAY's return.
+  const bool playerCode = (machine.pc >> 12) == 5 && machine.pc != kPlayReturnPc;
+  if (target - machine.cycleCount < kShortestWaitLoopRun || playerCode) {
     CpuRun(target);
   } else {
     CpuRunLookingForWaitLoop(target);
