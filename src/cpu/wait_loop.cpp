@@ -222,16 +222,21 @@ void CpuRunLookingForWaitLoop(uint32_t target) {
       return;
     }
   }
-  // One pass, an instruction at a time, from pc round to pc.
-  const Registers start = Registers::Now();
-  const uint32_t from = machine.cycleCount;
-  for (int i = 0; i < loop.instructions; ++i) {
-    CpuRun(machine.cycleCount + 1);
-    if (machine.cycleCount >= target) return;
-  }
-  if (Registers::Now() == start) {
-    const uint32_t pass = machine.cycleCount - from;
-    machine.cycleCount += (target - machine.cycleCount - 1) / pass * pass;
+  // A pass, an instruction at a time, from pc round to pc; a second one if
+  // the first came in with other flags, or registers a pass sets.
+  for (int tries = 0; tries < 2; ++tries) {
+    const Registers start = Registers::Now();
+    const uint32_t from = machine.cycleCount;
+    for (int i = 0; i < loop.instructions; ++i) {
+      CpuRun(machine.cycleCount + 1);
+      if (machine.cycleCount >= target) return;
+    }
+    if (Registers::Now() == start) {
+      const uint32_t pass = machine.cycleCount - from;
+      machine.cycleCount += (target - machine.cycleCount - 1) / pass * pass;
+      break;
+    }
+    if (machine.pc != start.pc) break;
   }
   CpuRun(target);
 }
