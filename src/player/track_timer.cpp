@@ -14,7 +14,8 @@ TrackTimer trackTimer;
 namespace {
 
 uint64_t FramesFor(int64_t ms, const PlayTiming& timing) {
-  return static_cast<uint64_t>(std::ceil(ms / 1000.0 * timing.cpuClockHz / timing.bufferCycles));
+  return static_cast<uint64_t>(
+      std::ceil(static_cast<double>(ms) / 1000.0 * timing.cpuClockHz / timing.bufferCycles));
 }
 
 }  // namespace
@@ -60,7 +61,8 @@ bool ShapeTimedFrame(const TimedTrack& track, uint64_t frame, uint8_t* bytes, in
   // The level falls linearly from 1 at the fade's start to 0 at its end.
   const int samples = count / 2;
   for (int i = 0; i < samples; ++i) {
-    const double level = (left - static_cast<double>(i) / samples) / fade;
+    const double level =
+        (static_cast<double>(left) - static_cast<double>(i) / samples) / static_cast<double>(fade);
     int16_t sample;
     std::memcpy(&sample, bytes + 2 * i, 2);
     sample = static_cast<int16_t>(std::lround(sample * level));

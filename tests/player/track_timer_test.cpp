@@ -65,7 +65,9 @@ TEST_F(TrackTimerTest, AnEntrysTimeAndFadeGiveItsFrames) {
     EXPECT_NE(track.armed, armed) << "each start is numbered anew";
     armed = track.armed;
     EXPECT_EQ(track.frames, c.frames);
-    if (c.frames != 0) EXPECT_EQ(track.fadeFrames, c.fade);
+    if (c.frames != 0) {
+      EXPECT_EQ(track.fadeFrames, c.fade);
+    }
   }
 }
 
