@@ -700,6 +700,46 @@ TEST_P(N163SegmentRenderTest, TheSameWavesAtAnotherChannelVolume) {
   }
 }
 
+// Four voices stepping every 50 to 200 cycles, longer than a sample, through
+// a long burst of writes that change nothing (address writes, and data
+// writes of the byte already there) every 3 to 70 cycles: every voice walks
+// on through them, and many of its steps fall in samples that they cut,
+// some just before or after a step, some at a close.
+TEST_P(N163SegmentRenderTest, StepsInSamplesCutByWritesThatChangeNothing) {
+  std::vector<Event> events = WaveBytes(16);
+  const uint32_t frequencies[4] = {0x0F123, 0x0A987, 0x07654, 0x12345};
+  for (int v = 4; v < 8; ++v) {
+    const uint32_t f = frequencies[v - 4];
+    const auto waveStart = static_cast<uint8_t>(v == 5 ? 8 : 0);  // voice 5: 16 samples at 8
+    const auto lengthBits = static_cast<uint8_t>(v == 5 ? 0xF0 : 0xE0);
+    const auto volume = static_cast<uint8_t>(v == 7 ? 0x3F : 0x08 + v);  // four voices
+    events.push_back({4, 0xF800, static_cast<uint8_t>(0x80 | (8 * v + 0x40))});
+    for (const uint8_t value :
+         {static_cast<uint8_t>(f & 0xFF), uint8_t{0}, static_cast<uint8_t>((f >> 8) & 0xFF),
+          uint8_t{0}, static_cast<uint8_t>(lengthBits | (f >> 16)), uint8_t{0}, waveStart,
+          volume}) {
+      events.push_back({4, 0x4800, value});
+    }
+  }
+  uint32_t seed = 12345;
+  const auto next = [&](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  for (int i = 0; i < 1500; ++i) {
+    const uint32_t delay = 3 + next(68);
+    const auto byte = static_cast<uint8_t>(next(16));
+    if (next(3) == 0) {
+      events.push_back({delay, 0xF800, byte});  // no auto-increment
+      events.push_back({3 + next(20), 0x4800, static_cast<uint8_t>(byte * 0x3B + 0x1F)});
+    } else {
+      events.push_back({delay, 0xF800, static_cast<uint8_t>(byte | 0x40)});
+    }
+  }
+  events.push_back({20000, 0, 0});
+  ExpectTheSame(events, 400);
+}
+
 const RenderSetup kVrc7Setups[] = {
     RenderSetup{"Vrc7", kChipVrc7, 44100, 16, 1, 1, 1 << 20, false},
     RenderSetup{"Vrc7StereoOptions", kChipVrc7, 44100, 16, 2, 0, 1 << 20, true},

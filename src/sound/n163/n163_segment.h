@@ -392,11 +392,33 @@ class N163SegmentWalk {
         longest > 0 && period >= longest && skip < kMostCloseSkip &&
         static_cast<intptr_t>((periodCeil + grid_.shortest - 1) / grid_.shortest) - leap <= 2;
     intptr_t from = k;  // where the next step's search starts
+    // What a step did.
+    enum class Took { kStep, kCut, kNone };
+    intptr_t cutSample = 0;  // where the step that a cut stopped falls
+    // A later step whose sample holds cuts (writes or frame steps) goes the
+    // rare way, a call kept out of the loops so that their values stay in
+    // registers.
+    const auto stepInCutSample = [&](intptr_t kDue, uint32_t due, auto isQuick) {
+      // The walk may end before the close, and a step in a walk that is not
+      // quick may not be the sample's last.
+      if (close[kDue] > to) return Took::kNone;
+      if (!isQuick && (static_cast<int64_t>(close[kDue]) << kUnitShift) + negStep >= period) {
+        return Took::kNone;
+      }
+      CutState state{negStep, k, at, shareLeft, leftUnits};
+      StepInCutSample(place, to, *wave, steps, kDue, due, state);
+      negStep = state.negStep - period;
+      k = state.k;
+      from = k + skip;
+      at = state.at;
+      shareLeft = state.shareLeft;
+      leftUnits = state.leftUnits;
+      nextCut = place.nextCut;
+      return Took::kStep;
+    };
     // Takes the next step; first: the walk's place may lie inside the
     // sample, where each later step starts at a close. isQuick: the walk
     // is quick, as above.
-    enum class Took { kStep, kCut, kNone };
-    intptr_t cutSample = 0;  // where the step that a cut stopped falls
     const auto stepOnce = [&](auto first, auto isQuick) __attribute__((always_inline)) {
       const auto due = static_cast<uint32_t>(-(negStep >> kUnitShift));
       // The samples up to three (one in a quick walk) from where the search
@@ -411,8 +433,12 @@ class N163SegmentWalk {
       // A write or frame step before the close: the step goes the rare
       // way, through the cuts.
       if (end > nextCut) {
-        cutSample = kDue;
-        return Took::kCut;
+        if constexpr (first) {
+          cutSample = kDue;
+          return Took::kCut;
+        } else {
+          return stepInCutSample(kDue, due, isQuick);
+        }
       }
       // What the second piece takes; a span that holds a second step goes
       // the long way.
@@ -455,20 +481,14 @@ class N163SegmentWalk {
       negStep -= period;
       return Took::kStep;
     };
-    // The rare way is a call, kept out of the loops so that their values
-    // stay in registers.
-    const auto stepThroughCuts = [&](auto first) {
+    // The first step's rare way.
+    const auto stepThroughCuts = [&] {
       CutState state{negStep, k, at, shareLeft, leftUnits};
-      if constexpr (first) {
-        const FirstStep firstStep{voice.left, sumLeft, place.pos, whole};
-        if (!StepThroughCuts<true>(place, to, *wave, period, steps, cutSample, state, &firstStep)) {
-          return false;
-        }
-        sumLeft = 0;  // as after any step
-      } else if (!StepThroughCuts<false>(place, to, *wave, period, steps, cutSample, state,
-                                         nullptr)) {
+      const FirstStep firstStep{voice.left, sumLeft, place.pos, whole};
+      if (!StepThroughCuts(place, to, *wave, period, steps, cutSample, state, firstStep)) {
         return false;
       }
+      sumLeft = 0;  // as after any step
       negStep = state.negStep;
       k = state.k;
       from = k + skip;
@@ -479,18 +499,14 @@ class N163SegmentWalk {
       return true;
     };
     Took took = stepOnce(std::true_type{}, std::false_type{});
-    if (took == Took::kCut) took = stepThroughCuts(std::true_type{}) ? Took::kStep : Took::kNone;
-    while (took == Took::kStep) {
-      if (quick) {
-        do {
-          took = stepOnce(std::false_type{}, std::true_type{});
-        } while (took == Took::kStep);
-      } else {
-        do {
-          took = stepOnce(std::false_type{}, std::false_type{});
-        } while (took == Took::kStep);
+    if (took == Took::kCut) took = stepThroughCuts() ? Took::kStep : Took::kNone;
+    // Later steps take their cuts themselves.
+    if (took == Took::kStep && quick) {
+      while (stepOnce(std::false_type{}, std::true_type{}) == Took::kStep) {
       }
-      if (took == Took::kCut && stepThroughCuts(std::false_type{})) took = Took::kStep;
+    } else if (took == Took::kStep) {
+      while (stepOnce(std::false_type{}, std::false_type{}) == Took::kStep) {
+      }
     }
     const bool stepped = k != place.k;
     // A step's span ends at a close.
@@ -525,7 +541,7 @@ class N163SegmentWalk {
     ++k;
   }
 
-  // The short path's state between steps, for StepThroughCuts.
+  // The short path's state between steps, for the steps through cuts.
   struct CutState {
     int64_t negStep;
     intptr_t k;
@@ -545,22 +561,20 @@ class N163SegmentWalk {
     bool whole;
   };
 
-  // Takes the short path's next step, past the writes and frame steps
+  // Takes the short path's first step, past the writes and frame steps
   // (cuts) before the close that ends its sample. Cuts among the samples
   // held whole before the step's cut spans held in integers, from a timer
   // that loses each exactly, so they change nothing; in the step's own
   // sample, those before the step cut off whole cycles of the old level,
   // the first after it the new level's piece, and the rest whole cycles of
   // the new level, as the plain loop renders them. kDue: the sample the
-  // step falls in. A walk's first step (kFirst, first) may start inside
-  // the sample, after the sums of its earlier cycles, or before it, where the
-  // open sample then closes first with its sums' average (unless it held
-  // the level whole), just as in FastSteps' own first step. Returns whether
-  // it took the step; if not, the place is left as it was.
-  template <bool kFirst>
+  // step falls in. The step (first) may start inside the sample, after the sums of its earlier
+  // cycles, or before it, where the open sample then closes first with its sums' average (unless it
+  // held the level whole), just as in FastSteps' own first step. Returns whether it took the step;
+  // if not, the place is left as it was.
   [[gnu::noinline]] bool StepThroughCuts(Place& place, uint32_t to, const N163WaveLevels& wave,
                                          int64_t period, int32_t* steps, intptr_t kDue,
-                                         CutState& state, const FirstStep* first) const {
+                                         CutState& state, const FirstStep& first) const {
     const uint32_t* const close = grid_.close;
     const int64_t step = -state.negStep;  // where the step falls, in units
     if (kDue < 1 || kDue >= grid_.count) return false;
@@ -569,21 +583,18 @@ class N163SegmentWalk {
     const int64_t rest = (static_cast<int64_t>(end) << kUnitShift) - step;
     if (to < end || rest >= period) return false;
     if (place.nextCut <= begin) PassCutsTo(place, begin, to);
-    int32_t level = wave.levels[state.at];
+    const int32_t level = first.level;
     int32_t sum = 0;
     uint32_t start = begin;  // where the sample's pieces from here on start
-    if constexpr (kFirst) {
-      level = first->level;
-      int32_t open = first->sumLeft;
-      bool holds = kDue > state.k;
-      if (!first->whole && holds) {
-        CloseOpenSample(close, steps, state.k, state.shareLeft, open, level, first->pos);
-        holds = kDue > state.k;
-      }
-      if (!holds) {
-        sum = open;
-        start = std::max(begin, first->pos);
-      }
+    int32_t open = first.sumLeft;
+    bool holds = kDue > state.k;
+    if (!first.whole && holds) {
+      CloseOpenSample(close, steps, state.k, state.shareLeft, open, level, first.pos);
+      holds = kDue > state.k;
+    }
+    if (!holds) {
+      sum = open;
+      start = std::max(begin, first.pos);
     }
     uint32_t lastBefore = start;  // the last cut before the step, or the span's start
     uint32_t firstAfter = end;    // the first at or after it, or the span's end
@@ -609,6 +620,49 @@ class N163SegmentWalk {
     steps[kDue] += share - before;
     state = CutState{state.negStep - period, kDue + 1, next, share, wave.units[next]};
     return true;
+  }
+
+  // Takes a later step of the short path in a sample that holds cuts
+  // (writes or frame steps) before its close: those before the step cut
+  // off whole cycles of the old level, the first after it the new level's
+  // piece, and the rest whole cycles of the new level, as the plain loop
+  // renders them, so only the two cuts around the step count; cuts in the
+  // samples held whole before it change nothing (see StepThroughCuts).
+  // kDue: the sample the step falls in, due: the first cycle at or after
+  // it. The cuts are passed up to the close as PassCut would pass them.
+  // The step's span ends at the close, which the walk reaches; negStep is
+  // left for the caller to move on.
+  [[gnu::noinline]] void StepInCutSample(Place& place, uint32_t to, const N163WaveLevels& wave,
+                                         int32_t* steps, intptr_t kDue, uint32_t due,
+                                         CutState& state) const {
+    const uint32_t* const close = grid_.close;
+    const uint32_t end = close[kDue];
+    const uint32_t begin = close[kDue - 1];
+    int w = place.w;
+    const int unpassed = w;
+    while (cut_[w] < due) ++w;
+    const uint32_t lastBefore = w > unpassed ? std::max(begin, cut_[w - 1]) : begin;
+    const uint32_t firstAfter = std::min(end, cut_[w]);
+    while (cut_[w] < end) ++w;
+    place.w = w;
+    place.lastCut = cut_[w - 1];
+    place.nextCut = NextCut(w, to);
+    const int64_t step = -state.negStep;
+    const int32_t level = wave.levels[state.at];
+    const unsigned next = wave.next[state.at];
+    int32_t sum = 0;
+    AddHeld(sum, level, lastBefore - begin);
+    AddTruncated(sum, state.leftUnits * static_cast<float>(step - (static_cast<int64_t>(lastBefore)
+                                                                   << kUnitShift)));
+    AddTruncated(sum,
+                 wave.units[next] *
+                     static_cast<float>((static_cast<int64_t>(firstAfter) << kUnitShift) - step));
+    AddHeld(sum, wave.levels[next], end - firstAfter);
+    const int32_t before = kDue > state.k ? level : state.shareLeft;
+    steps[state.k] += before - state.shareLeft;
+    const int32_t share = DivideShort(sum, end - begin);
+    steps[kDue] += share - before;
+    state = CutState{state.negStep, kDue + 1, next, share, wave.units[next]};
   }
 
   // A walk in stereo works on copies of the place and the voice, which the
