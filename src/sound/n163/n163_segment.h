@@ -360,6 +360,7 @@ class N163SegmentWalk {
 
     const uint32_t* const close = grid_.close;
     int32_t* const steps = out.stepLeft;
+    const int64_t* const shortMagic = kShortDivisionMagic.data();
     uint32_t nextCut = place.nextCut;
     intptr_t k = place.k;  // the open sample
     int32_t shareLeft = place.shareLeft;
@@ -471,8 +472,8 @@ class N163SegmentWalk {
       leftUnits = wave->units[at];
       AddTruncated(sumLeft, leftUnits * static_cast<float>(rest));
       // The sum is below 2^24 in magnitude, and an exact walk's samples are
-      // shorter than 512 cycles.
-      const int32_t share = DivideShort(sumLeft, cycles);
+      // shorter than 512 cycles, so the count needs no bound of its own.
+      const int32_t share = DivideByMagic(sumLeft, shortMagic[cycles], 36);
       steps[kDue] += share - before;
       shareLeft = share;
       sumLeft = 0;
