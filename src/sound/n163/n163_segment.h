@@ -398,24 +398,19 @@ class N163SegmentWalk {
     intptr_t cutSample = 0;  // where the step that a cut stopped falls
     // A later step whose sample holds cuts (writes or frame steps) goes the
     // rare way, a call kept out of the loops so that their values stay in
-    // registers.
-    const auto stepInCutSample = [&](intptr_t kDue, uint32_t due, auto isQuick) {
-      // The walk may end before the close, and a step in a walk that is not
-      // quick may not be the sample's last.
-      if (close[kDue] > to) return Took::kNone;
-      if (!isQuick && (static_cast<int64_t>(close[kDue]) << kUnitShift) + negStep >= period) {
-        return Took::kNone;
-      }
+    // registers; it takes the steps after it too while cuts come close.
+    const auto burst = [&](intptr_t kDue, uint32_t due, auto isQuick) {
       CutState state{negStep, k, at, shareLeft, leftUnits};
-      StepInCutSample(place, to, *wave, steps, kDue, due, state);
-      negStep = state.negStep - period;
+      const bool more = BurstSteps<decltype(isQuick)::value>(place, to, *wave, steps, period, leap,
+                                                             kDue, due, state);
+      negStep = state.negStep;
       k = state.k;
       from = k + skip;
       at = state.at;
       shareLeft = state.shareLeft;
       leftUnits = state.leftUnits;
       nextCut = place.nextCut;
-      return Took::kStep;
+      return more ? Took::kStep : Took::kNone;
     };
     // Takes the next step; first: the walk's place may lie inside the
     // sample, where each later step starts at a close. isQuick: the walk
@@ -438,7 +433,7 @@ class N163SegmentWalk {
           cutSample = kDue;
           return Took::kCut;
         } else {
-          return stepInCutSample(kDue, due, isQuick);
+          return burst(kDue, due, isQuick);
         }
       }
       // What the second piece takes; a span that holds a second step goes
@@ -623,47 +618,79 @@ class N163SegmentWalk {
     return true;
   }
 
-  // Takes a later step of the short path in a sample that holds cuts
-  // (writes or frame steps) before its close: those before the step cut
-  // off whole cycles of the old level, the first after it the new level's
+  // Takes the short path's later steps through a burst of writes and
+  // frame steps (cuts), from one in sample kDue, due its first cycle at or
+  // after the step, whose sample a cut lies in: cuts before a step cut off
+  // whole cycles of the old level, the first after it the new level's
   // piece, and the rest whole cycles of the new level, as the plain loop
-  // renders them, so only the two cuts around the step count; cuts in the
+  // renders them, so only the two cuts around a step count; cuts in the
   // samples held whole before it change nothing (see StepThroughCuts).
-  // kDue: the sample the step falls in, due: the first cycle at or after
-  // it. The cuts are passed up to the close as PassCut would pass them.
-  // The step's span ends at the close, which the walk reaches; negStep is
-  // left for the caller to move on.
-  [[gnu::noinline]] void StepInCutSample(Place& place, uint32_t to, const N163WaveLevels& wave,
-                                         int32_t* steps, intptr_t kDue, uint32_t due,
-                                         CutState& state) const {
+  // Each step finds those two in the pass that takes it past the cuts
+  // before its close, as PassCut would pass them. It goes on until the next
+  // cut lies a few samples past the next step, and returns whether the walk
+  // goes on; if not, the step it stopped at is left untaken. kQuick: the
+  // walk is quick, as in FastSteps.
+  template <bool kQuick>
+  [[gnu::noinline]] bool BurstSteps(Place& place, uint32_t to, const N163WaveLevels& wave,
+                                    int32_t* steps, int64_t period, intptr_t leap, intptr_t kDue,
+                                    uint32_t due, CutState& state) const {
     const uint32_t* const close = grid_.close;
-    const uint32_t end = close[kDue];
-    const uint32_t begin = close[kDue - 1];
-    int w = place.w;
-    const int unpassed = w;
-    while (cut_[w] < due) ++w;
-    const uint32_t lastBefore = w > unpassed ? std::max(begin, cut_[w - 1]) : begin;
-    const uint32_t firstAfter = std::min(end, cut_[w]);
-    while (cut_[w] < end) ++w;
-    place.w = w;
-    place.lastCut = cut_[w - 1];
-    place.nextCut = NextCut(w, to);
-    const int64_t step = -state.negStep;
-    const int32_t level = wave.levels[state.at];
-    const unsigned next = wave.next[state.at];
-    int32_t sum = 0;
-    AddHeld(sum, level, lastBefore - begin);
-    AddTruncated(sum, state.leftUnits * static_cast<float>(step - (static_cast<int64_t>(lastBefore)
-                                                                   << kUnitShift)));
-    AddTruncated(sum,
-                 wave.units[next] *
-                     static_cast<float>((static_cast<int64_t>(firstAfter) << kUnitShift) - step));
-    AddHeld(sum, wave.levels[next], end - firstAfter);
-    const int32_t before = kDue > state.k ? level : state.shareLeft;
-    steps[state.k] += before - state.shareLeft;
-    const int32_t share = DivideShort(sum, end - begin);
-    steps[kDue] += share - before;
-    state = CutState{state.negStep, kDue + 1, next, share, wave.units[next]};
+    int64_t negStep = state.negStep;
+    intptr_t k = state.k;
+    unsigned at = state.at;
+    int32_t shareLeft = state.shareLeft;
+    float leftUnits = state.leftUnits;
+    const uint32_t* cut = cut_ + place.w;  // the next cut not passed
+    bool more = true;
+    for (;;) {
+      const uint32_t end = close[kDue];
+      // The walk may end before the close, and a step in a walk that is not
+      // quick may not be its sample's last.
+      if (end > to || (!kQuick && (static_cast<int64_t>(end) << kUnitShift) + negStep >= period)) {
+        more = false;
+        break;
+      }
+      const uint32_t begin = close[kDue - 1];
+      // Every cut passed before lies at or before begin.
+      const uint32_t* const unpassed = cut;
+      while (*cut < due) ++cut;
+      const uint32_t lastBefore = cut > unpassed ? std::max(begin, cut[-1]) : begin;
+      const uint32_t firstAfter = std::min(end, *cut);
+      while (*cut < end) ++cut;
+      const int64_t step = -negStep;
+      const int32_t level = wave.levels[at];
+      int32_t sum = 0;
+      AddHeld(sum, level, lastBefore - begin);
+      AddTruncated(sum, leftUnits * static_cast<float>(
+                                        step - (static_cast<int64_t>(lastBefore) << kUnitShift)));
+      at = wave.next[at];
+      leftUnits = wave.units[at];
+      AddTruncated(sum, leftUnits * static_cast<float>(
+                                        (static_cast<int64_t>(firstAfter) << kUnitShift) - step));
+      AddHeld(sum, wave.levels[at], end - firstAfter);
+      const int32_t before = kDue > k ? level : shareLeft;
+      steps[k] += before - shareLeft;
+      const int32_t share = DivideShort(sum, end - begin);
+      steps[kDue] += share - before;
+      shareLeft = share;
+      k = kDue + 1;
+      negStep -= period;
+      due = static_cast<uint32_t>(-(negStep >> kUnitShift));
+      if (*cut >= due + 4 * grid_.longest) break;
+      // The next step's sample, found as FastSteps finds it.
+      const intptr_t from = kDue + leap;
+      kDue = from + (close[from] < due ? 1 : 0);
+      if (!kQuick) kDue += (close[from + 1] < due ? 1 : 0) + (close[from + 2] < due ? 1 : 0);
+      while (close[kDue] < due) ++kDue;
+    }
+    const auto w = static_cast<int>(cut - cut_);
+    if (w != place.w) {
+      place.w = w;
+      place.lastCut = cut[-1];
+      place.nextCut = NextCut(w, to);
+    }
+    state = CutState{negStep, k, at, shareLeft, leftUnits};
+    return more;
   }
 
   // A walk in stereo works on copies of the place and the voice, which the
