@@ -167,32 +167,38 @@ TEST(SegmentMixTest, VectorMixStoresWhatThePortableOneDoes) {
   const std::vector<float> gain = GainTable();
   auto shares = std::make_unique<SegmentShares>();
   std::mt19937 random(17);
-  // Levels that wander in runs and beyond the clipping range on both sides.
-  auto fill = [&](int32_t* steps) {
+  // Levels that wander in runs and beyond the clipping range on both sides,
+  // moving at one sample in oneIn.
+  auto fill = [&](int32_t* steps, unsigned oneIn) {
     int32_t last = 0;
     int32_t level = 0;
     for (int k = 0; k < kSegmentSamples; ++k) {
-      if (random() % 4 == 0) level = static_cast<int32_t>(random() % 100001) - 50000;
+      if (random() % oneIn == 0) level = static_cast<int32_t>(random() % 100001) - 50000;
       steps[k] = level - last;
       last = level;
     }
   };
   const int counts[] = {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 183, 511, kSegmentSamples};
+  // Triangle and noise moving often, or seldom, so that many runs of eight
+  // samples hold them, under one gain or each sample's own.
   const struct {
     bool unattenuated;
     bool gainConstant;
-  } attenuations[] = {{true, true}, {false, true}, {false, false}};
+    unsigned triNoiseOneIn;
+  } attenuations[] = {
+      {true, true, 4}, {false, true, 4}, {false, false, 4}, {false, true, 40}, {false, false, 40}};
   for (const MixFormat format : kFormats) {
     for (const auto attenuation : attenuations) {
       for (const int count : counts) {
         SCOPED_TRACE(testing::Message()
                      << "stereo " << format.stereo << ", 8-bit " << format.eightBit << ", wide "
                      << format.wide << ", unattenuated " << attenuation.unattenuated
-                     << ", constant gain " << attenuation.gainConstant << ", " << count);
-        for (ShareBuffer* group : {&shares->triNoise, &shares->rest}) {
-          fill(group->stepLeft);
-          fill(group->stepRight);
-        }
+                     << ", constant gain " << attenuation.gainConstant << ", one in "
+                     << attenuation.triNoiseOneIn << ", " << count);
+        fill(shares->triNoise.stepLeft, attenuation.triNoiseOneIn);
+        fill(shares->triNoise.stepRight, attenuation.triNoiseOneIn);
+        fill(shares->rest.stepLeft, 4);
+        fill(shares->rest.stepRight, 4);
         for (uint8_t& index : shares->gainIndex) index = static_cast<uint8_t>(random());
         shares->unattenuated = attenuation.unattenuated;
         shares->gainConstant = attenuation.gainConstant;

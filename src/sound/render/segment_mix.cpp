@@ -57,12 +57,14 @@ uint8_t* MixSegmentPortable(SegmentShares& shares, int count, const float* gainT
 
 uint8_t* MixSegment(SegmentShares& shares, int count, const float* gainTable, MixFormat format,
                     uint8_t* out) {
-  FoldSteadyTriNoise(shares, count, gainTable, format.stereo);
 #if BRIMTONE_MIX_AVX2
+  // It passes over triangle and noise where they hold, which is cheaper
+  // than looking for a level held all segment first.
   if (!format.stereo && !format.eightBit && HostHasAvx2()) {
     return MixSegmentAvx2(shares, count, gainTable, out, format.wide);
   }
 #endif
+  FoldSteadyTriNoise(shares, count, gainTable, format.stereo);
 #if BRIMTONE_MIX_SSE2
   return MixSegmentSse2(shares, count, gainTable, format, out);
 #else

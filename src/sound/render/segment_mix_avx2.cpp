@@ -57,19 +57,31 @@ BRIMTONE_AVX2 uint8_t* MixMono(SegmentShares& shares, int count, const float* ga
   int32_t* const rest = shares.rest.stepLeft;
   __m256i triNoiseCarry = _mm256_setzero_si256();
   __m256i restCarry = _mm256_setzero_si256();
+  // Under one gain, eight samples in which triangle and noise do not move
+  // add the attenuated level the eight before ended on (trunc(0 x gain)
+  // before the first, as the levels start from 0): only eight with a change
+  // are attenuated, so that a held or silent triangle costs nearly nothing.
+  __m256i attenuatedLast = _mm256_setzero_si256();
   int k = 0;
   // Unrolled, so that the loop's own count and test are shared out.
 #pragma GCC unroll 2
   for (; k + 8 <= count; k += 8) {
     __m256i value = AddUp(TakeEight(rest + k), restCarry);
-    if constexpr (kAttenuation != Attenuation::kNone) {
-      const __m256i level = AddUp(TakeEight(triNoise + k), triNoiseCarry);
-      __m256d gainLow = constant;
-      __m256d gainHigh = constant;
-      if constexpr (kAttenuation == Attenuation::kBySample) {
-        gainLow = _mm256_cvtps_pd(_mm_loadu_ps(sampleGains + k));
-        gainHigh = _mm256_cvtps_pd(_mm_loadu_ps(sampleGains + k + 4));
+    if constexpr (kAttenuation == Attenuation::kConstant) {
+      auto* eight = reinterpret_cast<__m256i*>(triNoise + k);
+      const __m256i steps = _mm256_loadu_si256(eight);
+      if (_mm256_testz_si256(steps, steps)) {
+        value = _mm256_add_epi32(value, attenuatedLast);
+      } else {
+        _mm256_storeu_si256(eight, _mm256_setzero_si256());
+        const __m256i attenuated = Attenuate(AddUp(steps, triNoiseCarry), constant, constant);
+        attenuatedLast = _mm256_permutevar8x32_epi32(attenuated, _mm256_set1_epi32(7));
+        value = _mm256_add_epi32(value, attenuated);
       }
+    } else if constexpr (kAttenuation == Attenuation::kBySample) {
+      const __m256i level = AddUp(TakeEight(triNoise + k), triNoiseCarry);
+      const __m256d gainLow = _mm256_cvtps_pd(_mm_loadu_ps(sampleGains + k));
+      const __m256d gainHigh = _mm256_cvtps_pd(_mm_loadu_ps(sampleGains + k + 4));
       value = _mm256_add_epi32(value, Attenuate(level, gainLow, gainHigh));
     }
     if constexpr (kBits == 32) {
