@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -30,12 +31,28 @@ SampleGrid GridOf(uint32_t length, int32_t held) {
     grid.close[count++] = close;
   }
   grid.count = count;
-  grid.close[count] = kNoClose;
+  std::fill(grid.close + count, grid.close + count + kCloseGuards, kNoClose);
   grid.length = length;
   grid.firstCycles = count > 0 ? static_cast<int32_t>(grid.close[0]) + held : 1;
   grid.samplesPerCycle = (uint64_t{1} << 32) / 41;
   grid.shortest = count > 1 ? 40 : 0;
   grid.longest = count > 1 ? 41 : 0;
+  return grid;
+}
+
+// Samples 40.5 cycles apart, each closing at the cycle after the exact
+// point, with the rate rounded down: a guess from the rate at a change up
+// to a close lands one sample past it.
+SampleGrid HalfCycleGridOf(uint32_t length, int32_t held) {
+  SampleGrid grid = GridOf(length, held);
+  int count = 0;
+  for (uint32_t close = 40; close <= length && count < kSegmentSamples;
+       close = 40 + (81 * static_cast<uint32_t>(count) + 1) / 2) {
+    grid.close[count++] = close;
+  }
+  grid.count = count;
+  std::fill(grid.close + count, grid.close + count + kCloseGuards, kNoClose);
+  grid.samplesPerCycle = (uint64_t{2} << 32) / 81;
   return grid;
 }
 
@@ -64,6 +81,20 @@ void ExpectMonoAsStereo(const SampleGrid& grid, int32_t sumLeft, int32_t sumRigh
   EXPECT_EQ(mono.shares, stereo.shares);
   EXPECT_EQ(mono.sumLeft, stereo.sumLeft);
   EXPECT_EQ(mono.sumRight, stereo.sumRight);
+}
+
+// The search from the rate's guess finds the first sample closing at or
+// after each cycle past the first close, on closes the guess falls short of
+// and on closes it overshoots.
+TEST(SampleWalkerTest, SearchFromTheRateFindsTheFirstCloseAtOrAfterACycle) {
+  constexpr uint32_t kLength = 3000;
+  for (const SampleGrid& grid : {GridOf(kLength, 0), HalfCycleGridOf(kLength, 0)}) {
+    int first = 1;
+    for (uint32_t end = grid.close[0] + 1; end <= kLength; ++end) {
+      while (grid.close[first] < end) ++first;
+      ASSERT_EQ(grid.Rate().FirstCloseWithin(end), first) << "cycle " << end;
+    }
+  }
 }
 
 TEST(SampleWalkerTest, MonoWalksHandBackTheRightSumsOfAStereoWalk) {
@@ -121,21 +152,23 @@ template <typename State, typename Run>
 void ExpectSplitsAgree(const char* name, State start, Run run) {
   SCOPED_TRACE(name);
   constexpr uint32_t kLength = 2000;
-  const SampleGrid grid = GridOf(kLength, 17);
-  for (uint32_t split = 1; split < 700; ++split) {
-    State mono = start;
-    State stereo = start;
-    const Walked byChange = WalkWith<false>(grid, 5000, 5000, [&](auto& walker) {
-      run(mono, split, walker);
-      run(mono, kLength - split, walker);
-    });
-    const Walked byStretch = WalkWith<true>(grid, 5000, 5000, [&](auto& walker) {
-      run(stereo, split, walker);
-      run(stereo, kLength - split, walker);
-    });
-    ASSERT_EQ(byChange.shares, byStretch.shares) << "split at " << split;
-    ASSERT_EQ(byChange.sumLeft, byStretch.sumLeft) << "split at " << split;
-    ASSERT_TRUE(mono == stereo) << "split at " << split;
+  for (const SampleGrid& grid : {GridOf(kLength, 17), HalfCycleGridOf(kLength, 17)}) {
+    SCOPED_TRACE(grid.close[1] == 81 ? "closes 40.5 cycles apart" : "closes 40 or 41 apart");
+    for (uint32_t split = 1; split < 700; ++split) {
+      State mono = start;
+      State stereo = start;
+      const Walked byChange = WalkWith<false>(grid, 5000, 5000, [&](auto& walker) {
+        run(mono, split, walker);
+        run(mono, kLength - split, walker);
+      });
+      const Walked byStretch = WalkWith<true>(grid, 5000, 5000, [&](auto& walker) {
+        run(stereo, split, walker);
+        run(stereo, kLength - split, walker);
+      });
+      ASSERT_EQ(byChange.shares, byStretch.shares) << "split at " << split;
+      ASSERT_EQ(byChange.sumLeft, byStretch.sumLeft) << "split at " << split;
+      ASSERT_TRUE(mono == stereo) << "split at " << split;
+    }
   }
 }
 

@@ -75,6 +75,16 @@ struct SampleGrid {
       while (close[guess] < end) ++guess;
       return guess;
     }
+    // The same for an end within the segment, where a guess is never past
+    // the guards, when some sample closes before end, which stops the walk
+    // back.
+    [[gnu::always_inline]] int FirstCloseWithin(uint32_t end) const {
+      const uint64_t ahead = (uint64_t{end - firstClose} * samplesPerCycle) >> 32;
+      int guess = 1 + static_cast<int>(ahead);
+      while (close[guess - 1] >= end) --guess;
+      while (close[guess] < end) ++guess;
+      return guess;
+    }
   };
   [[gnu::always_inline]] CloseRate Rate() const {
     return {close, close[0], samplesPerCycle, count};
@@ -311,8 +321,9 @@ class SampleWalker {
       int k = local.k;
       int32_t shareLeft = local.shareLeft;
       while (change <= end) {
-        // Guessed from the rate, so that no search waits on the one before.
-        const int kDue = rate.FirstCloseAfter(k - 1, change);
+        // Guessed from the rate, so that no search waits on the one before;
+        // sample k - 1 closes before the change.
+        const int kDue = rate.FirstCloseWithin(change);
         const uint32_t closeDue = close[kDue];
         if (closeDue > end) break;
         const uint32_t openDue = close[kDue - 1];
