@@ -141,16 +141,23 @@ struct PortMap {
 };
 PortMap ports;
 
+// Chip by chip, in the order a port two chips claim is given, each address
+// kept by its first claim: each chip played is asked once an address, and
+// the others not at all.
 [[gnu::noinline]] void BuildPortMap() {
   ports.chips = sound.chips;
-  for (uint32_t address = 0; address < 0x10000; ++address) {
-    ports.owner[address] = WriteOwner::kNone;
-    ports.chip[address] = 0;
-    if (const ChipCalls* chip = ChipAt(sound.chips, static_cast<uint16_t>(address))) {
-      ports.owner[address] = chip->ownerOf(static_cast<uint16_t>(address));
-      ports.chip[address] = static_cast<uint8_t>(chip - kChipCalls + 1);
+  std::fill(std::begin(ports.owner), std::end(ports.owner), WriteOwner::kNone);
+  std::fill(std::begin(ports.chip), std::end(ports.chip), uint8_t{0});
+  ForEachChip(sound.chips, [](const ChipCalls& chip) {
+    const auto place = static_cast<uint8_t>(&chip - kChipCalls + 1);
+    for (uint32_t address = 0; address < 0x10000; ++address) {
+      if (ports.chip[address] != 0) continue;
+      const WriteOwner owner = chip.ownerOf(static_cast<uint16_t>(address));
+      if (owner == WriteOwner::kNone) continue;
+      ports.owner[address] = owner;
+      ports.chip[address] = place;
     }
-  }
+  });
 }
 
 const PortMap& Ports() {
