@@ -214,17 +214,42 @@ namespace {
 
 bool SoundDecodes(uint16_t address) { return OwnerOf(address) != WriteOwner::kNone; }
 
-int SoundWrite(uint16_t address, uint8_t value, uint32_t cycle) {
-  const WriteOwner owner = OwnerOf(address);
-  if (CanHoldBack(owner, cycle)) {
-    if (!sound.dmc.active) {
-      sound.pendingWrites[sound.pendingCount++] = {cycle, address, value, owner};
-      return 0;
-    }
-    int stall;
-    if (HoldBackWhilePlaying(address, value, owner, cycle, &stall)) return stall;
+namespace {
+
+// A write while the DMC plays, held back if it can be, else applied now.
+[[gnu::noinline]] int WriteWhilePlayingOrNow(uint16_t address, uint8_t value, WriteOwner owner,
+                                             uint32_t cycle) {
+  int stall;
+  if (sound.dmc.active && CanHoldBack(owner, cycle) &&
+      HoldBackWhilePlaying(address, value, owner, cycle, &stall)) {
+    return stall;
   }
   return WriteNow(address, value, cycle);
+}
+
+[[gnu::noinline]] int WriteAfterBuildingPortMap(uint16_t address, uint8_t value, uint32_t cycle) {
+  BuildPortMap();
+  return SoundWrite(address, value, cycle);
+}
+
+}  // namespace
+
+// Music drivers write many times a frame, nearly always to be held back:
+// that path calls nothing, and so saves and restores no registers.
+int SoundWrite(uint16_t address, uint8_t value, uint32_t cycle) {
+  WriteOwner owner;
+  if (const unsigned apuRegister = address - 0x4000u; apuRegister < std::size(k2A03Owners)) {
+    owner = k2A03Owners[apuRegister];
+  } else if (ports.chips == sound.chips) {
+    owner = ports.owner[address];
+  } else {
+    return WriteAfterBuildingPortMap(address, value, cycle);
+  }
+  if (!sound.dmc.active && CanHoldBack(owner, cycle)) {
+    sound.pendingWrites[sound.pendingCount++] = {cycle, address, value, owner};
+    return 0;
+  }
+  return WriteWhilePlayingOrNow(address, value, owner, cycle);
 }
 
 int SoundRead(uint16_t address, uint8_t* value, uint32_t cycle) {
