@@ -76,8 +76,21 @@ uint8_t ReadSoundPort(uint16_t address) {
   return value;
 }
 
+namespace {
+
+[[gnu::noinline]] void WatchedSoundWrite(uint16_t address, uint8_t value) {
+  soundWriteWatch(address, value);
+  machine.cycleCount += static_cast<uint32_t>(SoundWrite(address, value, machine.cycleCount));
+}
+
+}  // namespace
+
+// Unwatched, the usual case, a store keeps nothing across the call.
 void WriteSoundPort(uint16_t address, uint8_t value) {
-  if (soundWriteWatch != nullptr) soundWriteWatch(address, value);
+  if (soundWriteWatch != nullptr) [[unlikely]] {
+    WatchedSoundWrite(address, value);
+    return;
+  }
   machine.cycleCount += static_cast<uint32_t>(SoundWrite(address, value, machine.cycleCount));
 }
 
