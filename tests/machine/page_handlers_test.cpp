@@ -4,11 +4,14 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "machine/fds_memory.h"
 #include "machine/machine_state.h"
+#include "sound/pending_writes.h"
 #include "sound/sound_engine.h"
+#include "sound/sound_state.h"
 #include "support/rom_image_loan.h"
 
 namespace brimtone {
@@ -105,6 +108,30 @@ TEST_F(PageHandlers, InstallFillsEverySlotAndRoutesEveryChipNamed) {
       EXPECT_EQ(machine.readHandlers[page], reads[page]) << "page " << page;
       EXPECT_EQ(machine.writeHandlers[page], writes[page]) << "page " << page;
     }
+  }
+}
+
+// A watch, where one is set, sees each sound port write; watched or not,
+// the engine takes every write.
+TEST_F(PageHandlers, SoundPortWritesReachTheWatchAndTheEngine) {
+  using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
+  static Writes seen;
+  InstallPageHandlers(0);
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched" : "unwatched");
+    seen.clear();
+    sound.square1.period = 0;
+    if (watched) {
+      soundWriteWatch = [](uint16_t address, uint8_t value) { seen.emplace_back(address, value); };
+    }
+    machine.cycleCount = 40;
+    Write(0x4002, 0x5A);
+    machine.cycleCount = 80;
+    Write(0x4003, 0x03);
+    soundWriteWatch = nullptr;
+    FlushPendingWrites();
+    EXPECT_EQ(sound.square1.period, 0x35A);
+    EXPECT_EQ(seen, watched ? (Writes{{0x4002, 0x5A}, {0x4003, 0x03}}) : Writes{});
   }
 }
 
