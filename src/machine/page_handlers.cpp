@@ -76,21 +76,8 @@ uint8_t ReadSoundPort(uint16_t address) {
   return value;
 }
 
-namespace {
-
-[[gnu::noinline]] void WatchedSoundWrite(uint16_t address, uint8_t value) {
-  soundWriteWatch(address, value);
-  machine.cycleCount += static_cast<uint32_t>(SoundWrite(address, value, machine.cycleCount));
-}
-
-}  // namespace
-
-// Unwatched, the usual case, a store keeps nothing across the call.
 void WriteSoundPort(uint16_t address, uint8_t value) {
-  if (soundWriteWatch != nullptr) [[unlikely]] {
-    WatchedSoundWrite(address, value);
-    return;
-  }
+  if (soundWriteWatch != nullptr) soundWriteWatch(address, value);
   machine.cycleCount += static_cast<uint32_t>(SoundWrite(address, value, machine.cycleCount));
 }
 
