@@ -2,7 +2,9 @@
 // multiple (seconds of audio per second of wall time) and the emulated CPU
 // cycles per second. Where libgme is installed, the same file, track and
 // duration are rendered with it too; the closing table gives both sides' best
-// and median repetitions and the median ratio of repetitions paired in order.
+// and median repetitions and the median ratio of repetitions paired in order,
+// then that ratio's median over the files whose chips libgme plays and the
+// files among them below 1.0.
 //   render_bench [--benchmark_filter=...] [FILE.nsf ...]
 // Without file arguments it takes the demos, the benchmark's own loads
 // (bench/nsf) and the shared test files.
@@ -20,6 +22,7 @@
 #include "machine/loader.h"
 #include "machine/machine_state.h"
 #include "player/frame_loop.h"
+#include "sound/sound_state.h"
 #include "support/yes_host.h"
 
 #ifdef BRIMTONE_HAVE_GME
@@ -35,6 +38,11 @@ constexpr double kFramesPerSecond = 1789772.75 / kFrameCycles;
 
 // Each repetition's real-time multiple by file, for the closing table.
 std::map<std::string, std::vector<double>> brimtoneMultiples, gmeMultiples;
+// Each file's expansion byte: the summary counts the files whose chips
+// libgme plays (Debian's 0.6.3 opens VRC7 and FDS files without their
+// voices and has no MMC5).
+std::map<std::string, uint8_t> expansions;
+constexpr uint8_t kChipsLibgmePlays = kChipVrc6 | kChipN163 | kChipSunsoft5b;
 
 bool Load(const std::string& path) {
   std::snprintf(nsfPath, sizeof nsfPath, "%s", path.c_str());
@@ -66,6 +74,7 @@ void BrimtoneRender(benchmark::State& state, const std::string& path) {
     state.SkipWithError("file refused");
     return;
   }
+  expansions[path] = machine.header.expansion;
   const int frames = static_cast<int>(std::ceil(kSeconds * kFramesPerSecond));
   static uint8_t buffer[kBufferBytes];
   double cycles = 0;
@@ -173,6 +182,20 @@ int main(int argc, char** argv) {
     std::printf("%-28s %10.1f %10.1f %6.2f %10.1f %10.1f %6.2f\n", name.c_str(), best, gmeBest,
                 best / gmeBest, Median(multiples), Median(gme->second),
                 MedianRatio(multiples, gme->second));
+  }
+  std::vector<double> ratios;
+  std::string below;
+  for (const auto& [path, multiples] : brimtoneMultiples) {
+    const auto gme = gmeMultiples.find(path);
+    if (gme == gmeMultiples.end() || (expansions[path] & ~kChipsLibgmePlays) != 0) continue;
+    const double ratio = MedianRatio(multiples, gme->second);
+    ratios.push_back(ratio);
+    if (ratio < 1.0) below += " " + std::filesystem::path(path).filename().string();
+  }
+  if (!ratios.empty()) {
+    std::printf("\nfiles whose chips libgme plays: %zu; their median paired ratio: %.2f\n",
+                ratios.size(), Median(ratios));
+    std::printf("below 1.0:%s\n", below.empty() ? " none" : below.c_str());
   }
   return 0;
 }
