@@ -391,6 +391,100 @@ TEST_P(SegmentRenderTest, AOneLevelGlideAtItsFirstCycle) {
   EXPECT_TRUE(SameBytes(plain.engine.dmc, segments.engine.dmc));
 }
 
+// An idle, smoothed DMC glides a level every 100 cycles towards each
+// $4011 target; between its writes it walks from step to step, and its
+// gainIndex, which attenuates the triangle and noise, moves only at them.
+// Each case starts from a DMC at rest on 0x40 under a sounding triangle and
+// noise and is rendered both ways.
+TEST_P(SegmentRenderTest, GlidesBetweenTheDmcsWrites) {
+  const std::vector<Event> start = {{1, 0x4015, 0x0C}, {1, 0x4008, 0x7F}, {1, 0x400A, 0x50},
+                                    {1, 0x400B, 0x08}, {1, 0x400C, 0x3F}, {1, 0x400E, 0x03},
+                                    {1, 0x400F, 0x08}, {1, 0x4011, 0x40}, {30000, 0, 0}};
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+  };
+  std::vector<Case> cases;
+  {
+    // Several writes in each segment, glides long and short, up and down,
+    // most cut short by the next write; some write the level it has, or
+    // only the rate.
+    Case c{"several writes in a segment", {}};
+    for (uint32_t k = 0; k < 160; ++k) {
+      const auto target = static_cast<uint8_t>((k * 53 + 7) % 128);
+      c.events.push_back({150 + (k * 997) % 6000, 0x4011, target});
+      if (k % 7 == 3) c.events.push_back({40 + k % 50, 0x4010, static_cast<uint8_t>(k % 16)});
+      if (k % 11 == 5) c.events.push_back({k % 3, 0x4011, target});
+    }
+    cases.push_back(std::move(c));
+  }
+  {
+    // A new target while a glide is under way, at every point of a step:
+    // the glide first completes, then the next one starts on its timer.
+    Case c{"a write during a glide", {}};
+    for (uint32_t k = 0; k < 120; ++k) {
+      c.events.push_back({20000, 0x4011, static_cast<uint8_t>(k & 1 ? 0x70 : 0x08)});
+      c.events.push_back({1500 + k, 0x4011, static_cast<uint8_t>(k & 1 ? 0x10 : 0x60)});
+    }
+    c.events.push_back({30000, 0, 0});
+    cases.push_back(std::move(c));
+  }
+  {
+    // A glide of three levels whose last step falls a cycle later each
+    // time, so that it meets a sample's close, and then a square's write,
+    // exactly: its timer runs on to the end of the span it ends in.
+    Case c{"reaching the target mid-span and at a span's end", {}};
+    c.events.push_back({1, 0x4015, 0x0D});
+    c.events.push_back({1, 0x4000, 0xBF});
+    c.events.push_back({1, 0x4003, 0x08});
+    for (uint32_t k = 0; k < 100; ++k) {
+      c.events.push_back({9000 + k, 0x4011, static_cast<uint8_t>(k & 1 ? 0x40 : 0x43)});
+      c.events.push_back({250 + k % 50, 0x4002, static_cast<uint8_t>(k)});
+    }
+    c.events.push_back({30000, 0, 0});
+    cases.push_back(std::move(c));
+  }
+  {
+    // The DMC started while it glides: it plays its 17 bytes from the
+    // level reached, stops, and glides on to the target it was given.
+    Case c{"the DMC starting while it glides", {}};
+    for (uint32_t k = 0; k < 24; ++k) {
+      c.events.push_back({4, 0x4010, static_cast<uint8_t>(8 + k % 8)});
+      c.events.push_back({4, 0x4012, static_cast<uint8_t>(k)});
+      c.events.push_back({4, 0x4013, 0x01});
+      c.events.push_back({4, 0x4011, static_cast<uint8_t>(k & 1 ? 0x7F : 0x00)});
+      c.events.push_back({900 + 77 * k, 0x4015, 0x1C});
+      c.events.push_back({25000, 0x4011, static_cast<uint8_t>(0x20 + 3 * k)});
+      c.events.push_back({20000, 0, 0});
+    }
+    cases.push_back(std::move(c));
+  }
+  {
+    // Writes every few samples, as a program playing samples through
+    // $4011 makes them, then sparse ones again, with runs in between of
+    // stretches a few steps long.
+    Case c{"dense writes and sparse ones", {}};
+    for (uint32_t k = 0; k < 3000; ++k) {
+      const bool dense = (k / 500) % 2 == 0;
+      const uint32_t delay = dense ? 20 + (k * 13) % 90 : 300 + (k * 131) % 1800;
+      c.events.push_back({delay, 0x4011, static_cast<uint8_t>((k * 29) % 128)});
+    }
+    cases.push_back(std::move(c));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Event> events = start;
+    events.insert(events.end(), c.events.begin(), c.events.end());
+    events.push_back({40000, 0, 0});
+    const Run plain = Play(events, true);
+    const Run segments = Play(events, false);
+    ASSERT_GT(plain.bytes.size(), 2000u);
+    EXPECT_EQ(plain.bytes, segments.bytes);
+    EXPECT_EQ(plain.stalls, segments.stalls);
+    EXPECT_TRUE(SameBytes(plain.engine.dmc, segments.engine.dmc));
+  }
+}
+
 class Vrc7SegmentRenderTest : public SegmentRenderTest {};
 
 // A VRC7 whose channels are all at rest (never keyed since the reset, or

@@ -115,4 +115,61 @@ bool WalkPlayingDmc(DmcChannel& dmc, const SampleGrid& grid, Walker& walker, uin
   }
 }
 
+// An idle DMC's glide as a spaced walk's changes: a level step every 100
+// cycles until the target, and nothing after it. at is the next step's
+// cycle from the walk's start, and reached the step's that met the target.
+struct GlideSchedule {
+  static constexpr uint32_t kNever = 1u << 30;
+  static constexpr uint32_t kStep = 100;
+
+  const int16_t* table;
+  uint32_t at;
+  uint32_t reached;
+  uint8_t level;
+  uint8_t target;
+
+  uint32_t Cross(int32_t& out) {
+    level = static_cast<uint8_t>(level < target ? level + 1 : level - 1);
+    out = table[level];
+    if (level == target) {
+      reached = at;
+      return kNever;
+    }
+    at += kStep;
+    return kStep;
+  }
+};
+
+// Whether a DMC's glides may go as spaced walks through this segment: its
+// levels the same on both sides, and no sample holding two of its steps.
+template <typename Walker>
+bool GlidesSpaced(const DmcChannel& dmc, const Walker& walker) {
+  if constexpr (!Walker::kWalksSpaced) {
+    return false;
+  } else {
+    return walker.TakesSpaced(GlideSchedule::kStep) &&
+           std::equal(dmc.tableLeft, dmc.tableLeft + 128, dmc.tableRight);
+  }
+}
+
+// n cycles (at least 1) of an idle DMC that glides, as GlideToTarget and
+// then RunOutGlide with spanRest(ran) would run them: a step due at the
+// first cycle is taken there.
+template <typename Walker, typename SpanRest>
+void WalkGlide(DmcChannel& dmc, uint32_t n, Walker& walker, SpanRest spanRest) {
+  GlideSchedule schedule{dmc.tableLeft, 0, GlideSchedule::kNever, dmc.level, dmc.slewTarget};
+  int32_t level = dmc.tableLeft[dmc.level];
+  uint32_t toChange = static_cast<uint32_t>(dmc.slewTimer);
+  if (dmc.slewTimer <= 0) toChange = schedule.Cross(level);
+  schedule.at = toChange;
+  walker.WalkSpaced(n, level, toChange, schedule);
+  dmc.level = schedule.level;
+  if (schedule.reached != GlideSchedule::kNever) {
+    dmc.slewTimer = GlideSchedule::kStep;
+    dmc_detail::RunOutGlide(dmc, spanRest(schedule.reached));
+  } else {
+    dmc.slewTimer = static_cast<int32_t>(toChange);
+  }
+}
+
 }  // namespace brimtone

@@ -44,7 +44,8 @@ class SegmentStepper {
 
   uint32_t StepAll() {
     const DmcChannel& dmc = sound.dmc;
-    shares_.gainConstant = DmcIsSteady(dmc) && !Owns(WriteOwner::kDmc);
+    // An idle DMC's gainIndex moves only at its own writes, however it glides.
+    shares_.gainConstant = !dmc.active && !Owns(WriteOwner::kDmc);
     shares_.unattenuated = !sound.ChannelEnable[kChDmc] ||
                            (shares_.gainConstant && dmc.TriNoiseGain[dmc.gainIndex & 0x7F] == 1.0f);
     triNoise_ = shares_.unattenuated ? &shares_.rest : &shares_.triNoise;
@@ -303,6 +304,54 @@ class SegmentStepper {
     });
   }
 
+  // Whether the DMC's writes leave it long stretches: a program that plays
+  // samples through $4011 writes it every few samples, and such stretches
+  // go at less cost the gain walker's way, each sample's gainIndex recorded
+  // as it closes.
+  bool FewIdleWrites() const {
+    return (End(WriteOwner::kDmc) - First(WriteOwner::kDmc)) * kLeastSamplesAWrite <= grid_.count;
+  }
+  static constexpr int kLeastSamplesAWrite = 32;
+  // Below this, a stretch between writes holds a step or two, which the
+  // glide's own loop takes for less.
+  static constexpr uint32_t kShortestGlideWalk = 400;
+
+  // An idle DMC that glides, or is written, as a spaced walk up to each of
+  // its writes: its gainIndex, which only they change, is recorded for the
+  // samples that close in each stretch between them (one that closes at a
+  // write's cycle closes before it applies), or once where none comes.
+  void WalkIdleDmc(Walker& walker) {
+    DmcChannel& dmc = sound.dmc;
+    uint8_t* const gains = shares_.gainIndex;
+    if (!Owns(WriteOwner::kDmc) && grid_.count > 0) gains[0] = dmc.gainIndex;
+    uint32_t pos = 0;
+    int k = 0;
+    ThroughOwnWrites(walker, WriteOwner::kDmc, [&](uint32_t n) {
+      if (n == 0) return;
+      if (n < kShortestGlideWalk || DmcIsSteady(dmc)) {
+        RunIdleDmc(walker, pos, n);
+      } else if constexpr (Walker::kWalksSpaced) {
+        WalkGlide(dmc, n, walker, [&](uint32_t ran) {
+          return SpanStartFrom(pos + (ran == 0 ? 1 : ran)) - (pos + ran);
+        });
+      }
+      pos += n;
+      if (Owns(WriteOwner::kDmc)) {
+        // A few samples one by one; a long stretch's at once.
+        const uint8_t gain = dmc.gainIndex;
+        const uint32_t* const close = grid_.close;
+        int j = k;
+        while (close[j] <= pos && j < k + 8) gains[j++] = gain;
+        if (close[j] <= pos) {
+          const int end = grid_.FirstCloseAfter(j, pos + 1);
+          std::memset(gains + j, gain, static_cast<size_t>(end - j));
+          j = end;
+        }
+        k = j;
+      }
+    });
+  }
+
   // A DMC that holds its level, and is not written, holds it all segment
   // long; an idle one runs up to each of its writes. Whether a playing one
   // plays, glides or holds is decided anew at the start of each span, so
@@ -315,8 +364,13 @@ class SegmentStepper {
     SampleWalker<kStereo, true> walker(grid_, out, dmc.sumLeft, dmc.sumRight, &dmc.gainIndex,
                                        shares_.gainIndex);
     uint32_t fetches = 0;
-    if (shares_.gainConstant) {
+    if (DmcIsSteady(dmc) && !Owns(WriteOwner::kDmc)) {
       walker.HoldAll(dmc.tableLeft[dmc.level], dmc.tableRight[dmc.level]);
+    } else if (Walker spaced(grid_, out, dmc.sumLeft, dmc.sumRight);
+               !dmc.active && FewIdleWrites() && GlidesSpaced(dmc, spaced)) {
+      WalkIdleDmc(spaced);
+      spaced.Finish(dmc.sumLeft, dmc.sumRight);
+      return 0;
     } else if (!dmc.active) {
       // Only $4015 starts it, and that is never held back.
       uint32_t pos = 0;
@@ -328,8 +382,7 @@ class SegmentStepper {
                (dmc.DmcSmoothing && !DmcFetchCourse(dmc).PlaysThrough(grid_.length))) {
       ThroughEverySpan(walker, WriteOwner::kDmc,
                        [&](uint32_t n) { fetches += RunDmc(dmc, n, walker); });
-    } else if (Walker spaced(grid_, out, dmc.sumLeft, dmc.sumRight);
-               WalkPlayingDmc(dmc, grid_, spaced, shares_.gainIndex, fetches)) {
+    } else if (WalkPlayingDmc(dmc, grid_, spaced, shares_.gainIndex, fetches)) {
       spaced.Finish(dmc.sumLeft, dmc.sumRight);
       return fetches;
     } else {
