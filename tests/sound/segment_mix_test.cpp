@@ -180,13 +180,18 @@ TEST(SegmentMixTest, VectorMixStoresWhatThePortableOneDoes) {
   };
   const int counts[] = {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 183, 511, kSegmentSamples};
   // Triangle and noise moving often, or seldom, so that many runs of eight
-  // samples hold them, under one gain or each sample's own.
+  // samples hold them, under one gain or each sample's own; that moving at
+  // every sample, or in runs as a DMC's glides and writes move it, now and
+  // then to another index of the same gain (the index's top bit is not read).
   const struct {
     bool unattenuated;
     bool gainConstant;
     unsigned triNoiseOneIn;
-  } attenuations[] = {
-      {true, true, 4}, {false, true, 4}, {false, false, 4}, {false, true, 40}, {false, false, 40}};
+    unsigned gainOneIn;
+  } attenuations[] = {{true, true, 4, 1},       {false, true, 4, 1},     {false, false, 4, 1},
+                      {false, true, 40, 1},     {false, false, 40, 1},   {false, false, 4, 30},
+                      {false, false, 40, 30},   {false, false, 40, 300}, {false, false, 5000, 9},
+                      {false, false, 5000, 300}};
   for (const MixFormat format : kFormats) {
     for (const auto attenuation : attenuations) {
       for (const int count : counts) {
@@ -194,12 +199,18 @@ TEST(SegmentMixTest, VectorMixStoresWhatThePortableOneDoes) {
                      << "stereo " << format.stereo << ", 8-bit " << format.eightBit << ", wide "
                      << format.wide << ", unattenuated " << attenuation.unattenuated
                      << ", constant gain " << attenuation.gainConstant << ", one in "
-                     << attenuation.triNoiseOneIn << ", " << count);
+                     << attenuation.triNoiseOneIn << ", gain moving one in "
+                     << attenuation.gainOneIn << ", " << count);
         fill(shares->triNoise.stepLeft, attenuation.triNoiseOneIn);
         fill(shares->triNoise.stepRight, attenuation.triNoiseOneIn);
         fill(shares->rest.stepLeft, 4);
         fill(shares->rest.stepRight, 4);
-        for (uint8_t& index : shares->gainIndex) index = static_cast<uint8_t>(random());
+        uint8_t index = 0;
+        for (uint8_t& sampleIndex : shares->gainIndex) {
+          if (random() % attenuation.gainOneIn == 0) index = static_cast<uint8_t>(random());
+          if (attenuation.gainOneIn > 1 && random() % 50 == 0) index ^= 0x80;
+          sampleIndex = index;
+        }
         shares->unattenuated = attenuation.unattenuated;
         shares->gainConstant = attenuation.gainConstant;
         const std::vector<uint8_t> expected = MixPortable(*shares, count, format);

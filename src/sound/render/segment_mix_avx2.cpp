@@ -3,6 +3,8 @@
 #if BRIMTONE_MIX_AVX2
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace brimtone {
 
 namespace {
@@ -47,11 +49,7 @@ template <Attenuation kAttenuation, int kBits>
 BRIMTONE_AVX2 uint8_t* MixMono(SegmentShares& shares, int count, const float* gainTable,
                                uint8_t* out) {
   const float constantGain = gainTable[shares.gainIndex[0] & 0x7F];
-  // Each sample's gain, ready to be read eight at a time.
-  float sampleGains[kSegmentSamples];
-  if constexpr (kAttenuation == Attenuation::kBySample) {
-    for (int k = 0; k < count; ++k) sampleGains[k] = gainTable[shares.gainIndex[k] & 0x7F];
-  }
+  const uint8_t* const gainIndex = shares.gainIndex;
   const __m256d constant = _mm256_set1_pd(static_cast<double>(constantGain));
   int32_t* const triNoise = shares.triNoise.stepLeft;
   int32_t* const rest = shares.rest.stepLeft;
@@ -62,6 +60,12 @@ BRIMTONE_AVX2 uint8_t* MixMono(SegmentShares& shares, int count, const float* ga
   // before the first, as the levels start from 0): only eight with a change
   // are attenuated, so that a held or silent triangle costs nearly nothing.
   __m256i attenuatedLast = _mm256_setzero_si256();
+  // Each sample's own gain moves only at the DMC's steps and writes: eight
+  // in which neither the gainIndex nor triangle and noise move add the same
+  // attenuated level as the last sample before them. lastGains holds that
+  // sample's gainIndex eight times (any gain leaves a level of 0 at 0).
+  constexpr uint64_t kEightBytes = 0x0101010101010101u;
+  uint64_t lastGains = gainIndex[0] * kEightBytes;
   int k = 0;
   // Unrolled, so that the loop's own count and test are shared out.
 #pragma GCC unroll 2
@@ -79,10 +83,25 @@ BRIMTONE_AVX2 uint8_t* MixMono(SegmentShares& shares, int count, const float* ga
         value = _mm256_add_epi32(value, attenuated);
       }
     } else if constexpr (kAttenuation == Attenuation::kBySample) {
-      const __m256i level = AddUp(TakeEight(triNoise + k), triNoiseCarry);
-      const __m256d gainLow = _mm256_cvtps_pd(_mm_loadu_ps(sampleGains + k));
-      const __m256d gainHigh = _mm256_cvtps_pd(_mm_loadu_ps(sampleGains + k + 4));
-      value = _mm256_add_epi32(value, Attenuate(level, gainLow, gainHigh));
+      auto* eight = reinterpret_cast<__m256i*>(triNoise + k);
+      const __m256i steps = _mm256_loadu_si256(eight);
+      uint64_t gains;
+      std::memcpy(&gains, gainIndex + k, 8);
+      if (gains == lastGains && _mm256_testz_si256(steps, steps)) {
+        value = _mm256_add_epi32(value, attenuatedLast);
+      } else {
+        _mm256_storeu_si256(eight, _mm256_setzero_si256());
+        const __m256i indexes =
+            _mm256_and_si256(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<int64_t>(gains))),
+                             _mm256_set1_epi32(0x7F));
+        const __m256 gain = _mm256_i32gather_ps(gainTable, indexes, 4);
+        const __m256d gainLow = _mm256_cvtps_pd(_mm256_castps256_ps128(gain));
+        const __m256d gainHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(gain, 1));
+        const __m256i attenuated = Attenuate(AddUp(steps, triNoiseCarry), gainLow, gainHigh);
+        attenuatedLast = _mm256_permutevar8x32_epi32(attenuated, _mm256_set1_epi32(7));
+        lastGains = (gains >> 56) * kEightBytes;
+        value = _mm256_add_epi32(value, attenuated);
+      }
     }
     if constexpr (kBits == 32) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), value);
