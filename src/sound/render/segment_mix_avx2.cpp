@@ -99,7 +99,7 @@ BRIMTONE_AVX2 uint8_t* MixMono(SegmentShares& shares, int count, const float* ga
         const __m256d gainHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(gain, 1));
         const __m256i attenuated = Attenuate(AddUp(steps, triNoiseCarry), gainLow, gainHigh);
         attenuatedLast = _mm256_permutevar8x32_epi32(attenuated, _mm256_set1_epi32(7));
-        lastGains = (gains >> 56) * kEightBytes;
+        lastGains = (gains >> 56) * kEightBytes;  // the eighth, little-endian
         value = _mm256_add_epi32(value, attenuated);
       }
     }
