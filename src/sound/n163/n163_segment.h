@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <type_traits>
@@ -30,6 +31,16 @@
 // too, and the steps fall exactly a period apart: a short path then takes
 // them in integers.
 namespace brimtone {
+
+// A count of whole cycles in the short path's units, by count: exact in a
+// float.
+inline constexpr auto kN163CycleUnits = [] {
+  std::array<float, kShortCounts> table{};
+  for (int h = 0; h < kShortCounts; ++h) {
+    table[h] = static_cast<float>(int64_t{h} << N163WaveLevels::kUnitShift);
+  }
+  return table;
+}();
 
 // The short path's waves, kept from one walk to the next.
 inline N163WaveCache n163WaveCache;
@@ -361,6 +372,7 @@ class N163SegmentWalk {
     const uint32_t* const close = grid_.close;
     int32_t* const steps = out.stepLeft;
     const int64_t* const shortMagic = kShortDivisionMagic.data();
+    const float* const cycleUnits = kN163CycleUnits.data();
     uint32_t nextCut = place.nextCut;
     intptr_t k = place.k;  // the open sample
     int32_t shareLeft = place.shareLeft;
@@ -456,16 +468,21 @@ class N163SegmentWalk {
       // The first piece takes the whole timer; then the voice steps, and
       // the second piece takes the rest of the span. A later step's span is
       // a whole sample, so the first piece is what the second leaves of it.
-      int64_t timerAtStart = (static_cast<int64_t>(cycles) << kUnitShift) - rest;
+      // Both pieces are whole numbers of the period's last places, no
+      // longer than the period, so a float holds each exactly, and the
+      // first is found by a float subtraction that is exact too.
+      const auto restUnits = static_cast<float>(rest);
       if (first) {
         if (holds) sumLeft = 0;
         const uint32_t start = std::max(begin, place.pos);
-        timerAtStart = -((static_cast<int64_t>(start) << kUnitShift) + negStep);
+        const int64_t timerAtStart = -((static_cast<int64_t>(start) << kUnitShift) + negStep);
+        AddTruncated(sumLeft, leftUnits * static_cast<float>(timerAtStart));
+      } else {
+        AddTruncated(sumLeft, leftUnits * (cycleUnits[cycles] - restUnits));
       }
-      AddTruncated(sumLeft, leftUnits * static_cast<float>(timerAtStart));
       at = wave->next[at];
       leftUnits = wave->units[at];
-      AddTruncated(sumLeft, leftUnits * static_cast<float>(rest));
+      AddTruncated(sumLeft, leftUnits * restUnits);
       // The sum is below 2^24 in magnitude, and an exact walk's samples are
       // shorter than 512 cycles, so the count needs no bound of its own.
       const int32_t share = DivideByMagic(sumLeft, shortMagic[cycles], 36);
