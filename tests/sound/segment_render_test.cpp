@@ -834,6 +834,46 @@ TEST_P(N163SegmentRenderTest, StepsInSamplesCutByWritesThatChangeNothing) {
   ExpectTheSame(events, 400);
 }
 
+// A voice that sounds nothing lets the writes of its wave's bytes pass it
+// by, and sounds from the write that starts it: its frequency, once the
+// voice count includes it, or the count, once its frequency is there.
+TEST_P(N163SegmentRenderTest, ASilentVoiceStartsAfterWritesOfItsWave) {
+  struct Start {
+    const char* name;
+    bool countFirst;  // the count raised at the start, the frequency written later
+  };
+  for (const Start start : {Start{"by its frequency", true}, Start{"by the voice count", false}}) {
+    SCOPED_TRACE(start.name);
+    std::vector<Event> events = WaveBytes(16);
+    AddVoice7(events);
+    const auto writeRegister = [&](uint32_t delay, uint8_t address, uint8_t value) {
+      events.push_back({delay, 0xF800, address});
+      events.push_back({4, 0x4800, value});
+    };
+    const auto writeFrequency = [&](uint32_t delay) {
+      writeRegister(delay, 0x70, 0x9A);
+      writeRegister(4, 0x72, 0x31);
+    };
+    const auto raiseCount = [&](uint32_t delay) { writeRegister(delay, 0x7F, 0x1F); };
+    // Voice 6: a 32-sample wave at 0 and a volume, silent until both its
+    // frequency and the count are there.
+    writeRegister(4, 0x74, 0xE0);
+    writeRegister(4, 0x76, 0x00);
+    writeRegister(4, 0x77, 0x0A);
+    start.countFirst ? raiseCount(4) : writeFrequency(4);
+    for (int n = 0; n < 12; ++n) {
+      writeRegister(n == 0 ? 3000 : 350, static_cast<uint8_t>(n),
+                    static_cast<uint8_t>(n * 0x47 + 0x13));
+    }
+    start.countFirst ? writeFrequency(500) : raiseCount(500);
+    for (int n = 0; n < 12; ++n) {
+      writeRegister(350, static_cast<uint8_t>(n + 2), static_cast<uint8_t>(n * 0x29 + 0x05));
+    }
+    events.push_back({20000, 0, 0});
+    ExpectTheSame(events, 200);
+  }
+}
+
 const RenderSetup kVrc7Setups[] = {
     RenderSetup{"Vrc7", kChipVrc7, 44100, 16, 1, 1, 1 << 20, false},
     RenderSetup{"Vrc7StereoOptions", kChipVrc7, 44100, 16, 2, 0, 1 << 20, true},

@@ -78,7 +78,8 @@ class N163SegmentWalk {
       const PendingWrite& write = writes_.at[*w];
       if (write.address == kN163DataPort && N163DataWriteChanges(chip, write.value)) {
         for (int v = 0; v < 8; ++v) {
-          if (!Touches(chip, v, chip.address, write.value)) continue;
+          const Touch touch = TouchOf(chip, v, chip.address, write.value);
+          if (touch == Touch::kNone || (touch == Touch::kWave && Silent(chip, v))) continue;
           WalkVoice(v, Offset(*w));
           tracks_[v].after = *w + 1;
         }
@@ -181,16 +182,36 @@ class N163SegmentWalk {
   // wave, from the sample it plays to the end of its turn or from the
   // wave's start. Voice 7's volume byte holds the count too, and a driver
   // writes it every frame: it changes the other voices only with the count.
-  static bool Touches(const N163Chip& chip, int v, unsigned address, uint8_t value) {
-    if (address >= 0x40 && ((address - 0x40) >> 3) == static_cast<unsigned>(v)) return true;
-    if (address == 0x7F && ((value >> 4) & 7) != chip.voiceCountMinusOne) return true;
+  // A register or the count can make a voice sound; a byte of its wave
+  // only changes what it sounds.
+  enum class Touch { kNone, kRegisters, kWave };
+  static Touch TouchOf(const N163Chip& chip, int v, unsigned address, uint8_t value) {
+    if (address >= 0x40 && ((address - 0x40) >> 3) == static_cast<unsigned>(v)) {
+      return Touch::kRegisters;
+    }
+    if (address == 0x7F && ((value >> 4) & 7) != chip.voiceCountMinusOne) {
+      return Touch::kRegisters;
+    }
     const int left = chip.waveLength[v] - chip.position[v];
-    if (left <= 0) return true;
+    if (left <= 0) return Touch::kWave;
     const auto reads = [&](unsigned nibble, unsigned count) {
       return ((2 * address - nibble) & 0xFF) < count || ((2 * address + 1 - nibble) & 0xFF) < count;
     };
     return reads(chip.waveByte[v] * 2u + chip.waveNibble[v], static_cast<unsigned>(left)) ||
-           reads(chip.waveStart[v] * 2u + chip.waveStartNibble[v], chip.waveLength[v]);
+                   reads(chip.waveStart[v] * 2u + chip.waveStartNibble[v], chip.waveLength[v])
+               ? Touch::kWave
+               : Touch::kNone;
+  }
+
+  // Whether voice v sounds nothing and holds nothing open: a walk of it
+  // would only move it on, so the writes of its wave's bytes pass it by.
+  // The first write that can make it sound (one of its registers, or the
+  // voice count) finds it still silent, and that walk moves it on as the
+  // ones passed by would have.
+  bool Silent(const N163Chip& chip, int v) const {
+    const Track& track = tracks_[v];
+    return !N163Renders(chip, v) &&
+           (track.sumLeft | track.sumRight | track.shareLeft | track.shareRight) == 0;
   }
 
   // Voice v on to cycle to, with no write of the chip's between that
