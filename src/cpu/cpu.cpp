@@ -385,6 +385,17 @@ constexpr int SequentialLength(int opcode) {
   return InstructionLength(opcode);
 }
 
+// The opcode after one that leaves pc just past itself comes from beside
+// it; after one that set pc anew, from beside it while in the same chunk.
+template <int kOpcode>
+BRIMTONE_INLINE bool FetchAfter(cpu::Core& core, uint16_t at, uint8_t& opcode) {
+  if constexpr (kOpcode >= 0 && RecallOf(kOpcode) != Recall::kBehindPc) {
+    return core.FetchOpcodeNear(at, opcode);
+  } else {
+    return core.FetchNextOpcode<SequentialLength(kOpcode)>(opcode);
+  }
+}
+
 // The player's idle loop, JMP $500D at $500D, which waits for an interrupt,
 // has its opcode and operands fetched through the page 5 handler. Reached
 // in an untraced run, it only repeats up to the run's target, so the jumps
@@ -419,21 +430,21 @@ void Run(uint32_t target) {
 // subroutines are, jumps to it directly: the computed jump after a JSR,
 // which the handler call of a preceding register write makes hard to
 // predict, costs more than the whole RTS.
-#define BRIMTONE_FETCH_AND_JUMP(code)                                       \
-  do {                                                                      \
-    if constexpr (kTraced) {                                                \
-      machine.instructionPc = core.pc;                                      \
-    }                                                                       \
-    if (!core.FetchNextOpcode<SequentialLength(code)>(opcode)) [[unlikely]] \
-      goto fetch_by_handler;                                                \
-    if constexpr (kTraced) {                                                \
-      machine.trace.opcode = opcode;                                        \
-    }                                                                       \
-    core.pc = static_cast<uint16_t>(core.pc + 1);                           \
-    if constexpr ((code) == 0x20) {                                         \
-      if (opcode == 0x60) goto op_0x60;                                     \
-    }                                                                       \
-    goto* kBodies[opcode];                                                  \
+#define BRIMTONE_FETCH_AND_JUMP(code)                     \
+  do {                                                    \
+    if constexpr (kTraced) {                              \
+      machine.instructionPc = core.pc;                    \
+    }                                                     \
+    if (!FetchAfter<code>(core, at, opcode)) [[unlikely]] \
+      goto fetch_by_handler;                              \
+    if constexpr (kTraced) {                              \
+      machine.trace.opcode = opcode;                      \
+    }                                                     \
+    core.pc = static_cast<uint16_t>(core.pc + 1);         \
+    if constexpr ((code) == 0x20) {                       \
+      if (opcode == 0x60) goto op_0x60;                   \
+    }                                                     \
+    goto* kBodies[opcode];                                \
   } while (false)
 // Instrumented builds share one fetch: hundreds of computed jumps of 256
 // targets each make the compiler's branch analyses take minutes there.
@@ -478,8 +489,11 @@ void Run(uint32_t target) {
     BRIMTONE_DISPATCH_FROM(code);                                        \
   }
 
-dispatch:
+dispatch : {
+  // Unused: the fetch after no opcode looks the chunk up.
+  [[maybe_unused]] constexpr uint16_t at = 0;
   BRIMTONE_FETCH_AND_JUMP(-1);
+}
   BRIMTONE_EACH_OPCODE(BRIMTONE_BODY)
 
 fetch_by_handler:

@@ -121,6 +121,56 @@ TEST_F(PlainMemoryCpu, OperandsAcrossTheEdgeOfAMemoryComeFromBothSides) {
   }
 }
 
+// Jumps, branches and returns land on their target's byte whether it lies in
+// the chunk they leave or not: slot 1 shows bank 3, so a target in the next
+// bank taken from beside the jump reads bank 1 instead, and a jump from RAM
+// into its mirror reads past the RAM. Each program ends in LDA #$77, HLT
+// where it lands right; the filler $FF around it loads nothing.
+TEST_F(PlainMemoryCpu, JumpsBranchesAndReturnsLandOnTheirTargetsByte) {
+  struct Case {
+    std::string name;
+    uint16_t at;
+    std::vector<uint8_t> code;
+    uint16_t target;  // where LDA #$77, HLT lies
+  };
+  const std::vector<Case> cases = {
+      {"BNE forward within a chunk", 0x8100, {0xA2, 0x01, 0xD0, 0x02, 0xA9, 0x99}, 0x8106},
+      {"BNE back within a chunk", 0x8120, {0xA2, 0x01, 0xD0, 0xDC}, 0x8100},
+      {"BEQ not taken, from a bank's last bytes into the next bank", 0x8FFE, {0xF0, 0x10}, 0x9000},
+      {"BNE from one bank into the next", 0x8FF0, {0xA2, 0x01, 0xD0, 0x0C}, 0x9000},
+      {"JMP within a chunk", 0x8200, {0x4C, 0x00, 0x83}, 0x8300},
+      {"JMP across a chunk edge within a bank", 0x8200, {0x4C, 0x00, 0x88}, 0x8800},
+      {"JMP from one bank into the next", 0x8FF0, {0x4C, 0x00, 0x90}, 0x9000},
+      {"JMP from RAM into its mirror", 0x07F0, {0x4C, 0x05, 0x08}, 0x0005},
+      {"JMP from ROM into SRAM", 0x8200, {0x4C, 0x00, 0x64}, 0x6400},
+      {"JSR into the next bank, RTS back", 0x8FF0, {0x20, 0x00, 0x90, 0xA9, 0x77, 0x02}, 0x9000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    Place(c.at, c.code);
+    if (c.code[0] == 0x20) {
+      Place(c.target, {0x60});  // RTS back to the LDA #$77 after the JSR
+    } else {
+      Place(c.target, {0xA9, 0x77, 0x02});
+    }
+    RunFrom(c.at);
+    EXPECT_EQ(machine.a, 0x77);
+  }
+}
+
+// Code on page 5 is fetched through its handler: a branch there and a jump
+// out of it into ROM land on their targets all the same.
+TEST_F(PlainMemoryCpu, JumpsFromCodeServedByAHandlerLandOnTheirTargetsByte) {
+  const std::vector<uint8_t> code = {0xA2, 0x01, 0xD0, 0x02,  // LDX #1, BNE +2
+                                     0xA9, 0x99,              // LDA #$99, skipped
+                                     0x4C, 0x00, 0x81};       // JMP $8100
+  std::copy(code.begin(), code.end(), machine.page5 + 0x200);
+  Place(0x8100, {0xA9, 0x77, 0x02});
+  RunFrom(0x5200);
+  EXPECT_EQ(machine.a, 0x77);
+}
+
 // LDA #2, STA $5FF8 maps bank 2 at $8000 under the running code: the next
 // instruction, in the same chunk, comes from bank 2.
 TEST_F(PlainMemoryCpu, BankSwitchTakesEffectAtTheNextInstruction) {
