@@ -145,6 +145,8 @@ struct Core {
   // through a handler, and after a bank switch.
   const uint8_t* code;
   unsigned room;
+  // The base of the chunk code lies in, valid while room is not 0.
+  uintptr_t codeBase;
 
   BRIMTONE_INLINE void Load() {
     pc = machine.pc;
@@ -252,6 +254,7 @@ struct Core {
     if (base == 0) [[unlikely]] {
       return false;
     }
+    codeBase = base;
     code = HostByte(base, pc);
     room = kChunkMask - (pc & kChunkMask);
     opcode = *code;
@@ -282,7 +285,7 @@ struct Core {
   // within and across chunks, and out of code fetched through a handler.
   BRIMTONE_INLINE bool FetchOpcodeNear(uint16_t from, uint8_t& opcode) {
     if (room != 0 && ((pc ^ from) >> kChunkShift) == 0) [[likely]] {
-      code += static_cast<int>(pc) - static_cast<int>(from);
+      code = HostByte(codeBase, pc);
       room = kChunkMask - (pc & kChunkMask);
       opcode = *code;
       return true;
