@@ -279,10 +279,10 @@ struct Core {
     return FetchPlainOpcode(opcode);
   }
   // The opcode at pc after an instruction at `from` that set pc anew (a jump,
-  // a branch, a return): while both lie in the same chunk, taken from beside
-  // the instruction's own byte, which spares the lookup the loads of the next
-  // opcode wait on. As FetchPlainOpcode otherwise. plain_memory_test jumps
-  // within and across chunks, and out of code fetched through a handler.
+  // a branch, a return): while both lie in the same chunk, taken through the
+  // base its own opcode was fetched with, which spares the lookup the load of
+  // the next opcode waits on. As FetchPlainOpcode otherwise. plain_memory_test
+  // jumps within and across chunks, and out of code fetched through a handler.
   BRIMTONE_INLINE bool FetchOpcodeNear(uint16_t from, uint8_t& opcode) {
     if (room != 0 && ((pc ^ from) >> kChunkShift) == 0) [[likely]] {
       code = HostByte(codeBase, pc);
