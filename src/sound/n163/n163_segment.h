@@ -432,10 +432,8 @@ class N163SegmentWalk {
     // A later step whose sample holds cuts (writes or frame steps) goes the
     // rare way, a call kept out of the loops so that their values stay in
     // registers; it takes the steps after it too while cuts come close.
-    const auto burst = [&](intptr_t kDue, uint32_t due, auto isQuick) {
-      CutState state{negStep, k, at, shareLeft, leftUnits};
-      const bool more = BurstSteps<decltype(isQuick)::value>(place, to, *wave, steps, period, leap,
-                                                             kDue, due, state);
+    // The walk's values back from a rare way's state.
+    const auto takeBack = [&](const CutState& state) {
       negStep = state.negStep;
       k = state.k;
       from = k + skip;
@@ -443,6 +441,12 @@ class N163SegmentWalk {
       shareLeft = state.shareLeft;
       leftUnits = state.leftUnits;
       nextCut = place.nextCut;
+    };
+    const auto burst = [&](intptr_t kDue, uint32_t due, auto isQuick) {
+      CutState state{negStep, k, at, shareLeft, leftUnits};
+      const bool more = BurstSteps<decltype(isQuick)::value>(place, to, *wave, steps, period, leap,
+                                                             kDue, due, state);
+      takeBack(state);
       return more ? Took::kStep : Took::kNone;
     };
     // Takes the next step; first: the walk's place may lie inside the
@@ -523,13 +527,7 @@ class N163SegmentWalk {
         return false;
       }
       sumLeft = 0;  // as after any step
-      negStep = state.negStep;
-      k = state.k;
-      from = k + skip;
-      at = state.at;
-      shareLeft = state.shareLeft;
-      leftUnits = state.leftUnits;
-      nextCut = place.nextCut;
+      takeBack(state);
       return true;
     };
     Took took = stepOnce(std::true_type{}, std::false_type{});
