@@ -24,39 +24,7 @@ play = driver_play
 
 .include "square_writers.inc"
 
-write_noise:
-  lda outVolume
-  ora #$30
-  sta $400C
-  lda outNote
-  and #$0F
-  sta $400E
-  lda outNewNote
-  beq @done
-  lda #$08
-  sta $400F
-@done:
-  rts
-
-; A drum: the DMC sample restarted at the note's rate.
-write_dmc:
-  lda outNewNote
-  beq @done
-  lda outVolume
-  beq @done
-  lda outNote
-  and #$0F
-  sta $4010
-  lda #<((drum - $C000) / 64)
-  sta $4012
-  lda #(DRUM_BYTES - 1) / 16
-  sta $4013
-  lda #$0F
-  sta $4015
-  lda #$1F
-  sta $4015
-@done:
-  rts
+.include "noise_dmc_writers.inc"
 
 .segment "RODATA"
 voiceSongLow:  .byte <lead, <chords, <bass, <hats, <drums
