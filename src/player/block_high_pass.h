@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace brimtone {
 
@@ -62,6 +63,18 @@ class BlockHighPass {
   }
 
  private:
+  // Calls kernel(unity, state, lastInput, decays, growths), unity a
+  // std::bool_constant saying whether the gain is 1, so that each path
+  // compiles that case apart.
+  template <typename Kernel>
+  static void ByGain(BlockHighPass& filter, int32_t gain, Kernel kernel) {
+    if (gain == (1 << 16)) {
+      kernel(std::true_type{}, filter.state_, filter.lastInput_, filter.decay_, filter.growth_);
+    } else {
+      kernel(std::false_type{}, filter.state_, filter.lastInput_, filter.decay_, filter.growth_);
+    }
+  }
+
   friend void FilterBlocksPortable(BlockHighPass&, const int32_t*, int, int32_t, uint8_t*);
   friend void FilterBlocksAvx2(BlockHighPass&, const int32_t*, int, int32_t, uint8_t*);
   friend void FilterBlocksAvx512(BlockHighPass&, const int32_t*, int, int32_t, uint8_t*);

@@ -102,13 +102,12 @@ BRIMTONE_AVX512 void Blocks(int64_t& stateOut, int32_t& lastInput, const int64_t
 
 void FilterBlocksAvx512(BlockHighPass& filter, const int32_t* input, int blocks, int32_t gain,
                         uint8_t* out) {
-  if (gain == (1 << 16)) {
-    Blocks<true>(filter.state_, filter.lastInput_, filter.decay_, filter.growth_, input, blocks,
-                 gain, out);
-  } else {
-    Blocks<false>(filter.state_, filter.lastInput_, filter.decay_, filter.growth_, input, blocks,
-                  gain, out);
-  }
+  BlockHighPass::ByGain(filter, gain,
+                        [&](auto unity, int64_t& state, int32_t& last, const int64_t* decays,
+                            const int32_t* growths) {
+                          Blocks<decltype(unity)::value>(state, last, decays, growths, input,
+                                                         blocks, gain, out);
+                        });
 }
 
 }  // namespace brimtone
