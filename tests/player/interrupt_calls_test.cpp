@@ -39,23 +39,6 @@ NsfImage TimerIrqs() {
   return image;
 }
 
-// INIT returns, and so the second INIT leaves the CPU in the player's idle
-// loop; PLAY by NMI steps a square's period down each call, so that every
-// frame sounds different.
-NsfImage ReturningInit() {
-  NsfImage image;
-  image.code = {0xA9, 0x01, 0x8D, 0x15, 0x40,  // LDA #1; STA $4015
-                0xA9, 0xBF, 0x8D, 0x00, 0x40,  // LDA #$BF; STA $4000
-                0x60,                          // RTS
-                0xE6, 0x10, 0xA5, 0x10,        // PLAY: INC $10; LDA $10
-                0x49, 0xFF, 0x8D, 0x02, 0x40,  // EOR #$FF; STA $4002
-                0xA9, 0x08, 0x8D, 0x03, 0x40,  // LDA #$08; STA $4003
-                0x60};                         // RTS
-  image.version = 2;
-  image.play = 0x800B;
-  return image;
-}
-
 class InterruptCallsTest : public FrameLoopTest {
  protected:
   void LoadWithFlags(const NsfImage& image, uint8_t flags) {
@@ -97,7 +80,7 @@ TEST_F(InterruptCallsTest, IdleLoopWaitsAsLongUntracedAsTraced) {
       uint8_t plays;
     };
     const auto run = [&](bool traced) {
-      LoadWithFlags(ReturningInit(), flags);
+      LoadWithFlags(IdlingNsf2(), flags);
       if (traced) EnableTrace(0, 1000);
       FramePlaySetup();
       Outcome outcome;

@@ -52,6 +52,24 @@ struct NsfImage {
   }
 };
 
+// An NSF2 program whose INIT returns, so that with a non-returning INIT's
+// flag the second INIT leaves the CPU in the player's idle loop; PLAY steps
+// a square's period down each call, so that every frame sounds different.
+// The flags byte ($7C) is the caller's.
+inline NsfImage IdlingNsf2() {
+  NsfImage image;
+  image.code = {0xA9, 0x01, 0x8D, 0x15, 0x40,  // LDA #1; STA $4015
+                0xA9, 0xBF, 0x8D, 0x00, 0x40,  // LDA #$BF; STA $4000
+                0x60,                          // RTS
+                0xE6, 0x10, 0xA5, 0x10,        // PLAY: INC $10; LDA $10
+                0x49, 0xFF, 0x8D, 0x02, 0x40,  // EOR #$FF; STA $4002
+                0xA9, 0x08, 0x8D, 0x03, 0x40,  // LDA #$08; STA $4003
+                0x60};                         // RTS
+  image.version = 2;
+  image.play = 0x800B;
+  return image;
+}
+
 inline std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -20,16 +20,7 @@ namespace {
 // a square's period down each call. Flags $30 add IRQs, which stop the runs
 // at each IRQ source's events.
 std::string IdlingFile(const std::string& dir, uint8_t flags) {
-  test::NsfImage image;
-  image.code = {0xA9, 0x01, 0x8D, 0x15, 0x40,  // LDA #1; STA $4015
-                0xA9, 0xBF, 0x8D, 0x00, 0x40,  // LDA #$BF; STA $4000
-                0x60,                          // RTS
-                0xE6, 0x10, 0xA5, 0x10,        // PLAY: INC $10; LDA $10
-                0x49, 0xFF, 0x8D, 0x02, 0x40,  // EOR #$FF; STA $4002
-                0xA9, 0x08, 0x8D, 0x03, 0x40,  // LDA #$08; STA $4003
-                0x60};                         // RTS
-  image.version = 2;
-  image.play = 0x800B;
+  const test::NsfImage image = test::IdlingNsf2();
   const std::vector<uint8_t> raw = image.Bytes();
   std::string bytes(raw.begin(), raw.end());
   bytes[0x7C] = static_cast<char>(flags);
