@@ -12,22 +12,10 @@
 ;      which the handler restarts
 TIMER_RELOAD = 699
 
+.include "nsf2_header.inc"
+
 .segment "HEADER"
-  .byte "NESM", $1A, 2
-  .byte 4, 1
-  .word $8000, init, play
-  .byte "Masked IRQs"
-  .res 32 - .strlen("Masked IRQs"), 0
-  .byte "Brimtone"
-  .res 32 - .strlen("Brimtone"), 0
-  .byte "Public domain"
-  .res 32 - .strlen("Public domain"), 0
-  .word 16639
-  .byte 0, 0, 0, 0, 0, 0, 0, 0
-  .word 19997
-  .byte 0, 0
-  .byte $30               ; IRQs, a non-returning INIT, PLAY by NMI
-  .byte 0, 0, 0           ; the program runs to the file's end
+  NSF2_HEADER 4, "Masked IRQs", $30  ; IRQs, a non-returning INIT, PLAY by NMI
 
 .segment "ZEROPAGE"
 entries: .res 1

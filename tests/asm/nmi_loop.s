@@ -6,22 +6,10 @@
 INTRO = 30
 LOOP = 40
 
+.include "nsf2_header.inc"
+
 .segment "HEADER"
-  .byte "NESM", $1A, 2
-  .byte 1, 1
-  .word $8000, init, play
-  .byte "NMI loop"
-  .res 32 - .strlen("NMI loop"), 0
-  .byte "Brimtone"
-  .res 32 - .strlen("Brimtone"), 0
-  .byte "Public domain"
-  .res 32 - .strlen("Public domain"), 0
-  .word 16639
-  .byte 0, 0, 0, 0, 0, 0, 0, 0
-  .word 19997
-  .byte 0, 0
-  .byte $20               ; a non-returning INIT, PLAY by NMI
-  .byte 0, 0, 0           ; the program runs to the file's end
+  NSF2_HEADER 1, "NMI loop", $20  ; a non-returning INIT, PLAY by NMI
 
 .segment "ZEROPAGE"
 pos: .res 1
