@@ -68,11 +68,4 @@ over:
   sta $4015           ; every voice off
   rts
 
-; Periods: the intro's rise, then the loop's two phrases.
-notes:
-  .repeat INTRO, i
-    .byte $40 + i * 4
-  .endrepeat
-  .repeat LOOP, i
-    .byte $F0 - (i .mod 20) * 6 - (i / 20) * 3
-  .endrepeat
+.include "loop_song.inc"

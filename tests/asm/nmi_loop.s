@@ -36,10 +36,4 @@ play:
 : stx pos
   rts
 
-notes:
-  .repeat INTRO, i
-    .byte $40 + i * 4
-  .endrepeat
-  .repeat LOOP, i
-    .byte $F0 - (i .mod 20) * 6 - (i / 20) * 3
-  .endrepeat
+.include "loop_song.inc"
