@@ -54,12 +54,4 @@ inline void ForEachChip(uint8_t chips, Each each) {
   }
 }
 
-// The chip of the set with a port at the address, or nullptr.
-inline const ChipCalls* ChipAt(uint8_t chips, uint16_t address) {
-  for (const ChipCalls& calls : kChipCalls) {
-    if ((chips & calls.chip) && calls.ownerOf(address) != WriteOwner::kNone) return &calls;
-  }
-  return nullptr;
-}
-
 }  // namespace brimtone

@@ -28,6 +28,19 @@ void HoldLevel(const DmcChannel& dmc, uint32_t n, Sink& sink) {
   sink.Hold(dmc.tableLeft[dmc.level], dmc.tableRight[dmc.level], n);
 }
 
+// The next bit of the shift byte moves the level by 2, within 0-127; the
+// gainIndex follows the level.
+inline void ShiftOutBit(uint8_t& level, uint8_t& shiftByte, uint8_t& bitsLeft, uint8_t& gainIndex) {
+  if (shiftByte & 1) {
+    if (level < 126) level = static_cast<uint8_t>(level + 2);
+  } else {
+    if (level > 1) level = static_cast<uint8_t>(level - 2);
+  }
+  --bitsLeft;
+  shiftByte = static_cast<uint8_t>(shiftByte >> 1);
+  gainIndex = level;
+}
+
 // One expiry of a playing DMC's timer: the next bit moves the level, after
 // a byte is fetched when the last has run out; or, with no byte left, the
 // DMC stops. Returns the bytes fetched (0 or 1); the DMC tells whether it
@@ -55,14 +68,7 @@ inline uint32_t ExpireTimer(DmcChannel& dmc) {
     if (sound.consoleDmc && dmc.bytesLeft == 0 && !dmc.loop && dmc.irqEnabled) dmc.irqFlag = 1;
     dmc.bitsLeft = 8;
   }
-  if (dmc.shiftByte & 1) {
-    if (dmc.level < 126) dmc.level = static_cast<uint8_t>(dmc.level + 2);
-  } else {
-    if (dmc.level > 1) dmc.level = static_cast<uint8_t>(dmc.level - 2);
-  }
-  --dmc.bitsLeft;
-  dmc.shiftByte >>= 1;
-  dmc.gainIndex = dmc.level;
+  ShiftOutBit(dmc.level, dmc.shiftByte, dmc.bitsLeft, dmc.gainIndex);
   return fetched;
 }
 

@@ -12,14 +12,15 @@
 // bytes it fetches there come from banks that no held-back write switches.
 namespace brimtone {
 
+// A walk's next change when there is none.
+constexpr uint32_t kNoDmcChange = 1u << 30;
+
 // The expiries as a spaced walk's changes: each moves the level by the
 // next bit, and records the gainIndex of the samples that closed before it.
 // Once the DMC stops, nothing changes for the rest of the walk. The walk
 // works on a copy of the schedule in registers: the bits of a byte are
 // stepped there, and the DMC itself only where a byte runs out.
 struct DmcBitSchedule {
-  static constexpr uint32_t kNever = 1u << 30;
-
   DmcChannel* dmc;
   const uint32_t* close;
   uint8_t* gainOut;
@@ -58,14 +59,7 @@ struct DmcBitSchedule {
     k = j;
     if (bitsLeft != 0) {
       // As ExpireTimer with a bit left.
-      if (shiftByte & 1) {
-        if (level < 126) level = static_cast<uint8_t>(level + 2);
-      } else {
-        if (level > 1) level = static_cast<uint8_t>(level - 2);
-      }
-      --bitsLeft;
-      shiftByte = static_cast<uint8_t>(shiftByte >> 1);
-      gainIndex = level;
+      dmc_detail::ShiftOutBit(level, shiftByte, bitsLeft, gainIndex);
       out = table[level];
       at = expiry + period;
       return period;
@@ -77,7 +71,7 @@ struct DmcBitSchedule {
     shiftByte = dmc->shiftByte;
     bitsLeft = dmc->bitsLeft;
     out = table[level];
-    const uint32_t spacing = dmc->active ? period : kNever;
+    const uint32_t spacing = dmc->active ? period : kNoDmcChange;
     at = expiry + spacing;
     return spacing;
   }
@@ -119,7 +113,6 @@ bool WalkPlayingDmc(DmcChannel& dmc, const SampleGrid& grid, Walker& walker, uin
 // cycles until the target, and nothing after it. at is the next step's
 // cycle from the walk's start, and reached the step's that met the target.
 struct GlideSchedule {
-  static constexpr uint32_t kNever = 1u << 30;
   static constexpr uint32_t kStep = 100;
 
   const int16_t* table;
@@ -133,7 +126,7 @@ struct GlideSchedule {
     out = table[level];
     if (level == target) {
       reached = at;
-      return kNever;
+      return kNoDmcChange;
     }
     at += kStep;
     return kStep;
@@ -157,14 +150,14 @@ bool GlidesSpaced(const DmcChannel& dmc, const Walker& walker) {
 // first cycle is taken there.
 template <typename Walker, typename SpanRest>
 void WalkGlide(DmcChannel& dmc, uint32_t n, Walker& walker, SpanRest spanRest) {
-  GlideSchedule schedule{dmc.tableLeft, 0, GlideSchedule::kNever, dmc.level, dmc.slewTarget};
+  GlideSchedule schedule{dmc.tableLeft, 0, kNoDmcChange, dmc.level, dmc.slewTarget};
   int32_t level = dmc.tableLeft[dmc.level];
   uint32_t toChange = static_cast<uint32_t>(dmc.slewTimer);
   if (dmc.slewTimer <= 0) toChange = schedule.Cross(level);
   schedule.at = toChange;
   walker.WalkSpaced(n, level, toChange, schedule);
   dmc.level = schedule.level;
-  if (schedule.reached != GlideSchedule::kNever) {
+  if (schedule.reached != kNoDmcChange) {
     dmc.slewTimer = GlideSchedule::kStep;
     dmc_detail::RunOutGlide(dmc, spanRest(schedule.reached));
   } else {
