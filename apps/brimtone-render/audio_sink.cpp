@@ -36,13 +36,11 @@ class RawSink final : public AudioSink {
 // A WAV file's sizes are 32-bit: its sound must end before 4 GiB, less the
 // header, or players read the wrapped size as a few minutes.
 constexpr uint64_t kWavDataLimit = 0xFFFFFFFFull - 1024;
-constexpr const char* kWavTooLong =
-    "a WAV file holds at most 4 GiB of sound: shorten the render, or name a .flac file or -";
 
 class SndfileSink final : public AudioSink {
  public:
-  SndfileSink(std::unique_ptr<OutputFile> file, SNDFILE* sound, int channels, uint64_t byteLimit)
-      : file_(std::move(file)), sound_(sound), channels_(channels), byteLimit_(byteLimit) {}
+  SndfileSink(std::unique_ptr<OutputFile> file, SNDFILE* sound, int channels)
+      : file_(std::move(file)), sound_(sound), channels_(channels) {}
   ~SndfileSink() override {
     if (sound_) sf_close(sound_);
   }
@@ -50,11 +48,6 @@ class SndfileSink final : public AudioSink {
   bool Write(const uint8_t* bytes, int count) override {
     // Whole sample frames only.
     const int samples = count / (2 * channels_) * channels_;
-    bytes_ += 2 * static_cast<uint64_t>(samples);
-    if (bytes_ > byteLimit_) {
-      error_ = kWavTooLong;
-      return false;
-    }
     samples_.resize(static_cast<size_t>(samples));
     for (int i = 0; i < samples; ++i) {
       samples_[i] = static_cast<short>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
@@ -84,8 +77,6 @@ class SndfileSink final : public AudioSink {
   std::unique_ptr<OutputFile> file_;
   SNDFILE* sound_;
   int channels_;
-  uint64_t byteLimit_;
-  uint64_t bytes_ = 0;
   std::vector<short> samples_;
 };
 
@@ -119,7 +110,8 @@ std::unique_ptr<AudioSink> OpenAudioSink(const std::string& output, AudioFormat 
                                          uint64_t soundBytes) {
   if (format == AudioFormat::Raw) return std::make_unique<RawSink>();
   if (format == AudioFormat::Wav && soundBytes > kWavDataLimit) {
-    error = kWavTooLong;
+    error =
+        "a WAV file holds at most 4 GiB of sound: shorten the render, or name a .flac file or -";
     return nullptr;
   }
   SF_INFO info{};
@@ -134,8 +126,7 @@ std::unique_ptr<AudioSink> OpenAudioSink(const std::string& output, AudioFormat 
     error = sf_strerror(nullptr);
     return nullptr;
   }
-  return std::make_unique<SndfileSink>(std::move(file), sound, layout.channels,
-                                       format == AudioFormat::Wav ? kWavDataLimit : UINT64_MAX);
+  return std::make_unique<SndfileSink>(std::move(file), sound, layout.channels);
 }
 
 }  // namespace brimtone::render

@@ -38,11 +38,11 @@ struct PcmLayout {
 // case) name files; anything else is none.
 bool AudioFormatFor(const std::string& output, AudioFormat& format);
 
-// Opens the output for at most soundBytes of samples; on failure returns
-// nullptr and says why in error. A WAV file's sizes are 32-bit, so one
-// whose sound could pass 4 GiB is refused before anything is rendered.
+// Opens the output for at most soundBytes of samples (an upper bound); on
+// failure returns nullptr and says why in error. A WAV file's sizes are
+// 32-bit, so one whose sound could pass 4 GiB is refused before anything is
+// rendered.
 std::unique_ptr<AudioSink> OpenAudioSink(const std::string& output, AudioFormat format,
-                                         std::string& error, PcmLayout layout = {},
-                                         uint64_t soundBytes = 0);
+                                         std::string& error, PcmLayout layout, uint64_t soundBytes);
 
 }  // namespace brimtone::render

@@ -106,7 +106,7 @@ std::string CheckFeatureOptions(const FeatureArgs& args, const std::string& nsfF
   if (args.loopSearchOption->count()) {
     double minutes = 0;
     if (!ParseLength(args.loopSearch, minutes) || minutes <= 0 || minutes > kMaxSeconds / 60) {
-      return "--loop-search \"" + args.loopSearch + "\" is not a length above 0 and up to " +
+      return "--loop-search " + Quoted(args.loopSearch) + " is not a length above 0 and up to " +
              std::to_string(static_cast<int>(kMaxSeconds / 60)) + " minutes";
     }
     options.loopSearchMinutes = minutes;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "player/loop_search.h"
 
@@ -13,7 +12,7 @@ namespace brimtone::render {
 LoopSearchResult SearchTrackLoop(double minutes);
 
 // One track's line of --info --lengths: "intro 3.20 s, loop 45.07 s",
-// "ends at 4.52 s", "no loop within 15 min" or "not searched (no PLAY)".
+// "ends at 4.52 s", "no loop within 15 min" or "not searched (its PLAY is suppressed)".
 std::string LengthText(const LoopSearchResult& result, double minutes);
 
 }  // namespace brimtone::render

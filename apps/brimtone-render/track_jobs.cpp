@@ -233,6 +233,7 @@ int RunTrackJobs(const RenderOptions& options, const std::vector<PlannedTrack>& 
   }
 
   std::string loaded = fileInfo.path;
+  bool firstRendered = true;  // the log opens afresh with the first track rendered
   for (size_t i = 0; i < plan.size(); ++i) {
     const PlannedTrack& planned = plan[i];
     if (!planned.file.empty() && planned.file != loaded) {
@@ -246,7 +247,11 @@ int RunTrackJobs(const RenderOptions& options, const std::vector<PlannedTrack>& 
       return Fail(kExitRefused,
                   loaded + " has no track " + std::to_string(planned.entry.track + 1));
     }
-    if (planned.fromPlaylist && entry.soundEffect && !features.includeSfx) continue;
+    // --all leaves sound effects out unless asked; one entry asked for plays.
+    if (features.all && planned.fromPlaylist && entry.soundEffect && !features.includeSfx) {
+      job.jobFrames -= guessed[i] * filesPerTrack;
+      continue;
+    }
     machine.currentTrack = entry.track;
     const PlayTiming timing = PlayTimingFor(machine.header);
     std::optional<LoopSearchResult> loop;
@@ -269,9 +274,9 @@ int RunTrackJobs(const RenderOptions& options, const std::vector<PlannedTrack>& 
     const std::string mixPath = MixPathFor(options, format, planned.number, title);
     const std::string label =
         features.all ? "track " + std::to_string(i + 1) + "/" + std::to_string(plan.size()) : "mix";
-    machine.currentTrack = entry.track;
-    const FileRun mixFile{mixPath, label,  length.frames,
-                          true,    i == 0, features.all ? TrackNumber(planned.number) : ""};
+    const FileRun mixFile{mixPath, label,         length.frames,
+                          true,    firstRendered, features.all ? TrackNumber(planned.number) : ""};
+    firstRendered = false;
     const RunOutcome mix = RunFreshRender([&] { return RenderFile(job, mixFile); });
     job.lineOpen = mix.lineOpen;
     if (mix.status != kExitOk || Interruption() != 0) return mix.status;

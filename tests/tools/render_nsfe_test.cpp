@@ -178,6 +178,22 @@ TEST(RenderNsfeTest, AllRendersThePlaylistInOrderNamedByTitle) {
       test::RunRender({file, "--all", "--include-sfx", "-q", "-o", dir.File("sfx")});
   ASSERT_EQ(sfx.status, 0) << sfx.err;
   EXPECT_EQ(FilesIn(dir.File("sfx")).count("03 Beta.wav"), 1u);
+
+  // A sound effect asked for by itself plays, with its stems too.
+  test::WriteFileBytes(dir.File("beta.m3u"), "tones.nsfe::NSF,2,Beta\n");
+  for (const char* stems : {"", "--stems"}) {
+    SCOPED_TRACE(stems);
+    std::vector<std::string> args = {dir.File("beta.m3u"),
+                                     "-t",
+                                     "1",
+                                     "-q",
+                                     "-o",
+                                     dir.File(std::string("beta") + stems + ".wav")};
+    if (*stems) args.push_back(stems);
+    const test::ToolRun one = test::RunRender(args);
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.File(std::string("beta") + stems + ".wav")));
+  }
 }
 
 TEST(RenderNsfeTest, FileNamesKeepTheirCharactersButNotThoseADriveRefuses) {
