@@ -101,12 +101,16 @@ void BuildLinearTables(int16_t* left, int16_t* right, int entries, int16_t gainL
   }
 }
 
-void BuildCentredTables(int16_t* left, int16_t* right, int entries, int16_t gainLeft,
-                        int16_t gainRight) {
+void BuildCentredTables(int16_t* left, int16_t* right, int entries, int32_t gainLeft,
+                        int32_t gainRight) {
   const int centre = entries / 2;
+  auto entry = [&](int i, int32_t gain) {
+    const int64_t level = int64_t{i - centre} * gain / entries;
+    return static_cast<int16_t>(std::clamp<int64_t>(level, -32767, 32767));
+  };
   for (int i = 0; i < entries; ++i) {
-    left[i] = static_cast<int16_t>((i - centre) * gainLeft / entries);
-    right[i] = static_cast<int16_t>((i - centre) * gainRight / entries);
+    left[i] = entry(i, gainLeft);
+    right[i] = entry(i, gainRight);
   }
 }
 

@@ -88,15 +88,9 @@ void SetVrc7Clock(float cpuClock) {
 
 void BuildVrc7Tables(int voice, int32_t gainLeft, int32_t gainRight) {
   if (voice < 0 || voice >= kVrc7Channels) return;
+  static_assert(kVrc7LevelCentre == kVrc7Levels / 2);
   Vrc7Voice& v = vrc7Voices.voice[voice];
-  auto entry = [](int i, int32_t gain) {
-    const int64_t level = int64_t{i - kVrc7LevelCentre} * gain / kVrc7Levels;
-    return static_cast<int16_t>(std::clamp<int64_t>(level, -32767, 32767));
-  };
-  for (int i = 0; i < kVrc7Levels; ++i) {
-    v.tableLeft[i] = entry(i, gainLeft);
-    v.tableRight[i] = entry(i, gainRight);
-  }
+  BuildCentredTables(v.tableLeft, v.tableRight, kVrc7Levels, gainLeft, gainRight);
 }
 
 }  // namespace brimtone
