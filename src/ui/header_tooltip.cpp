@@ -24,6 +24,11 @@ QString Duration(int32_t ms) {
   return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// The file's own lines, which both tooltips open with.
+QStringList FileLines(const FileInfo& info) {
+  return Lines({info.title, info.artist, info.copyright, info.ripper});
+}
+
 }  // namespace
 
 QString HeaderTooltip(const NsfHeader& header) {
@@ -33,12 +38,10 @@ QString HeaderTooltip(const NsfHeader& header) {
       .join(QLatin1Char('\n'));
 }
 
-QString FileTooltip(const FileInfo& info) {
-  return Lines({info.title, info.artist, info.copyright, info.ripper}).join(QLatin1Char('\n'));
-}
+QString FileTooltip(const FileInfo& info) { return FileLines(info).join(QLatin1Char('\n')); }
 
 QString TrackTooltip(const FileInfo& info) {
-  QStringList lines = Lines({info.title, info.artist, info.copyright, info.ripper});
+  QStringList lines = FileLines(info);
   const auto& order = info.Order();
   if (info.position >= 0 && info.position < static_cast<int>(order.size())) {
     const TrackEntry& entry = order[static_cast<size_t>(info.position)];
