@@ -40,6 +40,4 @@ RunStop RunWithInterrupts(uint32_t end, bool irqs, uint32_t nmiAt) {
   }
 }
 
-bool IrqDueNow() { return IrqLineHeld() && !CpuIrqMasked(); }
-
 }  // namespace brimtone

@@ -16,7 +16,4 @@ enum class RunStop : uint8_t { kEnd, kHalted, kNmiDue };
 // taken.
 RunStop RunWithInterrupts(uint32_t end, bool irqs, uint32_t nmiAt);
 
-// Whether an IRQ is waiting to be taken now, for a CPU halted between calls.
-bool IrqDueNow();
-
 }  // namespace brimtone

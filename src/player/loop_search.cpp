@@ -68,7 +68,6 @@ class Search {
 Search* search = nullptr;
 uint64_t frameStart = 0;  // cycles from INIT's start to the frame's
 
-void NoteWrite(uint16_t address, uint8_t value) { LoopStateNoteWrite(address, value); }
 void NotePlay() { search->Played(frameStart + machine.cycleCount); }
 
 // The last sample of the engine's mix that differs from the one before it:
@@ -105,7 +104,7 @@ LoopSearchResult SearchLoop(uint64_t maxFrames, bool (*stop)()) {
   Search state;
   search = &state;
   frameStart = 0;
-  soundWriteWatch = NoteWrite;
+  soundWriteWatch = LoopStateNoteWrite;
   soundReadWatch = LoopStateNoteRead;
   FrameSetPlayWatch(NotePlay);
   FramePlaySetup();
